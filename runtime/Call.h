@@ -1,0 +1,29 @@
+// The runtime's call object. Protocol and endpoint are set once; then each operation is
+// one Initialize ... UnInitialize bracket. Implemented by the runtime library.
+#pragma once
+
+#include "CallBase.h"
+
+namespace velt {
+class CallState;
+// Implemented by the runtime library: a copy shares nothing with its original but the
+// settings (protocol, endpoint); it opens its own connection and keeps its own buffers.
+CallState* CopyCallState(const CallState* state);
+void DestroyCallState(CallState* state);
+}  // namespace velt
+
+class Call : public CallBase {
+public:
+    Call();
+    Call(const Call& other);
+    Call& operator=(const Call& other);
+
+#define VELT_CALL_OVERRIDE(Result, Name, Adapter, Params, Args) Result Name Params override;
+    VELT_CALL_OPERATIONS(VELT_CALL_OVERRIDE)
+#undef VELT_CALL_OVERRIDE
+
+    virtual ~Call();
+
+private:
+    velt::CallState* m_state;
+};

@@ -1,0 +1,51 @@
+// The flat binding: a runtime object paired with a table of plain functions that take the
+// object first. Entry k of a table is operation k of the matching interface.
+#pragma once
+
+#include "CallBase.h"
+#include "MessageReader.h"
+#include "MessageWriter.h"
+
+struct WriterFunctions {
+#define VELT_FLAT_ENTRY(Result, Name, Params, Args) Result(*Name) VELT_WITH_INSTANCE Params;
+    VELT_WRITER_OPERATIONS_BEFORE_TEXT(VELT_FLAT_ENTRY)
+    /* 10 */ void (*WriteText)(void* instance, const char* piece, ...);
+    VELT_WRITER_OPERATIONS_AFTER_TEXT(VELT_FLAT_ENTRY)
+};
+
+struct ReaderFunctions {
+    VELT_READER_OPERATIONS(VELT_FLAT_ENTRY)
+#undef VELT_FLAT_ENTRY
+};
+
+struct FlatCall {
+    void* instance;
+    const CallFunctions* table;
+};
+
+struct FlatWriter {
+    void* instance;
+    const WriterFunctions* table;
+};
+
+struct FlatReader {
+    void* instance;
+    const ReaderFunctions* table;
+};
+
+static_assert(offsetof(WriterFunctions, PrefixFor) == 1 * sizeof(void*), "writer entry 1");
+static_assert(offsetof(WriterFunctions, WriteBasicArray) == 8 * sizeof(void*), "writer entry 8");
+static_assert(offsetof(WriterFunctions, WriteElement) == 9 * sizeof(void*), "writer entry 9");
+static_assert(offsetof(WriterFunctions, WriteText) == 10 * sizeof(void*), "writer entry 10");
+static_assert(offsetof(WriterFunctions, WriteTypedStart) == 12 * sizeof(void*), "writer entry 12");
+static_assert(offsetof(WriterFunctions, WriteTypedEnd) == 13 * sizeof(void*), "writer entry 13");
+static_assert(offsetof(ReaderFunctions, ReadBasicArray) == 2 * sizeof(void*), "reader entry 2");
+static_assert(offsetof(ReaderFunctions, ReadObject) == 3 * sizeof(void*), "reader entry 3");
+static_assert(offsetof(ReaderFunctions, ReadInt) == 4 * sizeof(void*), "reader entry 4");
+static_assert(offsetof(ReaderFunctions, ReadFloat) == 14 * sizeof(void*), "reader entry 14");
+static_assert(offsetof(ReaderFunctions, ReadString) == 17 * sizeof(void*), "reader entry 17");
+static_assert(offsetof(ReaderFunctions, ReadStatus) == 48 * sizeof(void*), "reader entry 48");
+
+// A call object for `url`, with protocol and endpoint set, paired with the call table.
+// Null when the protocol is unknown or the URL unusable. Never released.
+extern "C" FlatCall* GetStubObject(VELT_PROTOCOL_TYPE protocol, const char* url);

@@ -1,0 +1,34 @@
+// Reading a reply body: untrusted input. Knows nothing of HTTP.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "MessageReader.h"
+
+namespace velt {
+
+class Reply {
+public:
+    // Parses `size` bytes of a reply body in the given style. Never fails as such: a body that
+    // is not a well-formed SOAP 1.1 envelope (or holds a DOCTYPE, or nests too deep) gives a
+    // reply that is not an envelope, whose CheckMessage is nonzero and whose reads fail.
+    static std::unique_ptr<Reply> Parse(PROVIDERTYPE style, const char* data, size_t size);
+    virtual ~Reply() = default;
+
+    // True when the body is a SOAP 1.1 envelope with a Body.
+    virtual bool IsEnvelope() const = 0;
+    // True when the Body holds a Fault.
+    virtual bool IsFault() const = 0;
+
+    // 0 when the Body holds no Fault and exactly one element, `name` in `ns` (a null or empty
+    // ns matches any namespace); nonzero otherwise.
+    virtual int32_t CheckMessage(const char* name, const char* ns) = 0;
+
+    // Reads the results: the children of the Body's element (the response wrapper). Basic
+    // array element blocks from this reader come from malloc; record callbacks get the
+    // reader of the style (MessageReader* literal, FlatReader* encoded).
+    virtual MessageReader& Results() = 0;
+};
+
+}  // namespace velt
