@@ -1,0 +1,64 @@
+// What one Call holds: its settings, which outlive operations, and the operation in
+// progress between Initialize and UnInitialize. Nothing of an operation survives into
+// the next one except the open connection.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "HttpConnection.h"
+#include "Reply.h"
+#include "Request.h"
+
+namespace velt {
+
+class CallState {
+public:
+    CallState() = default;
+    CallState(const CallState&) = delete;
+    CallState& operator=(const CallState&) = delete;
+
+    // A state with the same settings and nothing else: its own connection and buffers.
+    std::unique_ptr<CallState> CopySettings() const;
+
+    int32_t SetProtocol(VELT_PROTOCOL_TYPE protocol);
+    // An unusable URI clears the endpoint, so that no later operation goes to an old one.
+    int32_t SetEndpointURI(const char* uri);
+
+    int32_t Initialize(PROVIDERTYPE provider);
+    int32_t UnInitialize();
+
+    // Calls that set up the operation. Outside Initialize ... UnInitialize they do nothing;
+    // a value that cannot be used makes the operation's Invoke fail.
+    int32_t SetSOAPAction(const char* value);
+    void SetSOAPVersion(SOAP_VERSIONTag version);
+    void SetOperation(const char* operation, const char* ns);
+    void AddParameter(Parameter parameter);
+    // Marks the operation as unable to go out.
+    void Fail();
+
+    // Writes, sends and reads the operation. 0 only for a 200 reply that is a SOAP 1.1
+    // envelope without a Fault.
+    int32_t Invoke();
+    int32_t CheckMessage(const char* name, const char* ns);
+    // The reader of the reply's results; null when no reply has been taken.
+    MessageReader* Results();
+
+private:
+    struct Operation {
+        bool initialized = false;
+        bool failed = false;
+        RequestSpec request{};
+        std::string soapAction;
+    };
+
+    int32_t InvokeOnce();
+    bool InOperation() const { return m_operation.initialized; }
+
+    std::string m_endpoint;
+    Operation m_operation;
+    std::unique_ptr<Reply> m_reply;
+    HttpConnection m_connection;
+};
+
+}  // namespace velt

@@ -1,0 +1,149 @@
+#include "HttpConnection.h"
+
+#include "TraceFile.h"
+#include "TransportSettings.h"
+
+namespace velt {
+namespace {
+
+bool InitializeLibcurlOnce() {
+    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return initialized;
+}
+
+// Escapes what a quoted-string must not hold literally.
+std::string QuotedHeaderValue(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+bool AppendHeader(HeaderList& list, const std::string& header) {
+    curl_slist* extended = curl_slist_append(list.get(), header.c_str());
+    if (extended == nullptr) return false;
+    list.release();
+    list.reset(extended);
+    return true;
+}
+
+struct ReceiveState {
+    std::string* body;
+    size_t limit;
+    bool overLimit = false;
+};
+
+// Stops the transfer as soon as the body would exceed the cap, so nothing beyond it is kept.
+size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<ReceiveState*>(user);
+    const size_t bytes = size * count;
+    if (bytes > state->limit - state->body->size()) {
+        state->overLimit = true;
+        return 0;
+    }
+    state->body->append(data, bytes);
+    return bytes;
+}
+
+struct TraceState {
+    TraceFile* file;
+    const std::string* url;
+    bool sending = false;
+    bool receiving = false;
+};
+
+// Wire bytes only; libcurl's informational text stays out of the trace.
+int TraceWire(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* state = static_cast<TraceState*>(user);
+    const bool outgoing = type == CURLINFO_HEADER_OUT || type == CURLINFO_DATA_OUT;
+    const bool incoming = type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN;
+    if (!outgoing && !incoming) return 0;
+    if (outgoing && !state->sending) state->file->BeginRequest(*state->url);
+    if (incoming && !state->receiving) state->file->BeginReply();
+    state->sending = outgoing;
+    state->receiving = incoming;
+    state->file->Append(data, size);
+    return 0;
+}
+
+}  // namespace
+
+bool IsUsableSoapAction(const std::string& soapAction) {
+    for (unsigned char c : soapAction) {
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+HttpConnection::HttpConnection() : m_handle(nullptr, &curl_easy_cleanup) {}
+
+HttpConnection::~HttpConnection() = default;
+
+bool HttpConnection::Post(const std::string& url, const std::string& soapAction, const std::string& body,
+                          HttpReply& reply) {
+    reply = HttpReply{};
+    if (!IsUsableSoapAction(soapAction) || !InitializeLibcurlOnce()) return false;
+    if (!m_handle) m_handle.reset(curl_easy_init());
+    if (!m_handle) return false;
+    CURL* handle = m_handle.get();
+    // Forgets the options of the previous post; the open connection stays.
+    curl_easy_reset(handle);
+
+    const TransportSettings settings = TransportSettings::FromEnvironment();
+    HeaderList headers(nullptr, &curl_slist_free_all);
+    if (!AppendHeader(headers, "Content-Type: text/xml; charset=utf-8") ||
+        !AppendHeader(headers, "SOAPAction: " + QuotedHeaderValue(soapAction)) ||
+        // The body goes at once; waiting for "100 Continue" only costs a round trip.
+        !AppendHeader(headers, "Expect:")) {
+        return false;
+    }
+    ReceiveState received{&reply.body, settings.maxReplyBytes};
+
+    bool configured =
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.timeoutMs) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(settings.maxReplyBytes)) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &ReceiveBody) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received) == CURLE_OK;
+
+    TraceFile trace(settings.traceFile);
+    TraceState traced{&trace, &url};
+    if (configured && trace.IsOpen()) {
+        // With a debug function set, libcurl hands its output to it and prints nothing itself.
+        configured = curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &TraceWire) == CURLE_OK &&
+                     curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &traced) == CURLE_OK &&
+                     curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L) == CURLE_OK;
+    }
+    if (!configured) return false;
+
+    const CURLcode result = curl_easy_perform(handle);
+    // The header list and the trace state die with this frame; libcurl must not keep them.
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, nullptr);
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    if (result != CURLE_OK) {
+        trace.Note(std::string("failed: ") + (received.overLimit ? "reply larger than the cap"
+                                                                 : curl_easy_strerror(result)));
+        reply.body.clear();
+        return false;
+    }
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+    return true;
+}
+
+}  // namespace velt

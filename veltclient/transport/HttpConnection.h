@@ -1,0 +1,41 @@
+// One persistent HTTP/1.1 connection for one call object: each Post goes over the same
+// connection while the server keeps it open, and over a fresh one, opened once and
+// transparently, when the server has closed it. Knows nothing of XML.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+namespace velt {
+
+struct HttpReply {
+    long status = 0;
+    std::string body;
+};
+
+// False for a SOAPAction value that cannot travel in a quoted header value (control
+// characters would let it end the header and start another).
+bool IsUsableSoapAction(const std::string& soapAction);
+
+class HttpConnection {
+public:
+    HttpConnection();
+    ~HttpConnection();
+    HttpConnection(const HttpConnection&) = delete;
+    HttpConnection& operator=(const HttpConnection&) = delete;
+
+    // POSTs `body` as text/xml with the SOAPAction header. True when a complete reply came
+    // back, whatever its status; false for an unusable SOAPAction, no connection, a
+    // time-out, a reply over the size cap or a broken transfer. Limits and tracing come
+    // from TransportSettings::FromEnvironment() at each call.
+    bool Post(const std::string& url, const std::string& soapAction, const std::string& body,
+              HttpReply& reply);
+
+private:
+    // Kept between posts: libcurl keeps the connection open inside it.
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_handle;
+};
+
+}  // namespace velt
