@@ -1,0 +1,16 @@
+// echoflat: the group B rpc/encoded interop tests through the runtime's flat binding.
+#include "DriverSetup.h"
+#include "FlatEchoProxy.h"
+#include "FlatGroupBTests.h"
+
+int main(int argc, char** argv) {
+    DriverTarget target = SetUpDriver(argc, argv, "http://%s:%s/velt/cgroupB");
+    // An empty URL (host and port did not fit) gives no FlatCall, and every test fails.
+    FlatCall* call = CreateFlatCall(target.url);
+    RunEchoNestedArrayTest(call);
+    RunEchoNestedStructTest(call);
+    RunEchoSimpleTypesAsStructTest(call);
+    RunEchoStructAsSimpleTypesTest(call);
+    WaitForKey();
+    return 0;
+}
