@@ -1,0 +1,33 @@
+# Fails unless PROGRAM takes exactly one symbol, GetStubObject, from LIBRARY.
+# cmake -DNM=<nm> -DPROGRAM=<program> -DLIBRARY=<shared library> -P ImportsOnlyGetStubObject.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(dynamic_symbols file kind out)
+  execute_process(COMMAND ${NM} -D ${kind} ${file} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "nm -D ${kind} ${file} failed")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  set(names)
+  foreach(line IN LISTS lines)
+    # "<address> <kind> name" or "<kind> name"; undefined names may carry "@VERSION".
+    string(REGEX REPLACE "^.* ([^ ]+)$" "\\1" name "${line}")
+    string(REGEX REPLACE "@.*$" "" name "${name}")
+    list(APPEND names "${name}")
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+dynamic_symbols(${PROGRAM} --undefined-only imported)
+dynamic_symbols(${LIBRARY} --defined-only offered)
+set(taken)
+foreach(name IN LISTS imported)
+  if(name IN_LIST offered)
+    list(APPEND taken ${name})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES taken)
+if(NOT taken STREQUAL "GetStubObject")
+  message(FATAL_ERROR "${PROGRAM} takes from ${LIBRARY}: '${taken}', expected exactly GetStubObject")
+endif()
+message(STATUS "only GetStubObject is taken from the library")
