@@ -1,0 +1,46 @@
+#include "DocLitService.h"
+#include "EchoServices.h"
+
+namespace velt::server {
+namespace {
+
+// Every base operation sends one parameter (an array as one element per item) and gets it
+// back under its result name.
+struct Echo {
+    const char* operation;
+    const char* result;
+};
+
+constexpr Echo kEchoes[] = {
+    {"echoString", "echoStringReturn"},
+    {"echoStringArray", "echoStringArrayReturn"},
+    {"echoInteger", "echoIntegerReturn"},
+    {"echoIntegerArray", "echoIntegerArrayReturn"},
+    {"echoFloat", "echoFloatReturn"},
+    {"echoFloatArray", "echoFloatArrayReturn"},
+    {"echoStruct", "structReturn"},
+    {"echoStructArray", "structArrayReturn"},
+    {"echoVoid", ""},
+    {"echoBase64", "echoBase64Return"},
+    {"echoDate", "echoDateReturn"},
+    {"echoHexBinary", "echoHexBinaryReturn"},
+    {"echoDecimal", "echoDecimalReturn"},
+    {"echoBoolean", "echoBooleanReturn"},
+};
+
+}  // namespace
+
+std::unique_ptr<EchoService> MakeBaseDocLitService() {
+    std::map<std::string, DocLitService::Reply> operations;
+    for (const Echo& echo : kEchoes) {
+        const std::string result = echo.result;
+        operations[echo.operation] = [result](const XmlElement& request) {
+            std::vector<XmlElement> items;
+            for (const XmlElement& item : request.children) items.push_back(Renamed(item, result));
+            return items;
+        };
+    }
+    return std::make_unique<DocLitService>("baseDL", std::move(operations));
+}
+
+}  // namespace velt::server

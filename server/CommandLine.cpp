@@ -1,0 +1,84 @@
+#include "CommandLine.h"
+
+#include <string_view>
+
+namespace velt::server {
+namespace {
+
+// "127.0.0.1:8080", "localhost:0", "[::1]:8080".
+bool ParseListenAddress(const std::string& text, ServerOptions& options) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || text.size() - colon - 1 > 5) return false;
+    std::string host = text.substr(0, colon);
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return false;
+        host = host.substr(1, host.size() - 2);
+    }
+    int port = 0;
+    for (char c : text.substr(colon + 1)) {
+        if (c < '0' || c > '9') return false;
+        port = port * 10 + (c - '0');
+    }
+    if (port > 65535) return false;
+    options.host = host;
+    options.port = port;
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        std::string value;
+        bool hasValue = false;
+        const std::size_t equals = argument.find('=');
+        if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+            argument.resize(equals);
+            hasValue = true;
+        }
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (argument != "--listen" && argument != "--log") {
+            error = "unknown option " + argument;
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 == argc) {
+                error = argument + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (argument == "--log") {
+            if (value.empty()) {
+                error = "--log needs a file name";
+                return false;
+            }
+            options.logFile = value;
+        } else if (!ParseListenAddress(value, options)) {
+            error = "--listen takes ADDR:PORT, not \"" + value + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string UsageText(const std::string& programName) {
+    return "usage: " + programName + " [--listen ADDR:PORT] [--log FILE] [--help]\n"
+           "\n"
+           "Reference echo server of the interop services /velt/baseDL, /velt/groupBDL\n"
+           "(document/literal) and /velt/cgroupB (rpc/encoded). Requests that do not match\n"
+           "the service descriptions get a SOAP Fault.\n"
+           "\n"
+           "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8080; port 0 picks a free port)\n"
+           "  --log FILE          append one line per request: path, operation, verdict\n"
+           "  --help              show this text\n"
+           "\n"
+           "Prints \"listening on http://ADDR:PORT\" once ready; SIGINT or SIGTERM stops it.\n";
+}
+
+}  // namespace velt::server

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace velt::server {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080;  // 0 picks a free port
+    std::string logFile;  // empty: no request log
+    bool help = false;
+};
+
+// Parses --listen ADDR:PORT, --log FILE and --help (also in the --option=value form).
+// Returns false and sets error on anything else.
+bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options, std::string& error);
+
+std::string UsageText(const std::string& programName);
+
+}  // namespace velt::server

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "EchoService.h"
+#include "SchemaValidator.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velt::server {
+
+// A document/literal service: a request is valid when its operation element validates
+// against the schema of the service's WSDL. Each operation maps the request element (as a
+// tree of unqualified elements, texts kept exactly) to the children of its response.
+class DocLitService : public EchoService {
+public:
+    using Reply = std::function<std::vector<XmlElement>(const XmlElement& request)>;
+
+    // Compiles the schema of the embedded "<name>.wsdl"; throws std::runtime_error.
+    DocLitService(std::string name, std::map<std::string, Reply> operations);
+
+    const std::string& Name() const override { return name_; }
+    EnvelopeStyle Style() const override { return EnvelopeStyle::Literal; }
+    bool HasOperation(std::string_view operation) const override;
+    XmlElement Answer(const SoapEnvelope& request) const override;
+
+private:
+    std::string name_;
+    std::map<std::string, Reply, std::less<>> operations_;
+    SchemaValidator validator_;
+};
+
+// The child of a validated request; throws RequestRejected if it is absent all the same.
+const XmlElement& ChildNamed(const XmlElement& parent, const std::string& name);
+
+}  // namespace velt::server

@@ -1,0 +1,71 @@
+#include "EchoEndpoint.h"
+
+#include "Namespaces.h"
+#include "RequestRejected.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace velt::server {
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+void CheckContentType(std::string_view contentType) {
+    std::string mediaType(Trimmed(contentType.substr(0, contentType.find(';'))));
+    std::transform(mediaType.begin(), mediaType.end(), mediaType.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (mediaType != "text/xml")
+        throw RequestRejected("Content-Type must be text/xml, not \"" + std::string(contentType) + "\"");
+}
+
+// SOAP 1.1 quotes the value; an unquoted one is taken as it stands.
+void CheckSoapAction(const std::optional<std::string>& soapAction, const std::string& expected) {
+    if (!soapAction) throw RequestRejected("the SOAPAction header is missing; expected \"" + expected + "\"");
+    std::string_view value = Trimmed(*soapAction);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value != expected)
+        throw RequestRejected("SOAPAction \"" + std::string(value) + "\" does not match the operation; expected \"" +
+                              expected + "\"");
+}
+
+const char* FaultCodeName(RequestRejected::Code code) {
+    switch (code) {
+    case RequestRejected::Code::VersionMismatch: return "VersionMismatch";
+    case RequestRejected::Code::MustUnderstand: return "MustUnderstand";
+    case RequestRejected::Code::Client: break;
+    }
+    return "Client";
+}
+
+}  // namespace
+
+EchoOutcome AnswerSoapRequest(const EchoService& service, std::string_view contentType,
+                              const std::optional<std::string>& soapAction, std::string_view body) {
+    EchoOutcome outcome;
+    outcome.operation = "-";
+    try {
+        CheckContentType(contentType);
+        SoapEnvelope request = ReadSoapEnvelope(body);
+        const std::string operation = LocalName(request.operation);
+        if (NamespaceOf(request.operation) != kOperationsNs || !service.HasOperation(operation))
+            throw RequestRejected("no operation {" + NamespaceOf(request.operation) + "}" + operation + " in service " +
+                                  service.Name());
+        outcome.operation = operation;
+        CheckSoapAction(soapAction, service.Name() + "#" + operation);
+        outcome.envelope = WriteReplyEnvelope(service.Answer(request), service.Style());
+        outcome.verdict = "echoed";
+    } catch (const RequestRejected& rejected) {
+        outcome.httpStatus = 500;
+        outcome.envelope = WriteFaultEnvelope(FaultCodeName(rejected.code()), rejected.what());
+        outcome.verdict = std::string("fault: ") + rejected.what();
+    }
+    return outcome;
+}
+
+}  // namespace velt::server

@@ -1,0 +1,86 @@
+#include "HttpFront.h"
+
+#include "EchoEndpoint.h"
+#include "EmbeddedWsdl.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace velt::server {
+namespace {
+
+constexpr std::size_t kThreads = 128;
+constexpr std::size_t kRequestsPerConnection = 100000;
+constexpr time_t kKeepAliveSeconds = 5;
+constexpr const char* kXmlContentType = "text/xml; charset=utf-8";
+
+// What the handler decided about the request being answered on this thread, for the logger
+// that httplib calls after the response, on the same thread.
+struct RequestNote {
+    bool noted = false;
+    std::string operation;
+    std::string verdict;
+};
+thread_local RequestNote tNote;
+
+}  // namespace
+
+HttpFront::HttpFront(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log)
+    : services_(std::move(services)), log_(log), http_(std::make_unique<httplib::Server>()) {
+    http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    http_->set_payload_max_length(kMaxRequestBytes);
+    http_->set_keep_alive_max_count(kRequestsPerConnection);
+    http_->set_keep_alive_timeout(kKeepAliveSeconds);
+
+    for (const std::unique_ptr<EchoService>& service : services_) {
+        const EchoService* echo = service.get();
+        const std::string path = "/velt/" + echo->Name();
+        http_->Post(path, [echo](const httplib::Request& request, httplib::Response& response) {
+            std::optional<std::string> soapAction;
+            if (request.has_header("SOAPAction")) soapAction = request.get_header_value("SOAPAction");
+            EchoOutcome outcome =
+                AnswerSoapRequest(*echo, request.get_header_value("Content-Type"), soapAction, request.body);
+            response.status = outcome.httpStatus;
+            response.set_content(outcome.envelope, kXmlContentType);
+            tNote = {true, std::move(outcome.operation), std::move(outcome.verdict)};
+        });
+        http_->Get(path, [echo](const httplib::Request&, httplib::Response& response) {
+            const std::string_view wsdl = EmbeddedWsdl(echo->Name() + ".wsdl");
+            response.set_content(wsdl.data(), wsdl.size(), kXmlContentType);
+            tNote = {true, "-", "description"};
+        });
+    }
+    http_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        RequestNote note = std::exchange(tNote, RequestNote{});
+        if (!log_) return;
+        if (note.noted) {
+            log_->Write(request.path, note.operation, note.verdict);
+        } else {
+            log_->Write(request.path.empty() ? "-" : request.path, "-", "http " + std::to_string(response.status));
+        }
+    });
+}
+
+HttpFront::~HttpFront() = default;
+
+int HttpFront::Bind(const std::string& host, int port) {
+    if (port == 0) return http_->bind_to_any_port(host);
+    return http_->bind_to_port(host, port) ? port : -1;
+}
+
+bool HttpFront::Run() {
+    const bool served = http_->listen_after_bind();
+    runEnded_ = true;
+    return served;
+}
+
+void HttpFront::Stop() {
+    // stop() only takes effect once the accept loop runs; wait for it unless serving failed.
+    while (!http_->is_running() && !runEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    http_->stop();
+}
+
+}  // namespace velt::server

@@ -1,0 +1,98 @@
+#include "ReplyWriter.h"
+
+#include "Namespaces.h"
+
+namespace velt::server {
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        // A literal CR would be turned into LF by the reader's line-end normalisation.
+        case '\r': out += "&#13;"; break;
+        case '"':
+            if (inAttribute) {
+                out += "&quot;";
+                break;
+            }
+            out += c;
+            break;
+        case '\t':
+        case '\n':
+            if (inAttribute) {  // attribute value normalisation would turn them into spaces
+                out += c == '\t' ? "&#9;" : "&#10;";
+                break;
+            }
+            out += c;
+            break;
+        default: out += c;
+        }
+    }
+}
+
+void AppendElement(std::string& out, const XmlElement& element) {
+    out += '<';
+    out += element.name;
+    for (const auto& [name, value] : element.attributes) {
+        out += ' ';
+        out += name;
+        out += "=\"";
+        AppendEscaped(out, value, true);
+        out += '"';
+    }
+    if (element.text.empty() && element.children.empty()) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    AppendEscaped(out, element.text, false);
+    for (const XmlElement& child : element.children) AppendElement(out, child);
+    out += "</";
+    out += element.name;
+    out += '>';
+}
+
+std::string EnvelopeStart(EnvelopeStyle style) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"";
+    out += kEnvelopeNs;
+    out += '"';
+    if (style == EnvelopeStyle::Encoded) {
+        out += std::string(" xmlns:SOAP-ENC=\"") + kEncodingNs + "\" xmlns:xsd=\"" + kSchemaNs +
+               "\" xmlns:xsi=\"" + kSchemaInstanceNs + "\" xmlns:ns2=\"" + kTypesNs +
+               "\" SOAP-ENV:encodingStyle=\"" + kEncodingNs + '"';
+    }
+    out += "><SOAP-ENV:Body>";
+    return out;
+}
+
+constexpr std::string_view kEnvelopeEnd = "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
+
+}  // namespace
+
+std::string WriteReplyEnvelope(const XmlElement& responseWrapper, EnvelopeStyle style) {
+    XmlElement wrapper = responseWrapper;
+    wrapper.name = "ns1:" + responseWrapper.name;
+    wrapper.attributes.insert(wrapper.attributes.begin(), {"xmlns:ns1", kOperationsNs});
+    std::string out = EnvelopeStart(style);
+    AppendElement(out, wrapper);
+    out += kEnvelopeEnd;
+    return out;
+}
+
+std::string WriteFaultEnvelope(std::string_view faultCode, std::string_view faultString) {
+    XmlElement fault("SOAP-ENV:Fault");
+    XmlElement code("faultcode");
+    code.text = "SOAP-ENV:" + std::string(faultCode);
+    XmlElement reason("faultstring");
+    reason.text = std::string(faultString);
+    fault.children = {code, reason};
+    std::string out = EnvelopeStart(EnvelopeStyle::Literal);
+    AppendElement(out, fault);
+    out += kEnvelopeEnd;
+    return out;
+}
+
+}  // namespace velt::server

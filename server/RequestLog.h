@@ -1,0 +1,24 @@
+#pragma once
+
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace velt::server {
+
+// One line per request, "<path> <operation> <verdict>", written whole and flushed, from any
+// request thread.
+class RequestLog {
+public:
+    // Appends to the file; throws std::runtime_error if it cannot be opened.
+    explicit RequestLog(const std::string& fileName);
+
+    void Write(std::string_view path, std::string_view operation, std::string_view verdict);
+
+private:
+    std::mutex mutex_;
+    std::ofstream out_;
+};
+
+}  // namespace velt::server

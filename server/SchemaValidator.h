@@ -1,0 +1,34 @@
+#pragma once
+
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velt::server {
+
+// Validates elements against the XML Schemas embedded in a WSDL's wsdl:types. The compiled
+// schema is read-only and shared by all request threads; each validation gets its own context.
+class SchemaValidator {
+public:
+    // Throws std::runtime_error when the WSDL or its schemas do not compile.
+    SchemaValidator(std::string_view wsdlText, const std::string& serviceName);
+
+    // The first validation error for the element and its subtree, or nothing when it is valid.
+    std::optional<std::string> Validate(xmlNode* element) const;
+
+private:
+    struct SchemaFree {
+        void operator()(xmlSchema* schema) const { xmlSchemaFree(schema); }
+    };
+    std::unique_ptr<xmlSchema, SchemaFree> schema_;
+};
+
+// Makes libxml2 load external resources only from the schemas the validators embed: nothing
+// from the network or the file system, for schemas and requests alike. Call once at start.
+void RestrictXmlLoadingToEmbeddedSchemas();
+
+}  // namespace velt::server

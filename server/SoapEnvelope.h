@@ -1,0 +1,27 @@
+#pragma once
+
+#include "XmlDocument.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velt::server {
+
+// A parsed SOAP 1.1 request. The operation element is the first element of the Body; any
+// further ones are the independent values of an encoded request (multi-reference values).
+struct SoapEnvelope {
+    XmlDocPtr doc;
+    xmlNode* envelope = nullptr;
+    xmlNode* body = nullptr;
+    xmlNode* operation = nullptr;
+    std::vector<xmlNode*> independentElements;
+};
+
+// Parses and checks the envelope structure; throws RequestRejected.
+SoapEnvelope ReadSoapEnvelope(std::string_view text);
+
+// The SOAP-ENV:encodingStyle in force at node (set on it or on an ancestor), if any.
+std::optional<std::string> EncodingStyleAt(const xmlNode* node);
+
+}  // namespace velt::server

@@ -1,0 +1,53 @@
+// velt-echo-server: the reference echo server of the three interop services.
+
+#include "CommandLine.h"
+#include "EchoServices.h"
+#include "HttpFront.h"
+#include "RequestLog.h"
+#include "SchemaValidator.h"
+#include "StopOnSignals.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+int main(int argc, char** argv) {
+    using namespace velt::server;
+    ServerOptions options;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s\n%s", error.c_str(), UsageText(argv[0]).c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(UsageText(argv[0]).c_str(), stdout);
+        return 0;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        RestrictXmlLoadingToEmbeddedSchemas();
+        std::unique_ptr<RequestLog> log;
+        if (!options.logFile.empty()) log = std::make_unique<RequestLog>(options.logFile);
+        HttpFront front(MakeEchoServices(), log.get());
+        StopOnSignals stopper([&front] { front.Stop(); });
+
+        const int port = front.Bind(options.host, options.port);
+        if (port < 0) {
+            std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
+            return 1;
+        }
+        const bool ipv6 = options.host.find(':') != std::string::npos;
+        std::printf("listening on http://%s%s%s:%d\n", ipv6 ? "[" : "", options.host.c_str(), ipv6 ? "]" : "", port);
+        std::fflush(stdout);
+        if (!front.Run()) {
+            std::fprintf(stderr, "serving failed\n");
+            return 1;
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}
