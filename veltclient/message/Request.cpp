@@ -1,11 +1,68 @@
 #include "Request.h"
 
+#include <memory>
+
+#include "EncodedWriter.h"
+#include "LiteralWriter.h"
+#include "Namespaces.h"
+#include "XmlTree.h"
+
 namespace velt {
+namespace {
+
+void WriteParameter(MarkupWriter& writer, const Parameter& parameter) {
+    const char* name = parameter.name.c_str();
+    const char* ns = parameter.ns.c_str();
+    void* writeFn = reinterpret_cast<void*>(parameter.write);
+    switch (parameter.kind) {
+        case Parameter::Kind::Value: return writer.WriteElement(name, parameter.value, parameter.type);
+        case Parameter::Kind::BasicArray:
+            return writer.WriteBasicArray(static_cast<Velt_Array*>(parameter.value), parameter.type, name);
+        case Parameter::Kind::Record: return writer.WriteCmplxObject(parameter.value, writeFn, name, ns);
+        case Parameter::Kind::RecordArray:
+            return writer.WriteCmplxArray(static_cast<Velt_Array*>(parameter.value), writeFn,
+                                          reinterpret_cast<void*>(parameter.size), name, ns);
+    }
+}
+
+}  // namespace
 
 bool WriteRequest(const RequestSpec& spec, std::string& envelope) {
-    (void)spec;
     envelope.clear();
-    return false;
+    bool encoded = spec.style == PROVIDER_FLAT_ENCODED;
+    if (!encoded && spec.style != PROVIDER_OBJECT_LITERAL) return false;
+
+    NamespaceTable namespaces;
+    const char* envelopePrefix = namespaces.PrefixFor(kEnvelopeNs);
+    if (encoded)
+        for (const char* ns : {kEncodingNs, kSchemaNs, kSchemaInstanceNs}) namespaces.PrefixFor(ns);
+
+    std::string body;
+    std::unique_ptr<MarkupWriter> writer;
+    if (encoded)
+        writer = std::make_unique<EncodedWriter>(body, namespaces);
+    else
+        writer = std::make_unique<LiteralWriter>(body, namespaces);
+    writer->WriteStartElement(spec.operation.c_str(), spec.ns.c_str());
+    for (const Parameter& parameter : spec.params) WriteParameter(*writer, parameter);
+    writer->WriteEndElement();
+    if (writer->WriteStatus() != 0) return false;
+
+    std::string prefix = envelopePrefix;
+    envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + prefix + ":Envelope";
+    namespaces.AppendDeclarations(envelope);
+    if (encoded) envelope += " " + prefix + ":encodingStyle=\"" + kEncodingNs + "\"";
+    envelope += "><" + prefix + ":Body>";
+    envelope += body;
+    envelope += "</" + prefix + ":Body></" + prefix + ":Envelope>\n";
+
+    // Record callbacks write raw markup; whatever they wrote, only well-formed XML leaves.
+    XmlTree check;
+    if (!check.Parse(envelope.data(), envelope.size())) {
+        envelope.clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace velt

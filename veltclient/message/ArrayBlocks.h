@@ -1,0 +1,18 @@
+// Element blocks of basic arrays handed to the caller: from malloc, or from new[] of the
+// value's own type so that the caller may delete[] them.
+#pragma once
+
+#include <cstddef>
+
+#include "VeltTypes.h"
+
+namespace velt {
+
+enum class BlockAllocation { Malloc, NewArray };
+
+// A zeroed block of `count` values of `type`, or null when memory runs out.
+void* NewBlock(XSDTYPETag type, size_t count, BlockAllocation allocation);
+// Releases a block from NewBlock, not what its values own.
+void DeleteBlock(void* block, XSDTYPETag type, BlockAllocation allocation);
+
+}  // namespace velt

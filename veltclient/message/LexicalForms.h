@@ -1,0 +1,59 @@
+// Lexical forms of simple XML Schema values: text to write, text to read. Writers give the
+// text unescaped; readers take the text as the parser delivered it (entities resolved) and
+// accept surrounding white space wherever the type's white space is collapsed. A reader gives
+// false for text that is not a valid form of the type or is out of its range.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace velt {
+
+// XML white space: space, tab, carriage return, line feed.
+std::string_view TrimXmlSpace(std::string_view text);
+
+template <class Integer>
+void WriteInteger(Integer value, std::string& out);
+// Decimal digits with an optional sign, within the range of Integer.
+template <class Integer>
+bool ReadInteger(std::string_view text, Integer& value);
+
+// Shortest text that reads back to the same value; INF, -INF, NaN.
+void WriteFloat(float value, std::string& out);
+void WriteDouble(double value, std::string& out);
+bool ReadFloat(std::string_view text, float& value);
+bool ReadDouble(std::string_view text, double& value);
+
+// Fixed point, never an exponent; false for infinities and NaN, which have no decimal form.
+bool WriteDecimal(double value, std::string& out);
+bool ReadDecimal(std::string_view text, double& value);
+
+void WriteBoolean(int32_t value, std::string& out);
+bool ReadBoolean(std::string_view text, int32_t& value);
+
+// Broken-down times are UTC. Reading fills all nine fields (day of week and of year
+// computed, daylight flag 0); an offset is converted to UTC, no zone is taken as UTC.
+bool WriteDateTime(const tm& value, std::string& out);
+bool ReadDateTime(std::string_view text, tm& value);
+bool WriteDate(const tm& value, std::string& out);
+// A date's zone is checked but does not move the day.
+bool ReadDate(std::string_view text, tm& value);
+bool WriteTime(const tm& value, std::string& out);
+// The time of day on 1970-01-01, converted to UTC modulo one day.
+bool ReadTime(std::string_view text, tm& value);
+
+// xsd:duration as a count of seconds; a year is read as 365 days and a month as 30.
+void WriteDuration(int32_t seconds, std::string& out);
+bool ReadDuration(std::string_view text, int32_t& seconds);
+
+// RFC 4648 base64 with padding and no line breaks; reading skips white space only.
+void WriteBase64(const unsigned char* data, size_t size, std::string& out);
+bool ReadBase64(std::string_view text, std::string& bytes);
+
+// Upper-case hex pairs; reading takes either case.
+void WriteHex(const unsigned char* data, size_t size, std::string& out);
+bool ReadHex(std::string_view text, std::string& bytes);
+
+}  // namespace velt

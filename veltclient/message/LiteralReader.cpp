@@ -1,0 +1,59 @@
+#include "LiteralReader.h"
+
+namespace velt {
+
+LiteralReader::LiteralReader(ReadContext& context, uint32_t element, BlockAllocation blocks,
+                             bool attributesOfLastRead)
+    : TreeReader(context, element, blocks, attributesOfLastRead),
+      m_next(element == XmlTree::kNone ? XmlTree::kNone : context.Tree().FirstChild(element)) {}
+
+uint32_t LiteralReader::Find(const char* name, const char* ns, bool consume) {
+    if (Element() == XmlTree::kNone) return XmlTree::kNone;
+    uint32_t found = XmlTree::kNone;
+    if (!name) {
+        found = m_next;
+        if (consume && found != XmlTree::kNone) m_next = Tree().NextSibling(Element(), found);
+    } else {
+        for (uint32_t child = Tree().FirstChild(Element()); child != XmlTree::kNone;
+             child = Tree().NextSibling(Element(), child))
+            if (Matches(child, name, ns)) {
+                found = child;
+                break;
+            }
+    }
+    if (consume && found != XmlTree::kNone) NoteRead(found);
+    return found;
+}
+
+// Items are repeated elements. A single element holding child elements is taken as a
+// wrapped array of simple values, the form some toolkits send.
+bool LiteralReader::Items(const char* name, const char* ns, bool simpleItems, std::vector<uint32_t>& items) {
+    if (Element() == XmlTree::kNone) return false;
+    if (!name) {
+        uint32_t wrapper = Find(nullptr, ns, true);
+        if (wrapper == XmlTree::kNone) return false;
+        for (uint32_t child = Tree().FirstChild(wrapper); child != XmlTree::kNone;
+             child = Tree().NextSibling(wrapper, child))
+            items.push_back(child);
+        return true;
+    }
+    for (uint32_t child = Tree().FirstChild(Element()); child != XmlTree::kNone;
+         child = Tree().NextSibling(Element(), child))
+        if (Matches(child, name, ns)) items.push_back(child);
+    if (simpleItems && items.size() == 1 && Tree().HasChildren(items[0])) {
+        uint32_t wrapper = items[0];
+        items.clear();
+        for (uint32_t child = Tree().FirstChild(wrapper); child != XmlTree::kNone;
+             child = Tree().NextSibling(wrapper, child))
+            items.push_back(child);
+    }
+    if (!items.empty()) NoteRead(items.back());
+    return true;
+}
+
+int32_t LiteralReader::ReadRecord(void* readFn, void* record, uint32_t element) {
+    LiteralReader reader(Context(), element, BlockAllocation::NewArray, false);
+    return reinterpret_cast<ReadCallback>(readFn)(record, static_cast<MessageReader*>(&reader));
+}
+
+}  // namespace velt

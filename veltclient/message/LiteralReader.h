@@ -1,0 +1,22 @@
+// Document/literal: a value is the child element of its name, wherever it stands among its
+// siblings; an array is every child of its name; record callbacks get this reader.
+#pragma once
+
+#include "TreeReader.h"
+
+namespace velt {
+
+class LiteralReader final : public TreeReader {
+public:
+    LiteralReader(ReadContext& context, uint32_t element, BlockAllocation blocks, bool attributesOfLastRead);
+
+protected:
+    uint32_t Find(const char* name, const char* ns, bool consume) override;
+    bool Items(const char* name, const char* ns, bool simpleItems, std::vector<uint32_t>& items) override;
+    int32_t ReadRecord(void* readFn, void* record, uint32_t element) override;
+
+private:
+    uint32_t m_next;  // the child a read without a name takes
+};
+
+}  // namespace velt

@@ -1,0 +1,53 @@
+#include "LiteralWriter.h"
+
+#include "ValueCodec.h"
+
+namespace velt {
+
+void LiteralWriter::WriteNil(const char* name, XSDTYPETag type) {
+    std::string qualified;
+    if (!QualifiedName(name, nullptr, qualified)) return Fail();
+    AppendNil(qualified, type);
+}
+
+void LiteralWriter::WriteRecord(void* record, void* writeFn, const std::string& name, bool arrayElement) {
+    Out() += '<';
+    Out() += name;
+    CallWrite(writeFn, record, static_cast<MessageWriter*>(this), arrayElement);
+    Out() += "</";
+    Out() += name;
+    Out() += '>';
+}
+
+void LiteralWriter::WriteCmplxObject(void* record, void* writeFn, const char* name, const char* ns) {
+    std::string qualified;
+    if (!QualifiedName(name, ns, qualified)) return Fail();
+    if (!record) return AppendNil(qualified, SCHEMA_STRING);
+    WriteRecord(record, writeFn, qualified, false);
+}
+
+void LiteralWriter::WriteCmplxArray(Velt_Array* array, void* writeFn, void* sizeFn, const char* name,
+                                    const char* ns) {
+    std::string qualified;
+    if (!QualifiedName(name, ns, qualified)) return Fail();
+    ForEachRecord(array, sizeFn, [&](void* record) { WriteRecord(record, writeFn, qualified, true); });
+}
+
+void LiteralWriter::WriteBasicArray(Velt_Array* array, XSDTYPETag type, const char* name) {
+    std::string qualified;
+    if (!QualifiedName(name, nullptr, qualified)) return Fail();
+    if (!CheckBasicArray(array, type)) return;
+    const char* item = static_cast<const char*>(array->elements);
+    for (int32_t i = 0; i < array->count; ++i, item += ValueSize(type)) AppendSimple(qualified, item, type);
+}
+
+void LiteralWriter::WriteTypedStart(const char* typeName, const char*, const char*) {
+    std::string name = TakeTypedStartName(typeName), checked;
+    if (!QualifiedName(name.c_str(), nullptr, checked)) return Fail();
+    Out() += '<';
+    Out() += name;
+    Out() += '>';
+    Open(name);
+}
+
+}  // namespace velt

@@ -1,0 +1,138 @@
+#include "MarkupWriter.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include <libxml/tree.h>
+
+#include "Namespaces.h"
+#include "ValueCodec.h"
+#include "XmlEscape.h"
+
+namespace velt {
+
+bool MarkupWriter::QualifiedName(const char* name, const char* ns, std::string& qualified) {
+    if (!name || xmlValidateNCName(reinterpret_cast<const xmlChar*>(name), 0) != 0) return false;
+    qualified.clear();
+    if (ns && *ns) {
+        const char* prefix = m_namespaces.PrefixFor(ns);
+        if (!prefix) return false;
+        qualified = prefix;
+        qualified += ':';
+    }
+    qualified += name;
+    return true;
+}
+
+void MarkupWriter::AppendAttribute(const char* ns, const char* local, const std::string& value) {
+    std::string escaped;
+    if (!AppendEscaped(escaped, value, true)) return Fail();
+    m_out += ' ';
+    m_out += m_namespaces.PrefixFor(ns);
+    m_out += ':';
+    m_out += local;
+    m_out += "=\"";
+    m_out += escaped;
+    m_out += '"';
+}
+
+std::string MarkupWriter::SchemaType(XSDTYPETag type) {
+    return std::string(m_namespaces.PrefixFor(kSchemaNs)) + ':' + SchemaTypeName(type);
+}
+
+void MarkupWriter::WriteStartElement(const char* name, const char* ns) {
+    std::string qualified;
+    if (!QualifiedName(name, ns, qualified)) return Fail();
+    m_out += '<';
+    m_out += qualified;
+    m_out += '>';
+    Open(qualified);
+}
+
+const char* MarkupWriter::PrefixFor(const char* ns) {
+    const char* prefix = ns ? m_namespaces.PrefixFor(ns) : nullptr;
+    if (!prefix) Fail();
+    return prefix ? prefix : "";
+}
+
+void MarkupWriter::WriteEndElement() { CloseLatest(); }
+
+void MarkupWriter::CloseLatest() {
+    if (m_open.empty()) return Fail();
+    m_out += "</";
+    m_out += m_open.back();
+    m_out += '>';
+    m_open.pop_back();
+}
+
+void MarkupWriter::WriteCharacters(const char* text) {
+    if (!text || !AppendEscaped(m_out, text, false)) Fail();
+}
+
+void MarkupWriter::WriteText(const char* piece, ...) {
+    va_list pieces;
+    va_start(pieces, piece);
+    for (const char* next = piece; next; next = va_arg(pieces, const char*)) m_out += next;
+    va_end(pieces);
+}
+
+void MarkupWriter::NameNextTypedStart(const char* name) {
+    std::string checked;
+    if (!QualifiedName(name, nullptr, checked)) return Fail();
+    m_pendingName = checked;
+}
+
+std::string MarkupWriter::TakeTypedStartName(const char* fallback) {
+    std::string name = m_pendingName.empty() ? (fallback ? fallback : "") : m_pendingName;
+    m_pendingName.clear();
+    return name;
+}
+
+void MarkupWriter::WriteTypedEnd(const char*) { CloseLatest(); }
+
+void MarkupWriter::WriteElement(const char* name, void* value, XSDTYPETag type) {
+    std::string qualified;
+    if (!QualifiedName(name, nullptr, qualified) || !value) return Fail();
+    AppendSimple(qualified, value, type);
+}
+
+void MarkupWriter::AppendNil(const std::string& name, XSDTYPETag type) {
+    m_out += '<';
+    m_out += name;
+    if (Typed() && SchemaTypeName(type)) AppendAttribute(kSchemaInstanceNs, "type", SchemaType(type));
+    AppendAttribute(kSchemaInstanceNs, "nil", "true");
+    m_out += "/>";
+}
+
+void MarkupWriter::AppendSimple(const std::string& name, const void* value, XSDTYPETag type) {
+    if (!SchemaTypeName(type)) return Fail();
+    if (IsTextType(type) && !*static_cast<char* const*>(value)) return AppendNil(name, type);
+    size_t start = m_out.size();
+    m_out += '<';
+    m_out += name;
+    if (Typed()) AppendAttribute(kSchemaInstanceNs, "type", SchemaType(type));
+    m_out += '>';
+    if (!AppendValue(type, value, m_out)) {
+        m_out.resize(start);
+        return Fail();
+    }
+    m_out += "</";
+    m_out += name;
+    m_out += '>';
+}
+
+bool MarkupWriter::CheckBasicArray(const Velt_Array* array, XSDTYPETag type) {
+    if (!array || array->count < 0 || (array->count > 0 && !array->elements) || ValueSize(type) == 0) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+void MarkupWriter::CallWrite(void* writeFn, void* record, void* writer, bool arrayElement) {
+    if (!writeFn) return Fail();
+    size_t open = OpenCount();
+    if (reinterpret_cast<WriteCallback>(writeFn)(record, writer, arrayElement) != 0 || OpenCount() != open) Fail();
+}
+
+}  // namespace velt

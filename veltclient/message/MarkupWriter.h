@@ -1,0 +1,84 @@
+// What the literal and the encoded writer share: the body text, the open elements, the
+// namespace prefixes and the sticky status. Any operation that cannot be carried out as
+// asked (a bad name, text XML cannot carry, an unknown type code, a callback that failed
+// or left elements open) writes nothing and sets the status; the message is then not sent.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "MessageWriter.h"
+#include "NamespaceTable.h"
+
+namespace velt {
+
+class MarkupWriter : public MessageWriter {
+public:
+    MarkupWriter(std::string& body, NamespaceTable& namespaces) : m_out(body), m_namespaces(namespaces) {}
+    virtual ~MarkupWriter() = default;
+
+    void WriteStartElement(const char* name, const char* ns) override;
+    const char* PrefixFor(const char* ns) override;
+    void WriteEndElement() override;
+    int32_t WriteStatus() override { return m_failed ? 1 : 0; }
+    void WriteCharacters(const char* text) override;
+    void WriteElement(const char* name, void* value, XSDTYPETag type) override;
+    void WriteText(const char* piece, ...) override;
+    void NameNextTypedStart(const char* name) override;
+    void WriteTypedEnd(const char* typeName) override;
+
+    // Whether this style carries xsi:type on simple values.
+    virtual bool Typed() const = 0;
+
+protected:
+    void Fail() { m_failed = true; }
+    std::string& Out() { return m_out; }
+
+    // `prefix:name` for a non-empty ns, else `name`; false for a name that is not an NCName.
+    bool QualifiedName(const char* name, const char* ns, std::string& qualified);
+    // ` prefix:local="value"` with `value` escaped.
+    void AppendAttribute(const char* ns, const char* local, const std::string& value);
+    // The schema type as an xsi:type value, e.g. "xsd:int".
+    std::string SchemaType(XSDTYPETag type);
+
+    // `<name [xsi:type=...] xsi:nil="true"/>`.
+    void AppendNil(const std::string& name, XSDTYPETag type);
+    // One simple value as a whole element, typed when the style wants it.
+    void AppendSimple(const std::string& name, const void* value, XSDTYPETag type);
+
+    // The element stack, shared by start elements and typed starts.
+    void Open(const std::string& name) { m_open.push_back(name); }
+    void CloseLatest();
+    size_t OpenCount() const { return m_open.size(); }
+
+    // Takes the name set by NameNextTypedStart, or `fallback` when none is set.
+    std::string TakeTypedStartName(const char* fallback);
+    bool HasPendingName() const { return !m_pendingName.empty(); }
+
+    // Calls `each(record)` for every record of `array`, stepping by sizeFn().
+    template <class Each>
+    void ForEachRecord(const Velt_Array* array, void* sizeFn, Each each);
+    // Checks an array of simple values; false (and failed) when it cannot be written.
+    bool CheckBasicArray(const Velt_Array* array, XSDTYPETag type);
+    // Calls a record's write callback and checks that it succeeded and closed what it opened.
+    void CallWrite(void* writeFn, void* record, void* writer, bool arrayElement);
+
+private:
+    std::string& m_out;
+    NamespaceTable& m_namespaces;
+    std::vector<std::string> m_open;
+    std::string m_pendingName;
+    bool m_failed = false;
+};
+
+template <class Each>
+void MarkupWriter::ForEachRecord(const Velt_Array* array, void* sizeFn, Each each) {
+    if (!array || array->count < 0 || (array->count > 0 && (!array->elements || !sizeFn))) return Fail();
+    if (array->count == 0) return;
+    int32_t stride = reinterpret_cast<SizeCallback>(sizeFn)();
+    if (stride <= 0) return Fail();
+    char* record = static_cast<char*>(array->elements);
+    for (int32_t i = 0; i < array->count && !m_failed; ++i, record += stride) each(record);
+}
+
+}  // namespace velt

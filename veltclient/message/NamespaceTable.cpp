@@ -1,0 +1,34 @@
+#include "NamespaceTable.h"
+
+#include "Namespaces.h"
+#include "XmlEscape.h"
+
+namespace velt {
+
+const char* NamespaceTable::PrefixFor(const std::string& ns) {
+    auto found = m_prefixes.find(ns);
+    if (found != m_prefixes.end()) return found->second.c_str();
+    std::string escaped;
+    if (ns.empty() || !AppendEscaped(escaped, ns, true)) return nullptr;
+    std::string prefix = ns == kEnvelopeNs        ? "SOAP-ENV"
+                         : ns == kEncodingNs       ? "SOAP-ENC"
+                         : ns == kSchemaNs         ? "xsd"
+                         : ns == kSchemaInstanceNs ? "xsi"
+                                                   : "";
+    if (prefix.empty()) prefix = "ns" + std::to_string(++m_numbered);
+    auto inserted = m_prefixes.emplace(ns, prefix).first;
+    m_order.push_back(&inserted->first);
+    return inserted->second.c_str();
+}
+
+void NamespaceTable::AppendDeclarations(std::string& out) const {
+    for (const std::string* ns : m_order) {
+        out += " xmlns:";
+        out += m_prefixes.at(*ns);
+        out += "=\"";
+        AppendEscaped(out, *ns, true);
+        out += '"';
+    }
+}
+
+}  // namespace velt

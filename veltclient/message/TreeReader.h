@@ -1,0 +1,75 @@
+// What the literal and the encoded reader share: every MessageReader operation, over one
+// element of the reply tree. The styles differ in how a value is found (Find, Items) and
+// in what a record callback is handed (ReadRecord).
+#pragma once
+
+#include <vector>
+
+#include "ArrayBlocks.h"
+#include "MessageReader.h"
+#include "ReadContext.h"
+
+namespace velt {
+
+class TreeReader : public MessageReader {
+public:
+    // Reads the children of `element` (kNone: a reader whose every read fails). Basic array
+    // blocks are allocated as `blocks` says. With `attributesOfLastRead` the attribute
+    // readers look at the element read last (until then at `element`), else at `element`.
+    TreeReader(ReadContext& context, uint32_t element, BlockAllocation blocks, bool attributesOfLastRead)
+        : m_context(context), m_element(element), m_attributeElement(element), m_blocks(blocks),
+          m_attributesOfLastRead(attributesOfLastRead) {}
+    virtual ~TreeReader() = default;
+
+    Velt_Array ReadCmplxArray(void* readFn, void* newFn, void* freeFn, void* sizeFn, const char* name,
+                              const char* ns) override;
+    int32_t HasElement(const char* name, const char* ns) override;
+    Velt_Array ReadBasicArray(XSDTYPETag type, const char* name, const char* ns) override;
+    void* ReadObject(void* readFn, void* newFn, void* freeFn, const char* name, const char* ns) override;
+#define VELT_KIND_READERS(X, Kind, Result)                               \
+    Result Read##Kind(const char* name, const char* ns) override;        \
+    Result ReadAttributeAs##Kind(const char* name, const char* ns) override;
+    VELT_VALUE_KINDS(VELT_KIND_READERS, )
+#undef VELT_KIND_READERS
+    int32_t ReadStatus() override { return m_context.Errors() ? 1 : 0; }
+
+protected:
+    // The element holding the value asked for, or kNone; with `consume` the lookup moves
+    // on past it. A reference that cannot be followed is a read error and gives kNone.
+    virtual uint32_t Find(const char* name, const char* ns, bool consume) = 0;
+    // The items of the array asked for, in order; false (a read error) when the array is
+    // not there in a form the style allows. An absent array may be an empty one.
+    virtual bool Items(const char* name, const char* ns, bool simpleItems, std::vector<uint32_t>& items) = 0;
+    // Calls the read callback with a reader of this style over `element`.
+    virtual int32_t ReadRecord(void* readFn, void* record, uint32_t element) = 0;
+
+    ReadContext& Context() { return m_context; }
+    const XmlTree& Tree() const { return m_context.Tree(); }
+    uint32_t Element() const { return m_element; }
+    void Fail() { m_context.Fail(); }
+    // Local name equal, and a namespace that is null or empty or equal or unqualified.
+    bool Matches(uint32_t element, const char* name, const char* ns) const;
+    bool IsNil(uint32_t element) const;
+    // Where Find has found something, for the attribute readers.
+    void NoteRead(uint32_t element) {
+        if (m_attributesOfLastRead) m_attributeElement = element;
+    }
+
+private:
+    template <class Result>
+    Result ReadValueAs(XSDTYPETag type, const char* name, const char* ns);
+    template <class Result>
+    Result ReadAttributeValueAs(XSDTYPETag type, const char* name, const char* ns);
+    // Reads one record into `record` with the callback; false when it failed in any way.
+    bool FillRecord(void* readFn, void* record, uint32_t element);
+    // Parses the simple value of `element` into `value`; false (a read error) if it is none.
+    bool ParseElementValue(uint32_t element, XSDTYPETag type, void* value);
+
+    ReadContext& m_context;
+    uint32_t m_element;
+    uint32_t m_attributeElement;
+    BlockAllocation m_blocks;
+    bool m_attributesOfLastRead;
+};
+
+}  // namespace velt

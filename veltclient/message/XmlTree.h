@@ -1,0 +1,86 @@
+// A parsed XML document held compactly: elements in document order (each knows where its
+// subtree ends), names interned once, all text in one buffer. Built from libxml2's SAX2
+// events, so no libxml2 document is ever made. The input is untrusted: a DOCTYPE, an
+// entity other than the predefined ones, nesting deeper than kMaxDepth or anything not
+// namespace-well-formed makes the parse fail, and nothing external is ever loaded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velt {
+
+class XmlTree {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr size_t kMaxDepth = 256;
+
+    // Copies what it keeps, so `data` may go once this returns. False, with an empty
+    // tree, when the document is refused.
+    bool Parse(const char* data, size_t size);
+
+    uint32_t Root() const { return m_elements.empty() ? kNone : 0; }
+    uint32_t ElementCount() const { return static_cast<uint32_t>(m_elements.size()); }
+    uint32_t FirstChild(uint32_t element) const {
+        return HasChildren(element) ? element + 1 : kNone;
+    }
+    // The next element with the same parent as `child`, inside `parent`.
+    uint32_t NextSibling(uint32_t parent, uint32_t child) const {
+        uint32_t next = m_elements[child].end;
+        return next < m_elements[parent].end ? next : kNone;
+    }
+    bool HasChildren(uint32_t element) const { return m_elements[element].end > element + 1; }
+    // One past the last element of the subtree of `element`.
+    uint32_t SubtreeEnd(uint32_t element) const { return m_elements[element].end; }
+
+    std::string_view LocalName(uint32_t element) const { return m_names[m_elements[element].name].local; }
+    // Empty for an unqualified element.
+    std::string_view Namespace(uint32_t element) const { return m_names[m_elements[element].name].ns; }
+    // The character data of an element without child elements; empty for one with them.
+    std::string_view Text(uint32_t element) const {
+        const Element& e = m_elements[element];
+        return std::string_view(m_text).substr(e.textBegin, e.textLength);
+    }
+    // The xsi:type of the element, its prefix resolved; an empty local name when untyped.
+    std::string_view TypeLocalName(uint32_t element) const;
+    std::string_view TypeNamespace(uint32_t element) const;
+
+    // The value of the first attribute named `local` whose namespace is `ns`; a null ns
+    // matches any namespace, an empty one only unqualified attributes.
+    bool FindAttribute(uint32_t element, std::string_view local, const char* ns, std::string_view& value) const;
+
+private:
+    friend class XmlTreeBuilder;
+
+    struct Name {
+        std::string local;
+        std::string ns;
+    };
+    struct Element {
+        uint32_t name;
+        uint32_t type;  // a Name, or kNone
+        uint32_t end;   // one past the last element of the subtree
+        uint32_t firstAttribute;
+        uint32_t textBegin;
+        uint32_t textLength;
+    };
+    struct Attribute {
+        uint32_t name;
+        uint32_t valueBegin;
+        uint32_t valueLength;
+    };
+
+    uint32_t AttributeEnd(uint32_t element) const {
+        return element + 1 < m_elements.size() ? m_elements[element + 1].firstAttribute
+                                               : static_cast<uint32_t>(m_attributes.size());
+    }
+
+    std::vector<Element> m_elements;
+    std::vector<Attribute> m_attributes;
+    std::vector<Name> m_names;
+    std::string m_text;
+};
+
+}  // namespace velt
