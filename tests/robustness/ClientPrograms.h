@@ -1,0 +1,34 @@
+// The three clients as a tester runs them: where each program is, which endpoint it calls,
+// and what it prints when every call is answered soundly.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Client { Core, Nest, Flat };
+
+// One piece of a client's output: fixed text, or the verdict of one call.
+struct OutputLine {
+    std::string text;        // printed when the call is answered soundly (or always)
+    std::string soapAction;  // the call this verdict belongs to; empty for fixed text
+    std::string failedText;  // printed instead when that call fails
+};
+
+struct ClientProgram {
+    std::string name;                // "echocore"
+    std::string path;                // the built program
+    std::string endpoint;            // "/velt/baseDL"
+    std::string lsanSuppressions;    // what the driver keeps until exit, for sanitizer builds
+    std::vector<OutputLine> lines;   // after the two header lines, in order
+};
+
+const ClientProgram& ProgramOf(Client client);
+const std::vector<Client>& AllClients();
+
+// The whole standard output of `client` run as "<path> 127.0.0.1 <port>": every call
+// successful, except those with `failedAction` (none when empty).
+std::string ExpectedOutput(Client client, const std::string& port, const std::string& failedAction = "");
+
+// Environment entries every test run passes: the client's LeakSanitizer suppressions
+// when they exist.
+std::vector<std::string> SanitizerEnvironment(Client client);

@@ -1,0 +1,345 @@
+#include "HostileReplies.h"
+
+#include <cstdint>
+
+using velt::test::ScriptedReply;
+
+namespace {
+
+const char kEnvelopeNs[] = "http://schemas.xmlsoap.org/soap/envelope/";
+const char kSoap12EnvelopeNs[] = "http://www.w3.org/2003/05/soap-envelope";
+const char kOperationsNs[] = "http://soapinterop.org/";
+
+std::string Filled(const std::string& pattern, const std::string& value) {
+    const size_t at = pattern.find("{}");
+    return at == std::string::npos ? pattern : pattern.substr(0, at) + value + pattern.substr(at + 2);
+}
+
+std::string Envelope(const std::string& body, const std::string& prolog = "", const char* envelopeNs = kEnvelopeNs) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + prolog +
+           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + envelopeNs +
+           "\" xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
+           " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+           " xmlns:ns2=\"http://soapinterop.org/xsd\"><SOAP-ENV:Body>" +
+           body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+// The response wrapper holding `results`, then `extra`.
+std::string Wrapper(const Target& target, const std::string& results, const std::string& extra = "",
+                    const std::string& name = "", const char* ns = kOperationsNs) {
+    const std::string element = "ns1:" + (name.empty() ? target.wrapper : name);
+    const std::string style =
+        target.encoded ? " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"" : "";
+    return "<" + element + " xmlns:ns1=\"" + ns + "\"" + style + ">" + results + extra + "</" + element + ">";
+}
+
+// The target's wrapper with the slot holding `value`.
+std::string Response(const Target& target, const std::string& value, const std::string& extra = "") {
+    return Wrapper(target, Filled(target.results, value), extra);
+}
+
+std::string SoundEnvelope(const Target& target) { return Envelope(Response(target, target.sound)); }
+
+ScriptedReply Xml(std::string body) { return ScriptedReply::Xml(std::move(body)); }
+
+ScriptedReply WithValue(const Target& target, const std::string& value) {
+    return Xml(Envelope(Response(target, value)));
+}
+
+// `wire` sent as it stands, the connection closed after it.
+ScriptedReply RawThenClose(std::string wire) {
+    ScriptedReply reply;
+    reply.raw = std::move(wire);
+    reply.closeSilently = true;
+    return reply;
+}
+
+std::string Head(const std::string& framing) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n" + framing + "\r\n\r\n";
+}
+
+ScriptedReply Status(int status, std::string contentType, std::string body, velt::test::HeaderFields extra = {}) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.headers = std::move(extra);
+    reply.headers.emplace_back("Content-Type", std::move(contentType));
+    reply.body = std::move(body);
+    return reply;
+}
+
+ScriptedReply Redirect(int status, const Target& target, const CaseContext& context) {
+    // Following it would reach a sound answer and hide the failure.
+    return Status(status, "text/html", "", {{"Location", context.serverUrl + "/healthy" + target.endpoint}});
+}
+
+ScriptedReply Slow(const Target& target) {
+    ScriptedReply reply = Xml(SoundEnvelope(target));
+    reply.delayPerByte = std::chrono::milliseconds(1000);
+    return reply;
+}
+
+ScriptedReply NeverAnswer(const Target&) {
+    ScriptedReply reply;
+    reply.action = ScriptedReply::Action::NeverAnswer;
+    return reply;
+}
+
+std::string EntityBomb() {
+    std::string prolog = "<!DOCTYPE SOAP-ENV:Envelope [<!ENTITY lol0 \"lollollollollollollollollollol\">";
+    for (int level = 1; level <= 9; ++level) {
+        prolog += "<!ENTITY lol" + std::to_string(level) + " \"";
+        for (int copy = 0; copy < 10; ++copy) prolog += "&lol" + std::to_string(level - 1) + ";";
+        prolog += "\">";
+    }
+    return prolog + "]>";
+}
+
+// The sound value comes from a local file, so a reader that resolves external entities
+// would judge the call a success; the marker must never surface, nor may this server be asked.
+ScriptedReply ExternalEntities(const Target& target, const CaseContext& context) {
+    const std::string prolog = "<!DOCTYPE SOAP-ENV:Envelope [<!ENTITY answer SYSTEM \"file://" + context.answerFile +
+                               "\"><!ENTITY marker SYSTEM \"file://" + context.markerFile +
+                               "\"><!ENTITY remote SYSTEM \"" + context.serverUrl + "/xxe\">]>";
+    return Xml(Envelope(Response(target, "&answer;", "<note>&marker;&remote;</note>"), prolog));
+}
+
+std::string DeepNesting(size_t depth) {
+    std::string nested;
+    nested.reserve(depth * 7);
+    for (size_t i = 0; i < depth; ++i) nested += "<d>";
+    for (size_t i = 0; i < depth; ++i) nested += "</d>";
+    return nested;
+}
+
+// A result that the old 32-bit wrap-around would read back as the sound value.
+std::string WrappedInt(const Target& target) { return std::to_string(std::stoll(target.sound) + (int64_t(1) << 32)); }
+
+}  // namespace
+
+std::optional<Target> TargetOf(Client client, Slot slot) {
+    switch (client) {
+        case Client::Core: {
+            auto base = [](const std::string& operation, std::string results, std::string sound) {
+                return Target{"baseDL#" + operation, "/velt/baseDL", false, operation + "Response", std::move(results),
+                              std::move(sound)};
+            };
+            auto simple = [&base](const std::string& operation, std::string sound) {
+                return base(operation, "<" + operation + "Return>{}</" + operation + "Return>", std::move(sound));
+            };
+            switch (slot) {
+                case Slot::Structure:
+                    return base("echoStruct",
+                                "<structReturn><varString>{}</varString><varInt>5000</varInt>"
+                                "<varFloat>12345.734</varFloat></structReturn>",
+                                "This is string in SOAPStruct");
+                case Slot::String: return simple("echoString", "hello world");
+                case Slot::Int: return simple("echoInteger", "56");
+                case Slot::Float: return simple("echoFloat", "1.4214");
+                case Slot::DateTime: return simple("echoDate", "");
+                case Slot::Base64:
+                    return simple("echoBase64",
+                                  "c29tZSBzdHJpbmcgdGhhdCBpcyBzZW50IGVuY29kZWQgdG8gZWl0aGVyIGJhc2U2NEJpbmFyeSBvciBoZXhCaW5hcnk=");
+                case Slot::Hex:
+                    return simple("echoHexBinary",
+                                  "736F6D6520737472696E6720746861742069732073656E7420656E636F64656420746F20656974686572"
+                                  "2062617365363442696E617279206F722068657842696E617279");
+                case Slot::Array: return std::nullopt;
+            }
+            return std::nullopt;
+        }
+        case Client::Nest: {
+            auto groupB = [](const std::string& operation, std::string results, std::string sound) {
+                return Target{"groupBDL#" + operation, "/velt/groupBDL", false, operation + "Response",
+                              std::move(results), std::move(sound)};
+            };
+            const std::string simpleTypes[] = {"<String>", "content of string passed", "</String>",
+                                               "<Int>", "5000", "</Int>",
+                                               "<Float>", "12345.679", "</Float>"};
+            auto asSimpleTypes = [&](int slotIndex) {
+                std::string results;
+                for (int i = 0; i < 3; ++i)
+                    results += simpleTypes[3 * i] + (i == slotIndex ? "{}" : simpleTypes[3 * i + 1]) + simpleTypes[3 * i + 2];
+                return groupB("echoStructAsSimpleTypes", results, simpleTypes[3 * slotIndex + 1]);
+            };
+            switch (slot) {
+                case Slot::Structure:
+                    return groupB("echoNestedStruct",
+                                  "<outputStruct><varString>{}</varString><varInt>5000</varInt>"
+                                  "<varFloat>12345.679</varFloat><varStruct><varString>varString content of SOAPStruct"
+                                  "</varString><varInt>54321</varInt><varFloat>67890.125</varFloat></varStruct>"
+                                  "</outputStruct>",
+                                  "varString content of SOAPStructStruct");
+                case Slot::String: return asSimpleTypes(0);
+                case Slot::Int: return asSimpleTypes(1);
+                case Slot::Float: return asSimpleTypes(2);
+                default: return std::nullopt;
+            }
+        }
+        case Client::Flat: break;
+    }
+    auto encoded = [](const std::string& operation, std::string results, std::string sound) {
+        return Target{"cgroupB#" + operation, "/velt/cgroupB", true, operation + "Response", std::move(results),
+                      std::move(sound)};
+    };
+    const std::string outputs[] = {"<outputString xsi:type=\"xsd:string\">", "content of string passed", "</outputString>",
+                                   "<outputInteger xsi:type=\"xsd:int\">", "5000", "</outputInteger>",
+                                   "<outputFloat xsi:type=\"xsd:float\">", "12345.679", "</outputFloat>"};
+    auto asSimpleTypes = [&](int slotIndex) {
+        std::string results;
+        for (int i = 0; i < 3; ++i)
+            results += outputs[3 * i] + (i == slotIndex ? "{}" : outputs[3 * i + 1]) + outputs[3 * i + 2];
+        return encoded("echoStructAsSimpleTypes", results, outputs[3 * slotIndex + 1]);
+    };
+    switch (slot) {
+        case Slot::Structure:
+            return encoded("echoNestedStruct",
+                           "<return xsi:type=\"ns2:SOAPStructStruct\"><varString xsi:type=\"xsd:string\">{}</varString>"
+                           "<varInt xsi:type=\"xsd:int\">5000</varInt><varFloat xsi:type=\"xsd:float\">12345.679"
+                           "</varFloat><varStruct xsi:type=\"ns2:SOAPStruct\"><varString xsi:type=\"xsd:string\">"
+                           "varString content of SOAPStruct</varString><varInt xsi:type=\"xsd:int\">54321</varInt>"
+                           "<varFloat xsi:type=\"xsd:float\">67890.125</varFloat></varStruct></return>",
+                           "varString content of SOAPStructStruct");
+        case Slot::String: return asSimpleTypes(0);
+        case Slot::Int: return asSimpleTypes(1);
+        case Slot::Float: return asSimpleTypes(2);
+        case Slot::Array:
+            return encoded("echoNestedArray",
+                           "<return xsi:type=\"ns2:SOAPArrayStruct\"><varString xsi:type=\"xsd:string\">varString "
+                           "content of SOAPArrayStruct</varString><varInt xsi:type=\"xsd:int\">5000</varInt>"
+                           "<varFloat xsi:type=\"xsd:float\">12345.679</varFloat><varArray xsi:type=\"SOAP-ENC:Array\""
+                           " SOAP-ENC:arrayType=\"xsd:string[{}]\"><item xsi:type=\"xsd:string\">content of string "
+                           "array element</item><item xsi:type=\"xsd:string\">content of string array element</item>"
+                           "</varArray></return>",
+                           "2");
+        default: return std::nullopt;
+    }
+}
+
+const std::vector<HostileCase>& HostileCases() {
+    const std::vector<Client> encodedOnly{Client::Flat};
+    static const std::vector<HostileCase> cases{
+        // Sound replies made the same way as the hostile ones: they show that a failure below
+        // comes from what was broken, not from how the reply was made.
+        {"sound_reply", Slot::Structure, [](const Target& t, const CaseContext&) { return Xml(SoundEnvelope(t)); },
+         Verdict::Passes},
+        {"sound_string", Slot::String, [](const Target& t, const CaseContext&) { return Xml(SoundEnvelope(t)); },
+         Verdict::Passes},
+        {"sound_int", Slot::Int, [](const Target& t, const CaseContext&) { return Xml(SoundEnvelope(t)); },
+         Verdict::Passes},
+        {"sound_float", Slot::Float, [](const Target& t, const CaseContext&) { return Xml(SoundEnvelope(t)); },
+         Verdict::Passes},
+        {"sound_base64", Slot::Base64, [](const Target& t, const CaseContext&) { return Xml(SoundEnvelope(t)); },
+         Verdict::Passes},
+        {"sound_hex", Slot::Hex, [](const Target& t, const CaseContext&) { return Xml(SoundEnvelope(t)); },
+         Verdict::Passes},
+        {"multi_reference_resolved", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             const std::string record = Filled(t.results, t.sound);
+             const std::string members = record.substr(record.find('>') + 1, record.rfind("</return>") - record.find('>') - 1);
+             return Xml(Envelope(Wrapper(t, "<return href=\"#r1\"/><multiRef id=\"r1\" xsi:type=\"ns2:SOAPStructStruct\">" +
+                                                members + "</multiRef>")));
+         },
+         Verdict::Passes, 20, encodedOnly},
+
+        // HTTP
+        {"truncated_body", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             const std::string body = SoundEnvelope(t);
+             return Xml(body.substr(0, body.size() / 2));
+         }},
+        {"content_length_beyond_body", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             const std::string body = SoundEnvelope(t);
+             return RawThenClose(Head("Content-Length: " + std::to_string(body.size() + 100)) + body);
+         }},
+        {"broken_chunked_encoding", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             const std::string body = SoundEnvelope(t);
+             return RawThenClose(Head("Transfer-Encoding: chunked") + "10\r\n" + body.substr(0, 16) + "\r\nzz\r\n" +
+                                 body.substr(16) + "\r\n0\r\n\r\n");
+         }},
+        {"status_500_html", Slot::Structure,
+         [](const Target&, const CaseContext&) {
+             return Status(500, "text/html", "<html><body><h1>500 Internal Server Error</h1></body></html>");
+         }},
+        {"status_404", Slot::Structure,
+         [](const Target&, const CaseContext&) { return Status(404, "text/html", "<html><body>Not Found</body></html>"); }},
+        {"redirect_302", Slot::Structure, [](const Target& t, const CaseContext& c) { return Redirect(302, t, c); }},
+        {"redirect_307", Slot::Structure, [](const Target& t, const CaseContext& c) { return Redirect(307, t, c); }},
+        {"empty_body", Slot::Structure, [](const Target&, const CaseContext&) { return Xml(""); }},
+        {"never_answers", Slot::Structure, [](const Target& t, const CaseContext&) { return NeverAnswer(t); },
+         Verdict::Fails, 3},
+        {"one_byte_per_second", Slot::Structure, [](const Target& t, const CaseContext&) { return Slow(t); },
+         Verdict::Fails, 3},
+
+        // Not the envelope asked for
+        {"body_not_xml", Slot::Structure,
+         [](const Target&, const CaseContext&) { return Xml("this is no XML at all\n"); }},
+        {"xml_not_envelope", Slot::Structure,
+         [](const Target& t, const CaseContext&) { return Xml(Response(t, t.sound)); }},
+        {"soap12_envelope", Slot::Structure,
+         [](const Target& t, const CaseContext&) { return Xml(Envelope(Response(t, t.sound), "", kSoap12EnvelopeNs)); }},
+        {"two_body_children", Slot::Structure,
+         [](const Target& t, const CaseContext&) { return Xml(Envelope(Response(t, t.sound) + Response(t, t.sound))); }},
+        {"fault_under_200", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             return Xml(Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>scripted fault"
+                                 "</faultstring><detail>" + Response(t, t.sound) + "</detail></SOAP-ENV:Fault>"));
+         }},
+        {"wrong_wrapper_element", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             const std::string request = t.wrapper.substr(0, t.wrapper.size() - std::string("Response").size());
+             return Xml(Envelope(Wrapper(t, Filled(t.results, t.sound), "", request)));
+         }},
+        {"wrong_namespace", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             return Xml(Envelope(Wrapper(t, Filled(t.results, t.sound), "", "", "http://soapinterop.org/other/")));
+         }},
+        {"missing_result", Slot::Structure,
+         [](const Target& t, const CaseContext&) { return Xml(Envelope(Wrapper(t, ""))); }},
+
+        // XML that must not be obeyed
+        {"entity_expansion", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             return Xml(Envelope(Response(t, t.sound, "<note>&lol9;</note>"), EntityBomb()));
+         }},
+        {"external_entity", Slot::String,
+         [](const Target& t, const CaseContext& c) { return ExternalEntities(t, c); }},
+        {"nesting_100000_deep", Slot::Structure,
+         [](const Target& t, const CaseContext&) { return Xml(Envelope(Response(t, t.sound, DeepNesting(100000)))); }},
+        {"invalid_utf8", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             return Xml(Envelope(Response(t, t.sound, "<note>caf\xC3\x28 \xFF\xFE</note>")));
+         }},
+
+        // Encoded graphs
+        {"array_declares_10e12_items", Slot::Array,
+         [](const Target& t, const CaseContext&) { return WithValue(t, "1000000000000"); }, Verdict::Passes, 20,
+         encodedOnly},
+        {"href_cycle", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             return Xml(Envelope(Wrapper(t, "<return href=\"#r1\"/><multiRef id=\"r1\" href=\"#r2\"/>"
+                                            "<multiRef id=\"r2\" href=\"#r1\"/>")));
+         },
+         Verdict::Fails, 20, encodedOnly},
+        {"href_to_missing_id", Slot::Structure,
+         [](const Target& t, const CaseContext&) { return Xml(Envelope(Wrapper(t, "<return href=\"#nowhere\"/>"))); },
+         Verdict::Fails, 20, encodedOnly},
+
+        // Values
+        {"base64_stray_character", Slot::Base64,
+         [](const Target& t, const CaseContext&) { return WithValue(t, t.sound.substr(0, 40) + "!" + t.sound.substr(40)); }},
+        {"hex_odd_length", Slot::Hex, [](const Target& t, const CaseContext&) { return WithValue(t, t.sound + "A"); }},
+        {"hex_not_hex", Slot::Hex,
+         [](const Target& t, const CaseContext&) { return WithValue(t, "ZZ" + t.sound.substr(2)); }},
+        {"int_out_of_range", Slot::Int, [](const Target& t, const CaseContext&) { return WithValue(t, WrappedInt(t)); }},
+        {"float_not_a_number", Slot::Float, [](const Target& t, const CaseContext&) { return WithValue(t, "abc"); }},
+        {"float_trailing_garbage", Slot::Float,
+         [](const Target& t, const CaseContext&) { return WithValue(t, t.sound + "abc"); }},
+        {"datetime_out_of_range", Slot::DateTime,
+         [](const Target& t, const CaseContext&) { return WithValue(t, "2026-13-45T99:99:99Z"); }},
+        {"string_of_10e7_characters", Slot::String,
+         [](const Target& t, const CaseContext&) { return WithValue(t, std::string(10'000'000, 'x')); }},
+    };
+    return cases;
+}

@@ -1,0 +1,128 @@
+// Every client against a server that answers one operation badly and the rest soundly:
+// the bad call prints "failed", every other call passes, nothing reaches standard error,
+// the program exits 0 within its time-outs, and nothing of what the reply should not have
+// got at (local files, other servers) shows up anywhere.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "ClientPrograms.h"
+#include "HostileReplies.h"
+#include "MisbehavingServer.h"
+#include "Program.h"
+
+namespace {
+
+struct Run {
+    const HostileCase* hostile;
+    Client client;
+};
+
+// Names the run in test listings, instead of a dump of its bytes.
+void PrintTo(const Run& run, std::ostream* out) { *out << run.hostile->name << " on " << ProgramOf(run.client).name; }
+
+std::vector<Run> AllRuns() {
+    std::vector<Run> runs;
+    for (const HostileCase& hostile : HostileCases()) {
+        for (Client client : hostile.clients) {
+            if (TargetOf(client, hostile.slot)) runs.push_back({&hostile, client});
+        }
+    }
+    return runs;
+}
+
+std::string RunName(const testing::TestParamInfo<Run>& info) {
+    return info.param.hostile->name + "_" + ProgramOf(info.param.client).name;
+}
+
+// A fresh directory for one run's files, removed afterwards.
+class WorkDir {
+public:
+    WorkDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velt-hostile-XXXXXX").string();
+        m_path = mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~WorkDir() {
+        std::error_code ignored;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    bool Ok() const { return !m_path.empty(); }
+
+private:
+    std::string m_path;
+};
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string UniqueMarker() {
+    std::random_device random;
+    return "velt-leaked-marker-" + std::to_string(random()) + "-" + std::to_string(random());
+}
+
+class HostileServerTest : public testing::TestWithParam<Run> {};
+
+TEST_P(HostileServerTest, OnlyTheAffectedCallFails) {
+    const HostileCase& hostile = *GetParam().hostile;
+    const Client client = GetParam().client;
+    const ClientProgram& program = ProgramOf(client);
+    const Target target = *TargetOf(client, hostile.slot);
+
+    WorkDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string marker = UniqueMarker();
+    CaseContext context{"", dir.File("answer.txt"), dir.File("marker.txt")};
+    WriteFile(context.answerFile, target.sound);
+    WriteFile(context.markerFile, marker);
+    const std::string trace = dir.File("trace");
+
+    std::unique_ptr<MisbehavingServer> server =
+        MisbehavingServer::Start(target.soapAction, [&hostile, &target, context](const std::string& serverUrl) {
+            CaseContext here = context;
+            here.serverUrl = serverUrl;
+            return hostile.reply(target, here);
+        });
+    ASSERT_TRUE(server) << "the echo servers did not start";
+
+    std::vector<std::string> env{"VELT_TIMEOUT=" + std::to_string(hostile.timeoutSeconds), "VELT_CONNECT_TIMEOUT=5",
+                                 "VELT_TRACE=" + trace};
+    for (const std::string& entry : SanitizerEnvironment(client)) env.push_back(entry);
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult result =
+        RunProgram(program.path, {program.path, "127.0.0.1", server->Port()}, env, std::chrono::seconds(150));
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_FALSE(result.timedOut) << "still running after 150 s";
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string failed = hostile.verdict == Verdict::Fails ? target.soapAction : "";
+    EXPECT_EQ(result.out, ExpectedOutput(client, server->Port(), failed));
+
+    // Each affected call ends within its time-out; the sound ones take moments.
+    const auto affected = std::count_if(program.lines.begin(), program.lines.end(),
+                                        [&](const OutputLine& line) { return line.soapAction == target.soapAction; });
+    EXPECT_LT(took, std::chrono::seconds(hostile.timeoutSeconds * affected + 20));
+
+    EXPECT_EQ(result.out.find(marker), std::string::npos);
+    EXPECT_EQ(result.err.find(marker), std::string::npos);
+    EXPECT_EQ(ReadFile(trace).find(marker), std::string::npos) << "the trace holds what a reply's entity named";
+    for (const velt::test::RecordedRequest& request : server->Requests())
+        EXPECT_NE(request.target, "/xxe") << "a reply's entity made the client fetch from a server";
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HostileServerTest, testing::ValuesIn(AllRuns()), RunName);
+
+}  // namespace

@@ -1,0 +1,35 @@
+// An echo server that misbehaves for one operation only: every request is answered by the
+// reference server behind it, except those carrying the chosen SOAPAction, which get what
+// the test scripts. Requests under /healthy are always forwarded (with that prefix taken
+// off), so that a scripted reply can point a client at a sound answer.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptedServer.h"
+#include "ServerProcess.h"
+
+class MisbehavingServer {
+public:
+    // Called for every request that carries the chosen SOAPAction; `serverUrl` is
+    // "http://127.0.0.1:<port>" of this server.
+    using Misbehaviour = std::function<velt::test::ScriptedReply(const std::string& serverUrl)>;
+
+    // Null when the reference server or the scripted server did not come up.
+    static std::unique_ptr<MisbehavingServer> Start(std::string soapAction, Misbehaviour misbehaviour);
+    ~MisbehavingServer();
+
+    std::string Port() const { return std::to_string(m_scripted.Port()); }
+    std::string Url(const std::string& path = "") const { return m_scripted.Url(path); }
+    std::vector<velt::test::RecordedRequest> Requests() const { return m_scripted.Requests(); }
+
+private:
+    MisbehavingServer(std::unique_ptr<ServerProcess> reference) : m_reference(std::move(reference)) {}
+    velt::test::ScriptedReply Forward(const velt::test::RecordedRequest& request, const std::string& target) const;
+
+    std::unique_ptr<ServerProcess> m_reference;
+    velt::test::ScriptedServer m_scripted;
+};
