@@ -14,7 +14,7 @@ const std::array<const char*, 4> kOperations{"echoNestedArray", "echoNestedStruc
                                              "echoStructAsSimpleTypes"};
 
 // The driver keeps its test data and results until it exits; lsan.supp names exactly those.
-const std::vector<std::string> kEnvironment{"LSAN_OPTIONS=suppressions=" ECHOFLAT_LSAN_SUPPRESSIONS};
+const std::vector<std::string> kEnvironment{"LSAN_OPTIONS=print_suppressions=0:suppressions=" ECHOFLAT_LSAN_SUPPRESSIONS};
 
 std::string Header(const std::string& program, const std::string& host, const std::string& port) {
     return "Usage :\n " + program + " <server> <port>\n\nSending Requests to Server http://" + host + ":" + port +
