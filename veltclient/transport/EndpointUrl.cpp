@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <memory>
 #include <string>
 
@@ -19,19 +21,25 @@ UrlPart Part(CURLU* url, CURLUPart which) {
     return UrlPart(text);
 }
 
+// "http://" or "https://" right before the host; libcurl alone would also read more
+// slashes ("http:///name") as if the host followed.
+bool StartsWithHost(const char* url) {
+    for (const char* scheme : {"http://", "https://"}) {
+        const size_t length = std::char_traits<char>::length(scheme);
+        if (strncasecmp(url, scheme, length) == 0) return url[length] != '\0' && url[length] != '/';
+    }
+    return false;
+}
+
 }  // namespace
 
 bool IsUsableEndpoint(const char* url) {
-    if (url == nullptr) return false;
+    if (url == nullptr || !StartsWithHost(url)) return false;
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
     if (!parsed) return false;
-    // Without a default scheme, a URL lacking "http://" is rejected rather than guessed at.
     if (curl_url_set(parsed.get(), CURLUPART_URL, url, 0) != CURLUE_OK) return false;
-    UrlPart scheme = Part(parsed.get(), CURLUPART_SCHEME);
     UrlPart host = Part(parsed.get(), CURLUPART_HOST);
-    if (!scheme || !host || *host == '\0') return false;
-    const std::string name = scheme.get();
-    return name == "http" || name == "https";
+    return host && *host != '\0';
 }
 
 }  // namespace velt
