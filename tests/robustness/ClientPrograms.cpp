@@ -67,6 +67,8 @@ const std::vector<Client>& AllClients() {
     return all;
 }
 
+void PrintTo(Client client, std::ostream* out) { *out << ProgramOf(client).name; }
+
 std::string ExpectedOutput(Client client, const std::string& port, const std::string& failedAction) {
     const ClientProgram& program = ProgramOf(client);
     std::string out = "Usage :\n " + program.path + " <server> <port>\n\n" +

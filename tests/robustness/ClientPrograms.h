@@ -2,6 +2,7 @@
 // and what it prints when every call is answered soundly.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct ClientProgram {
 
 const ClientProgram& ProgramOf(Client client);
 const std::vector<Client>& AllClients();
+// Names the client in test listings.
+void PrintTo(Client client, std::ostream* out);
 
 // The whole standard output of `client` run as "<path> 127.0.0.1 <port>": every call
 // successful, except those with `failedAction` (none when empty).
