@@ -1,6 +1,5 @@
 #include "FlatGroupBTests.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
