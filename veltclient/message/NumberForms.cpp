@@ -25,8 +25,11 @@ template <class Integer>
 bool ReadInteger(std::string_view text, Integer& value) {
     value = 0;
     text = TrimXmlSpace(text);
-    // from_chars takes no plus sign; a sign it would take is still ours to reject after it.
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    // from_chars takes no plus sign, and would take a minus after ours.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return false;
+    }
     if (text.empty() || text.front() == '+' || (text.front() == '-' && text.size() == 1)) return false;
     if (std::is_unsigned_v<Integer> && text.front() == '-') {
         // "-0" is a valid unsigned form; any other negative is out of range.
