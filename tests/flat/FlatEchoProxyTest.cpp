@@ -1,7 +1,6 @@
 // The flat proxy's call cycles, seen through a recording call table.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@ struct OperationCase {
     std::vector<TableCall> parameters;
     std::vector<TableCall> results;
     Outcome delivered;  // the outcome once the scripted results come back
+    Outcome failed;     // the outcome of a failed call
 };
 
 SOAPStruct g_struct{};
@@ -62,7 +62,7 @@ std::vector<OperationCase> Operations() {
          {{22, {Describe("outputFloat"), kNull}},
           {12, {Describe("outputInteger"), kNull}},
           {25, {Describe("outputString"), kNull}}},
-         std::to_string(12345.5f) + " 5000 " + Describe(static_cast<char*>(g_echoedString))},
+         std::to_string(12345.5f) + " 5000 " + Describe(static_cast<char*>(g_echoedString)), "untouched"},
         {"echoSimpleTypesAsStruct",
          [](FlatCall* call) { return Describe(FlatEchoSimpleTypesAsStruct(call, 12345.5f, 5000, "text")); },
          {{11, {"float 12345.5", Describe("inputFloat"), "3"}},
@@ -70,19 +70,19 @@ std::vector<OperationCase> Operations() {
           {11, {"string \"text\"", Describe("inputString"), "4"}}},
          {ResultRecord(DescribeCallback(ReadSOAPStruct), DescribeCallback(NewSOAPStruct),
                        DescribeCallback(FreeSOAPStruct))},
-         echoed},
+         echoed, "null"},
         {"echoNestedStruct", [](FlatCall* call) { return Describe(FlatEchoNestedStruct(call, &g_structStruct)); },
          {CmplxParameter(&g_structStruct, DescribeCallback(WriteSOAPStructStruct),
                          DescribeCallback(FreeSOAPStructStruct))},
          {ResultRecord(DescribeCallback(ReadSOAPStructStruct), DescribeCallback(NewSOAPStructStruct),
                        DescribeCallback(FreeSOAPStructStruct))},
-         echoed},
+         echoed, "null"},
         {"echoNestedArray", [](FlatCall* call) { return Describe(FlatEchoNestedArray(call, &g_arrayStruct)); },
          {CmplxParameter(&g_arrayStruct, DescribeCallback(WriteSOAPArrayStruct),
                          DescribeCallback(FreeSOAPArrayStruct))},
          {ResultRecord(DescribeCallback(ReadSOAPArrayStruct), DescribeCallback(NewSOAPArrayStruct),
                        DescribeCallback(FreeSOAPArrayStruct))},
-         echoed},
+         echoed, "null"},
     };
 }
 
@@ -104,24 +104,26 @@ std::vector<TableCall> Concatenated(std::initializer_list<std::vector<TableCall>
     return all;
 }
 
+// A fresh recording, and a call that succeeds and gives back the echoed values.
+void ScriptSuccessfulCall() {
+    ResetRecording();
+    CallResults& results = ScriptedCallResults();
+    results.elementFloat = 12345.5f;
+    results.elementInt = 5000;
+    results.elementString = g_echoedString;
+    results.cmplxObject = &g_echoedRecord;
+}
+
 class FlatEchoProxy : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetRecording();
-        CallResults& results = ScriptedCallResults();
-        results.elementFloat = 12345.5f;
-        results.elementInt = 5000;
-        results.elementString = g_echoedString;
-        results.cmplxObject = &g_echoedRecord;
-    }
+    void SetUp() override { ScriptSuccessfulCall(); }
 };
 
 TEST_F(FlatEchoProxy, RunsTheWholeCycleThroughTheTablePositions) {
     for (const OperationCase& operation : Operations()) {
         SCOPED_TRACE(operation.name);
-        SetUp();
-        Outcome outcome = operation.run(RecordingFlatCall());
-        EXPECT_EQ(outcome, operation.delivered);
+        ScriptSuccessfulCall();
+        EXPECT_EQ(operation.run(RecordingFlatCall()), operation.delivered);
         EXPECT_EQ(RecordedCalls(),
                   Concatenated({Prologue(operation), operation.parameters, {{4, {}}, CheckMessage(operation)},
                                 operation.results, {{5, {}}}}));
@@ -131,10 +133,9 @@ TEST_F(FlatEchoProxy, RunsTheWholeCycleThroughTheTablePositions) {
 TEST_F(FlatEchoProxy, InitializeFailingEndsTheOperationAtOnce) {
     for (const OperationCase& operation : Operations()) {
         SCOPED_TRACE(operation.name);
-        SetUp();
+        ScriptSuccessfulCall();
         ScriptedCallResults().initialize = 1;
-        Outcome outcome = operation.run(RecordingFlatCall());
-        EXPECT_TRUE(outcome == "null" || outcome == "untouched") << outcome;
+        EXPECT_EQ(operation.run(RecordingFlatCall()), operation.failed);
         EXPECT_EQ(RecordedCalls(), (std::vector<TableCall>{{3, {"1", "0"}}}));
     }
 }
@@ -143,10 +144,9 @@ TEST_F(FlatEchoProxy, InvokeOrCheckFailingSkipsTheResultsButUninitializes) {
     for (bool invokeFails : {true, false}) {
         for (const OperationCase& operation : Operations()) {
             SCOPED_TRACE(std::string(operation.name) + (invokeFails ? ", Invoke fails" : ", CheckMessage fails"));
-            SetUp();
+            ScriptSuccessfulCall();
             (invokeFails ? ScriptedCallResults().invoke : ScriptedCallResults().checkMessage) = 1;
-            Outcome outcome = operation.run(RecordingFlatCall());
-            EXPECT_TRUE(outcome == "null" || outcome == "untouched") << outcome;
+            EXPECT_EQ(operation.run(RecordingFlatCall()), operation.failed);
             std::vector<TableCall> sent{{4, {}}};
             if (!invokeFails) sent.push_back(CheckMessage(operation));
             EXPECT_EQ(RecordedCalls(),
@@ -157,8 +157,7 @@ TEST_F(FlatEchoProxy, InvokeOrCheckFailingSkipsTheResultsButUninitializes) {
 
 TEST_F(FlatEchoProxy, NoFlatCallMeansNoResultAndNoCrash) {
     for (const OperationCase& operation : Operations()) {
-        Outcome outcome = operation.run(nullptr);
-        EXPECT_TRUE(outcome == "null" || outcome == "untouched") << operation.name << ": " << outcome;
+        EXPECT_EQ(operation.run(nullptr), operation.failed) << operation.name;
     }
     EXPECT_TRUE(RecordedCalls().empty());
 }
