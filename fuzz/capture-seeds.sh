@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Captures real replies for the seed corpus: runs the three clients against the reference
+# server with tracing on and keeps each reply body as fuzz/corpus/<client>-<n>.xml.
+# Usage: fuzz/capture-seeds.sh <build dir of the main project>
+set -euo pipefail
+fuzz=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:?usage: $0 <build dir>}" && pwd)
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/server/velt-echo-server" --listen 127.0.0.1:0 >"$work/server.out" 2>/dev/null &
+server_pid=$!
+for _ in $(seq 100); do
+  grep -q '^listening on http://' "$work/server.out" && break
+  sleep 0.1
+done
+port=$(sed -n 's/^listening on http:\/\/.*:\([0-9]*\).*/\1/p' "$work/server.out" | head -1)
+[ -n "$port" ] || { echo "the reference server did not start" >&2; exit 1; }
+
+for client in base/echocore groupb/echonest flat/echoflat; do
+  name=$(basename "$client")
+  VELT_TRACE="$work/$name.trace" "$build/$client" 127.0.0.1 "$port" </dev/null >/dev/null
+  # A reply starts at its "==== reply" line; its body follows the blank line after the headers.
+  awk -v out="$fuzz/corpus/$name" '
+    function flush() {
+      if (state == "body") { sub(/\n\n$/, "", body); file = sprintf("%s-%02d.xml", out, ++count); printf "%s", body > file; close(file) }
+      state = ""; body = ""
+    }
+    /^==== / { flush(); if ($2 == "reply") state = "head"; next }
+    state == "head" { if ($0 == "" || $0 == "\r") state = "body"; next }
+    state == "body" { body = body $0 "\n" }
+    END { flush() }' "$work/$name.trace"
+done
+ls "$fuzz/corpus" | wc -l
