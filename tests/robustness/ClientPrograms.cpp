@@ -1,5 +1,6 @@
 #include "ClientPrograms.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -81,8 +82,13 @@ std::string ExpectedOutput(Client client, const std::string& port, const std::st
 }
 
 std::vector<std::string> SanitizerEnvironment(Client client) {
+    std::vector<std::string> env;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                  "suppressions=" CALL_TABLE_ODR_SUPPRESSIONS);
     const std::string& suppressions = ProgramOf(client).lsanSuppressions;
     // LeakSanitizer refuses to start with a suppression file that is not there.
-    if (!std::filesystem::exists(suppressions)) return {};
-    return {"LSAN_OPTIONS=suppressions=" + suppressions};
+    if (std::filesystem::exists(suppressions))
+        env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions);
+    return env;
 }

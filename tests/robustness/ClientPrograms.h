@@ -32,6 +32,7 @@ void PrintTo(Client client, std::ostream* out);
 // successful, except those with `failedAction` (none when empty).
 std::string ExpectedOutput(Client client, const std::string& port, const std::string& failedAction = "");
 
-// Environment entries every test run passes: the client's LeakSanitizer suppressions
-// when they exist.
+// Environment entries every test run passes, for sanitizer builds (ignored otherwise): the
+// client's LeakSanitizer suppressions, and the one-definition check told about the call
+// table that the object-style clients export beside the runtime library.
 std::vector<std::string> SanitizerEnvironment(Client client);
