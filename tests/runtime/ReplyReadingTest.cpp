@@ -6,48 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "FlatBinding.h"
 #include "ScriptedCallTest.h"
+#include "TestRecords.h"
 
 namespace velt::test {
 namespace {
-
-struct TestStruct {
-    char* varString;
-    int32_t varInt;
-    float varFloat;
-};
-
-void* NewTestStruct(void*, bool array, int32_t count) {
-    return std::calloc(array && count > 0 ? count : 1, sizeof(TestStruct));
-}
-
-void FreeTestStruct(void* record, bool array, int32_t count) {
-    auto* records = static_cast<TestStruct*>(record);
-    if (records == nullptr) return;
-    for (int32_t i = 0; i < (array ? count : 1); ++i) std::free(records[i].varString);
-    std::free(records);
-}
-
-int32_t SizeofTestStruct() { return sizeof(TestStruct); }
-
-int32_t ReadLiteralStruct(void* record, void* reader) {
-    auto* value = static_cast<TestStruct*>(record);
-    auto* in = static_cast<MessageReader*>(reader);
-    value->varString = in->ReadString("varString", nullptr);
-    value->varInt = in->ReadInt("varInt", nullptr);
-    value->varFloat = in->ReadFloat("varFloat", nullptr);
-    return in->ReadStatus();
-}
-
-int32_t ReadEncodedStruct(void* record, void* reader) {
-    auto* value = static_cast<TestStruct*>(record);
-    const FlatReader* in = static_cast<FlatReader*>(reader);
-    value->varString = in->table->ReadString(in->instance, "varString", nullptr);
-    value->varInt = in->table->ReadInt(in->instance, "varInt", nullptr);
-    value->varFloat = in->table->ReadFloat(in->instance, "varFloat", nullptr);
-    return in->table->ReadStatus(in->instance);
-}
 
 class ReplyReadingTest : public ScriptedCallTest {
 protected:
@@ -152,25 +115,23 @@ TEST_F(ReplyReadingTest, ArraysAndRecordsInTheLiteralStyle) {
     for (int i = 0; i < words.count; ++i) std::free(strings[i]);
     std::free(words.elements);
 
-    auto* record = static_cast<TestStruct*>(m_call.GetCmplxObject(reinterpret_cast<void*>(&ReadLiteralStruct),
-                                                                  reinterpret_cast<void*>(&NewTestStruct),
-                                                                  reinterpret_cast<void*>(&FreeTestStruct),
-                                                                  "structReturn", ""));
+    const RecordCallbacks literal = LiteralStruct();
+    auto* record = static_cast<TestStruct*>(
+        m_call.GetCmplxObject(literal.read, literal.create, literal.release, "structReturn", ""));
     ASSERT_NE(record, nullptr);
     EXPECT_STREQ(record->varString, "s");
     EXPECT_EQ(record->varInt, 7);
     EXPECT_FLOAT_EQ(record->varFloat, 0.5f);
-    FreeTestStruct(record, false, 0);
+    Release(literal, record);
 
-    const Velt_Array many = m_call.GetCmplxArray(
-        reinterpret_cast<void*>(&ReadLiteralStruct), reinterpret_cast<void*>(&NewTestStruct),
-        reinterpret_cast<void*>(&FreeTestStruct), reinterpret_cast<void*>(&SizeofTestStruct), "many", "");
+    const Velt_Array many =
+        m_call.GetCmplxArray(literal.read, literal.create, literal.release, literal.size, "many", "");
     ASSERT_EQ(many.count, 2);
     const auto* records = static_cast<TestStruct*>(many.elements);
     EXPECT_STREQ(records[0].varString, "x");
     EXPECT_STREQ(records[1].varString, "y");
     EXPECT_EQ(records[1].varInt, 2);
-    FreeTestStruct(many.elements, true, many.count);
+    Release(literal, many.elements, true, many.count);
 }
 
 TEST_F(ReplyReadingTest, MultiReferenceRecordInTheEncodedStyle) {
@@ -186,15 +147,14 @@ TEST_F(ReplyReadingTest, MultiReferenceRecordInTheEncodedStyle) {
     ASSERT_EQ(m_call.Invoke(), 0);
     // The Body holds more than the wrapper: the multi-reference value follows it.
     ASSERT_EQ(m_call.CheckMessage("echoValueResponse", kOperationsNs), 0);
-    auto* record = static_cast<TestStruct*>(m_call.GetCmplxObject(reinterpret_cast<void*>(&ReadEncodedStruct),
-                                                                  reinterpret_cast<void*>(&NewTestStruct),
-                                                                  reinterpret_cast<void*>(&FreeTestStruct),
-                                                                  nullptr, nullptr));
+    const RecordCallbacks encoded = EncodedStruct();
+    auto* record =
+        static_cast<TestStruct*>(m_call.GetCmplxObject(encoded.read, encoded.create, encoded.release, nullptr, nullptr));
     ASSERT_NE(record, nullptr);
     EXPECT_STREQ(record->varString, "shared");
     EXPECT_EQ(record->varInt, 3);
     EXPECT_FLOAT_EQ(record->varFloat, 2.5f);
-    FreeTestStruct(record, false, 0);
+    Release(encoded, record);
 }
 
 }  // namespace

@@ -1,47 +1,18 @@
 // What Call puts on the wire for each kind of parameter, in both styles, compared as XML.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "FlatBinding.h"
 #include "ScriptedCallTest.h"
+#include "TestRecords.h"
 #include "XmlEquivalent.h"
 
 namespace velt::test {
 namespace {
 
 constexpr const char* kEncodedStyle = " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"";
-
-struct TestStruct {
-    char* varString;
-    int32_t varInt;
-    float varFloat;
-};
-
-int32_t WriteLiteralStruct(void* record, void* writer, bool) {
-    auto* value = static_cast<TestStruct*>(record);
-    auto* out = static_cast<MessageWriter*>(writer);
-    out->WriteText(">", nullptr);
-    out->WriteElement("varString", &value->varString, SCHEMA_STRING);
-    out->WriteElement("varInt", &value->varInt, SCHEMA_INT);
-    out->WriteElement("varFloat", &value->varFloat, SCHEMA_FLOAT);
-    return 0;
-}
-
-int32_t WriteEncodedStruct(void* record, void* writer, bool) {
-    auto* value = static_cast<TestStruct*>(record);
-    const FlatWriter* out = static_cast<FlatWriter*>(writer);
-    out->table->WriteTypedStart(out->instance, "SOAPStruct", kTypesNs, out->table->PrefixFor(out->instance, kTypesNs));
-    out->table->WriteElement(out->instance, "varString", &value->varString, SCHEMA_STRING);
-    out->table->WriteElement(out->instance, "varInt", &value->varInt, SCHEMA_INT);
-    out->table->WriteElement(out->instance, "varFloat", &value->varFloat, SCHEMA_FLOAT);
-    out->table->WriteTypedEnd(out->instance, "SOAPStruct");
-    return 0;
-}
-
-int32_t SizeofTestStruct() { return sizeof(TestStruct); }
 
 class RequestWireTest : public ScriptedCallTest {
 protected:
@@ -192,20 +163,20 @@ TEST_F(RequestWireTest, ArraysInBothStyles) {
 TEST_F(RequestWireTest, RecordsInBothStyles) {
     TestStruct records[] = {{const_cast<char*>("first <1>"), 5000, 12345.734f}, {const_cast<char*>("second"), -1, 0.5f}};
     Velt_Array array{records, 2};
+    const RecordCallbacks literal = LiteralStruct();
+    const RecordCallbacks encoded = EncodedStruct();
     const std::string first = "<varString>first &lt;1&gt;</varString><varInt>5000</varInt><varFloat>12345.734</varFloat>";
     const std::string second = "<varString>second</varString><varInt>-1</varInt><varFloat>0.5</varFloat>";
 
     EXPECT_TRUE(XmlEquivalent(Expected(PROVIDER_OBJECT_LITERAL, "<structInput>" + first + "</structInput>"),
                               Sent(PROVIDER_OBJECT_LITERAL, [&](Call& call) {
-                                  call.AddCmplxParameter(&records[0], reinterpret_cast<void*>(&WriteLiteralStruct),
-                                                         nullptr, "structInput", "");
+                                  call.AddCmplxParameter(&records[0], literal.write, literal.release, "structInput", "");
                               })));
     EXPECT_TRUE(XmlEquivalent(
         Expected(PROVIDER_OBJECT_LITERAL,
                  "<structArray>" + first + "</structArray><structArray>" + second + "</structArray>"),
         Sent(PROVIDER_OBJECT_LITERAL, [&](Call& call) {
-            call.AddCmplxArrayParameter(&array, reinterpret_cast<void*>(&WriteLiteralStruct), nullptr,
-                                        reinterpret_cast<void*>(&SizeofTestStruct), "structArray", "");
+            call.AddCmplxArrayParameter(&array, literal.write, literal.release, literal.size, "structArray", "");
         })));
     EXPECT_TRUE(XmlEquivalent(
         Expected(PROVIDER_FLAT_ENCODED,
@@ -213,8 +184,7 @@ TEST_F(RequestWireTest, RecordsInBothStyles) {
                  "<varString xsi:type=\"xsd:string\">first &lt;1&gt;</varString><varInt xsi:type=\"xsd:int\">5000</varInt>"
                  "<varFloat xsi:type=\"xsd:float\">12345.734</varFloat></inputStruct>"),
         Sent(PROVIDER_FLAT_ENCODED, [&](Call& call) {
-            call.AddCmplxParameter(&records[0], reinterpret_cast<void*>(&WriteEncodedStruct), nullptr, "inputStruct",
-                                   nullptr);
+            call.AddCmplxParameter(&records[0], encoded.write, encoded.release, "inputStruct", nullptr);
         })));
 }
 
