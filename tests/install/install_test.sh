@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and builds a client of one's own against it with
+# pkg-config, as a tester would.
+set -euo pipefail
+build=$1
+source=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for program in echocore echonest echoflat velt-echo-server; do
+  [ -x "$prefix/bin/$program" ] || { echo "missing $program"; exit 1; }
+done
+pc=$(find "$prefix" -name veltclient.pc)
+flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --define-prefix --cflags --libs veltclient)
+# shellcheck disable=SC2086
+c++ -std=c++17 -Wall -Wextra -Werror -o "$prefix/own_client" "$source/own_client.cpp" $flags
+out=$(LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name 'libveltclient.so' | head -n 1)") "$prefix/own_client")
+[ "$out" = ok ] || { echo "own client printed: $out"; exit 1; }
+echo "installed and built a client against it"
