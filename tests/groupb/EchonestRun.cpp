@@ -18,8 +18,10 @@ std::string ResultLines(const std::vector<std::string>& verdicts) {
 }
 
 ProgramResult RunEchonest(const std::vector<std::string>& arguments, std::vector<std::string> env) {
-    // Harmless without sanitizers; with them, hides only what the driver keeps on purpose.
-    env.push_back("LSAN_OPTIONS=suppressions=" ECHONEST_LSAN_SUPPRESSIONS);
+    // Harmless without sanitizers. With them: the call table that the program and the
+    // runtime library both carry on purpose, and what the driver keeps until it ends.
+    env.push_back("ASAN_OPTIONS=suppressions=" CALL_TABLE_ODR_SUPPRESSIONS);
+    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" ECHONEST_LSAN_SUPPRESSIONS);
     std::vector<std::string> argv{"echonest"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return RunProgram(ECHONEST_PROGRAM, argv, env, std::chrono::seconds(60));
