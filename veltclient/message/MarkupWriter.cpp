@@ -49,8 +49,10 @@ void MarkupWriter::WriteStartElement(const char* name, const char* ns) {
     Open(qualified);
 }
 
+// No namespace has no prefix; a namespace that XML cannot carry fails the message.
 const char* MarkupWriter::PrefixFor(const char* ns) {
-    const char* prefix = ns ? m_namespaces.PrefixFor(ns) : nullptr;
+    if (!ns || !*ns) return "";
+    const char* prefix = m_namespaces.PrefixFor(ns);
     if (!prefix) Fail();
     return prefix ? prefix : "";
 }

@@ -22,7 +22,8 @@ public:
     virtual bool IsFault() const = 0;
 
     // 0 when the Body holds no Fault and exactly one element, `name` in `ns` (a null or empty
-    // ns matches any namespace); nonzero otherwise.
+    // ns matches any namespace); nonzero otherwise. In the encoded style the Body's elements
+    // that carry an id are multi-reference values, not counted.
     virtual int32_t CheckMessage(const char* name, const char* ns) = 0;
 
     // Reads the results: the children of the Body's element (the response wrapper). Basic
