@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 
 #include "FlatBinding.h"
 #include "Reply.h"
@@ -55,7 +57,6 @@ struct Record {
     char* text = nullptr;
     int32_t number = 0;
     float real = 0;
-    char* attribute = nullptr;
     Velt_Array strings{nullptr, 0};
     Record* nested = nullptr;
     Velt_Array records{nullptr, 0};
@@ -86,7 +87,6 @@ int32_t SizeofRecord() {
 template <bool Flat>
 Record<Flat>::~Record() {
     std::free(text);
-    std::free(attribute);
     ReleaseElements(strings, SCHEMA_STRING);
     if (Flat) {
         std::free(strings.elements);
@@ -104,7 +104,6 @@ int32_t ReadObjectRecord(void* target, void* reader) {
     record->text = in->ReadString("varString", nullptr);
     record->number = in->ReadInt("varInt", nullptr);
     record->real = in->ReadFloat("varFloat", nullptr);
-    record->attribute = in->ReadAttributeAsString("id", nullptr);
     record->strings = in->ReadBasicArray(SCHEMA_STRING, "varArray", nullptr);
     in->HasElement("varStruct", kTypesNs);
     record->nested = static_cast<Record<false>*>(in->ReadObject(reinterpret_cast<void*>(&ReadObjectRecord),
@@ -126,7 +125,6 @@ int32_t ReadFlatRecord(void* target, void* reader) {
     record->text = table.ReadString(in->instance, nullptr, nullptr);
     record->number = table.ReadInt(in->instance, nullptr, nullptr);
     record->real = table.ReadFloat(in->instance, nullptr, nullptr);
-    record->attribute = table.ReadAttributeAsString(in->instance, "id", nullptr);
     record->strings = table.ReadBasicArray(in->instance, SCHEMA_STRING, nullptr, nullptr);
     table.HasElement(in->instance, "SOAPStruct", kTypesNs);
     record->nested = static_cast<Record<true>*>(table.ReadObject(in->instance, reinterpret_cast<void*>(&ReadFlatRecord),
@@ -151,15 +149,35 @@ void ReadRecords(MessageReader& results, void* readFn, const char* name, const c
     FreeRecord<Flat>(array.elements, true, array.count);
 }
 
-void ReadEverything(PROVIDERTYPE style, const char* data, size_t size) {
+std::unique_ptr<velt::Reply> Parsed(PROVIDERTYPE style, const char* data, size_t size) {
     std::unique_ptr<velt::Reply> reply = velt::Reply::Parse(style, data, size);
     reply->IsEnvelope();
     reply->IsFault();
     reply->CheckMessage("echoStructResponse", kOperationsNs);
     reply->CheckMessage("echoNestedStructResponse", "");
     reply->CheckMessage(nullptr, nullptr);
-    MessageReader& results = reply->Results();
+    return reply;
+}
 
+// Records first, on a reply of their own: a read error is sticky for the rest of a reply,
+// and a record read after one fails at once.
+void ReadResultRecords(PROVIDERTYPE style, const char* data, size_t size) {
+    std::unique_ptr<velt::Reply> reply = Parsed(style, data, size);
+    MessageReader& results = reply->Results();
+    if (style == PROVIDER_FLAT_ENCODED) {
+        ReadRecords<true>(results, reinterpret_cast<void*>(&ReadFlatRecord), nullptr, nullptr);
+        ReadRecords<true>(results, reinterpret_cast<void*>(&ReadFlatRecord), "return", kTypesNs);
+    } else {
+        ReadRecords<false>(results, reinterpret_cast<void*>(&ReadObjectRecord), "structReturn", "");
+        ReadRecords<false>(results, reinterpret_cast<void*>(&ReadObjectRecord), "outputStruct", kTypesNs);
+    }
+    results.ReadStatus();
+}
+
+// Every kind of value, as element and as attribute, and basic arrays of every type.
+void ReadResultValues(PROVIDERTYPE style, const char* data, size_t size) {
+    std::unique_ptr<velt::Reply> reply = Parsed(style, data, size);
+    MessageReader& results = reply->Results();
     size_t next = 0;
     auto name = [&next] { return kNames[next++ % kNameCount]; };
 #define VELT_FUZZ_READ(X, Kind, Result)                       \
@@ -174,14 +192,6 @@ void ReadEverything(PROVIDERTYPE style, const char* data, size_t size) {
         ReleaseElements(array, type);
         std::free(array.elements);  // the results reader hands out malloc'd blocks
     }
-
-    if (style == PROVIDER_FLAT_ENCODED) {
-        ReadRecords<true>(results, reinterpret_cast<void*>(&ReadFlatRecord), nullptr, nullptr);
-        ReadRecords<true>(results, reinterpret_cast<void*>(&ReadFlatRecord), "return", kTypesNs);
-    } else {
-        ReadRecords<false>(results, reinterpret_cast<void*>(&ReadObjectRecord), "structReturn", "");
-        ReadRecords<false>(results, reinterpret_cast<void*>(&ReadObjectRecord), "outputStruct", kTypesNs);
-    }
     results.ReadStatus();
 }
 
@@ -189,7 +199,9 @@ void ReadEverything(PROVIDERTYPE style, const char* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* body = reinterpret_cast<const char*>(data);
-    ReadEverything(PROVIDER_OBJECT_LITERAL, body, size);
-    ReadEverything(PROVIDER_FLAT_ENCODED, body, size);
+    for (PROVIDERTYPE style : {PROVIDER_OBJECT_LITERAL, PROVIDER_FLAT_ENCODED}) {
+        ReadResultRecords(style, body, size);
+        ReadResultValues(style, body, size);
+    }
     return 0;
 }

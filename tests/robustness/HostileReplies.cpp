@@ -103,6 +103,15 @@ ScriptedReply ExternalEntities(const Target& target, const CaseContext& context)
     return Xml(Envelope(Response(target, "&answer;", "<note>&marker;&remote;</note>"), prolog));
 }
 
+// The target's sound result record as the multi-reference value "r1".
+std::string MultiReference(const Target& target) {
+    const std::string record = Filled(target.results, target.sound);
+    const size_t start = record.find('>') + 1;
+    const size_t end = record.rfind("</");
+    return "<multiRef id=\"r1\"" + record.substr(record.find(' '), start - record.find(' ')) +
+           record.substr(start, end - start) + "</multiRef>";
+}
+
 std::string DeepNesting(size_t depth) {
     std::string nested;
     nested.reserve(depth * 7);
@@ -232,12 +241,14 @@ const std::vector<HostileCase>& HostileCases() {
          Verdict::Passes},
         {"sound_hex", Slot::Hex, [](const Target& t, const CaseContext&) { return Xml(SoundEnvelope(t)); },
          Verdict::Passes},
-        {"multi_reference_resolved", Slot::Structure,
+        {"multi_reference_in_wrapper", Slot::Structure,
          [](const Target& t, const CaseContext&) {
-             const std::string record = Filled(t.results, t.sound);
-             const std::string members = record.substr(record.find('>') + 1, record.rfind("</return>") - record.find('>') - 1);
-             return Xml(Envelope(Wrapper(t, "<return href=\"#r1\"/><multiRef id=\"r1\" xsi:type=\"ns2:SOAPStructStruct\">" +
-                                                members + "</multiRef>")));
+             return Xml(Envelope(Wrapper(t, "<return href=\"#r1\"/>" + MultiReference(t))));
+         },
+         Verdict::Passes, 20, encodedOnly},
+        {"multi_reference_in_body", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             return Xml(Envelope(Wrapper(t, "<return href=\"#r1\"/>") + MultiReference(t)));
          },
          Verdict::Passes, 20, encodedOnly},
 
