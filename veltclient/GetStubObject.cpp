@@ -1,22 +1,44 @@
 // The flat binding's entry point: a call object for one endpoint, paired with the call table.
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "Call.h"
 #include "EndpointUrl.h"
 #include "FlatBinding.h"
 
+namespace {
+
+struct Stub {
+    Call call;
+    FlatCall flat{&call, &CallBase::ms_VFtable};
+};
+
+// Stubs belong to the runtime until the process ends: flat callers never release them.
+// The list is never destroyed, so that no stub dies before its last use at exit.
+std::vector<std::unique_ptr<Stub>>& Stubs() {
+    static auto* stubs = new std::vector<std::unique_ptr<Stub>>;
+    return *stubs;
+}
+
+std::mutex& StubsLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+}  // namespace
+
 extern "C" FlatCall* GetStubObject(VELT_PROTOCOL_TYPE protocol, const char* url) {
     if (protocol != PROTOCOL_HTTP || !velt::IsUsableEndpoint(url)) return nullptr;
-    CallBase::s_Initialize();
     try {
-        // Never released: the flat caller keeps it for the whole run.
-        auto call = std::make_unique<Call>();
-        call->SetProtocol(protocol);
-        call->SetEndpointURI(url);
-        auto* flat = new FlatCall{call.get(), &CallBase::ms_VFtable};
-        call.release();
-        return flat;
+        auto stub = std::make_unique<Stub>();
+        stub->call.SetProtocol(protocol);
+        stub->call.SetEndpointURI(url);
+        std::lock_guard<std::mutex> lock(StubsLock());
+        CallBase::s_Initialize();
+        Stubs().push_back(std::move(stub));
+        return &Stubs().back()->flat;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
