@@ -188,8 +188,13 @@ XmlElement EncodedReader::ReadRecord(const xmlNode* value, const std::string& na
     for (const xmlNode* child : ElementChildren(value)) {
         const std::string member = LocalName(child);
         bool known = false;
-        for (const Member& declared : type.members) known = known || declared.name == member;
-        if (!known) throw RequestRejected(type.name + " " + name + " has no member named " + member);
+        std::string members;
+        for (const Member& declared : type.members) {
+            known = known || declared.name == member;
+            members += (members.empty() ? "" : ", ") + declared.name;
+        }
+        if (!known)
+            throw RequestRejected(type.name + " " + name + " has no member named " + member + " (its members: " + members + ")");
         if (!present.emplace(member, child).second)
             throw RequestRejected(type.name + " " + name + " holds the member " + member + " twice");
     }

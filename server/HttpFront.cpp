@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -13,8 +15,11 @@ namespace velt::server {
 namespace {
 
 constexpr std::size_t kThreads = 128;
+constexpr int kListenBacklog = 1024;
 constexpr std::size_t kRequestsPerConnection = 100000;
-constexpr time_t kKeepAliveSeconds = 5;
+// An idle persistent connection holds a pool thread and delays a stop by up to this long;
+// clients reopen a connection the server closed.
+constexpr time_t kKeepAliveSeconds = 2;
 constexpr const char* kXmlContentType = "text/xml; charset=utf-8";
 
 // What the handler decided about the request being answered on this thread, for the logger
@@ -34,6 +39,14 @@ HttpFront::HttpFront(std::vector<std::unique_ptr<EchoService>> services, Request
     http_->set_payload_max_length(kMaxRequestBytes);
     http_->set_keep_alive_max_count(kRequestsPerConnection);
     http_->set_keep_alive_timeout(kKeepAliveSeconds);
+    // Headers and body go out in separate writes; without this each reply waits for a delayed ACK.
+    http_->set_tcp_nodelay(true);
+    // Replaces httplib's own options; remembers the socket so that Bind() can widen its backlog.
+    http_->set_socket_options([this](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket_ = socket;
+    });
 
     for (const std::unique_ptr<EchoService>& service : services_) {
         const EchoService* echo = service.get();
@@ -67,8 +80,11 @@ HttpFront::HttpFront(std::vector<std::unique_ptr<EchoService>> services, Request
 HttpFront::~HttpFront() = default;
 
 int HttpFront::Bind(const std::string& host, int port) {
-    if (port == 0) return http_->bind_to_any_port(host);
-    return http_->bind_to_port(host, port) ? port : -1;
+    const int bound = port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
+    // httplib listens with a backlog of 5, too few for a burst of connections: those beyond it
+    // are dropped. Listening again on the same socket only changes the backlog.
+    if (bound > 0 && listen(listenSocket_, kListenBacklog) != 0) return -1;
+    return bound;
 }
 
 bool HttpFront::Run() {

@@ -36,6 +36,7 @@ private:
     RequestLog* log_;
     std::unique_ptr<httplib::Server> http_;
     std::atomic<bool> runEnded_{false};
+    int listenSocket_ = -1;
 };
 
 }  // namespace velt::server
