@@ -278,6 +278,26 @@ const std::vector<HostileCase>& HostileCases() {
         {"redirect_302", Slot::Structure, [](const Target& t, const CaseContext& c) { return Redirect(302, t, c); }},
         {"redirect_307", Slot::Structure, [](const Target& t, const CaseContext& c) { return Redirect(307, t, c); }},
         {"empty_body", Slot::Structure, [](const Target&, const CaseContext&) { return Xml(""); }},
+        {"http10_closed_after_reply", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             ScriptedReply reply = Xml(SoundEnvelope(t));
+             reply.version = "HTTP/1.0";
+             reply.closeAfterReply = true;
+             return reply;
+         },
+         Verdict::Passes},
+        // Bytes after the reply that no request asked for: taken as the next call's answer,
+        // they would fail it.
+        {"unasked_reply_after_reply", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             ScriptedReply reply = Xml(SoundEnvelope(t));
+             ScriptedReply unasked = Status(500, "text/xml; charset=utf-8", Envelope(
+                 "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>unasked</faultstring>"
+                 "</SOAP-ENV:Fault>"));
+             reply.raw = reply.Wire() + unasked.Wire();
+             return reply;
+         },
+         Verdict::Passes},
         {"never_answers", Slot::Structure, [](const Target& t, const CaseContext&) { return NeverAnswer(t); },
          Verdict::Fails, 3},
         {"one_byte_per_second", Slot::Structure, [](const Target& t, const CaseContext&) { return Slow(t); },

@@ -4,6 +4,7 @@
 // got at (local files, other servers) shows up anywhere.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -75,7 +76,7 @@ std::string UniqueMarker() {
 
 class HostileServerTest : public testing::TestWithParam<Run> {};
 
-TEST_P(HostileServerTest, OnlyTheAffectedCallFails) {
+TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
     const HostileCase& hostile = *GetParam().hostile;
     const Client client = GetParam().client;
     const ClientProgram& program = ProgramOf(client);
@@ -115,6 +116,13 @@ TEST_P(HostileServerTest, OnlyTheAffectedCallFails) {
     const auto affected = std::count_if(program.lines.begin(), program.lines.end(),
                                         [&](const OutputLine& line) { return line.soapAction == target.soapAction; });
     EXPECT_LT(took, std::chrono::seconds(hostile.timeoutSeconds * affected + 20));
+
+#ifndef VELT_SANITIZE  // the sanitizers' shadow memory and quarantine would count too
+    // The largest reply is streamed past the reply limit: it must never be held whole.
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 192L * 1024) << "kilobytes resident in the client at most";
+#endif
 
     EXPECT_EQ(result.out.find(marker), std::string::npos);
     EXPECT_EQ(result.err.find(marker), std::string::npos);
