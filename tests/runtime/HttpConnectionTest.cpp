@@ -302,7 +302,12 @@ TEST_F(HttpConnectionTest, CapsTheReplySize) {
         ASSERT_TRUE(Post(reply));
         EXPECT_EQ(reply.body, fits);
     }
-    for (const ScriptedReply& scripted : {ScriptedReply::Xml(over), overChunked, overUntilClose}) {
+    // Headers without end are cut off as well.
+    ScriptedReply endlessHeaders;
+    endlessHeaders.raw = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 40'000; ++i) *endlessHeaders.raw += "X-Filler-" + std::to_string(i) + ": abcdefghij\r\n";
+    endlessHeaders.closeSilently = true;
+    for (const ScriptedReply& scripted : {ScriptedReply::Xml(over), overChunked, overUntilClose, endlessHeaders}) {
         m_server.Enqueue(scripted);
         EXPECT_FALSE(Post(reply));
         EXPECT_TRUE(reply.body.empty());

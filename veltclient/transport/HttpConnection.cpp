@@ -31,11 +31,27 @@ bool AppendHeader(HeaderList& list, const std::string& header) {
     return true;
 }
 
+// Far beyond the headers of any SOAP server; a server that sends more is not one.
+constexpr size_t kMaxHeaderBytes = 1 << 20;
+
 struct ReceiveState {
     std::string* body;
     size_t limit;
+    size_t headerBytes = 0;
     bool overLimit = false;
 };
+
+// Header lines are not kept, only counted, so that an endless stream of them ends the transfer.
+size_t ReceiveHeader(char*, size_t size, size_t count, void* user) {
+    auto* state = static_cast<ReceiveState*>(user);
+    const size_t bytes = size * count;
+    state->headerBytes += bytes;
+    if (state->headerBytes > kMaxHeaderBytes) {
+        state->overLimit = true;
+        return 0;
+    }
+    return bytes;
+}
 
 // Stops the transfer as soon as the body would exceed the cap, so nothing beyond it is kept.
 size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
@@ -119,7 +135,9 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &ReceiveBody) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received) == CURLE_OK;
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReceiveHeader) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &received) == CURLE_OK;
 
     TraceFile trace(settings.traceFile);
     TraceState traced{&trace, &url};
@@ -137,7 +155,7 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, nullptr);
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
     if (result != CURLE_OK) {
-        trace.Note(std::string("failed: ") + (received.overLimit ? "reply larger than the cap"
+        trace.Note(std::string("failed: ") + (received.overLimit ? "reply larger than allowed"
                                                                  : curl_easy_strerror(result)));
         reply.body.clear();
         return false;
