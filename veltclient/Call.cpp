@@ -6,6 +6,8 @@
 
 namespace {
 
+using velt::TextOrEmpty;
+
 template <typename Callback>
 Callback AsCallback(void* function) {
     return reinterpret_cast<Callback>(function);
@@ -15,8 +17,6 @@ template <typename T>
 T Zero() {
     return T{};
 }
-
-std::string TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
@@ -54,9 +54,8 @@ void Call::AddCmplxParameter(void* record, void* writeFn, void*, const char* nam
 void Call::AddCmplxArrayParameter(Velt_Array* array, void* writeFn, void*, void* sizeFn, const char* name,
                                   const char* ns) {
     if (array == nullptr || writeFn == nullptr || sizeFn == nullptr) return m_state->Fail();
-    m_state->AddParameter({velt::Parameter::Kind::RecordArray, array, XSDTYPETag{},
-                           AsCallback<WriteCallback>(writeFn), AsCallback<SizeCallback>(sizeFn), TextOrEmpty(name),
-                           TextOrEmpty(ns)});
+    m_state->AddParameter({velt::Parameter::Kind::RecordArray, array, XSDTYPETag{}, AsCallback<WriteCallback>(writeFn),
+                           AsCallback<SizeCallback>(sizeFn), TextOrEmpty(name), TextOrEmpty(ns)});
 }
 
 void Call::AddBasicArrayParameter(Velt_Array* array, XSDTYPETag type, const char* name) {

@@ -8,8 +8,6 @@ namespace {
 constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = 1;
 
-std::string TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
-
 }  // namespace
 
 CallState* CopyCallState(const CallState* state) {

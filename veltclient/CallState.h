@@ -12,6 +12,9 @@
 
 namespace velt {
 
+// Names and namespaces the caller passed as null are kept as empty text.
+inline std::string TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
 class CallState {
 public:
     CallState() = default;
