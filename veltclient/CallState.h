@@ -28,6 +28,7 @@ public:
     // An unusable URI clears the endpoint, so that no later operation goes to an old one.
     int32_t SetEndpointURI(const char* uri);
 
+    // Starts an operation in the given style, dropping whatever an unfinished one left.
     int32_t Initialize(PROVIDERTYPE provider);
     int32_t UnInitialize();
 
