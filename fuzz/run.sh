@@ -22,7 +22,7 @@ status=0
 
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
 speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-echo "reply_fuzzer: ${runs:-0} inputs in ${seconds} s, ${speed:-0} executions per second"
+echo "reply_fuzzer: ${runs:-0} inputs run (at most ${seconds} s), ${speed:-0} executions per second"
 if [ "$status" -ne 0 ]; then
   tail -n 60 "$log" >&2
   for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do

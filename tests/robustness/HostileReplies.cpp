@@ -343,6 +343,14 @@ const std::vector<HostileCase>& HostileCases() {
              return Xml(Envelope(Response(t, t.sound, "<note>caf\xC3\x28 \xFF\xFE</note>")));
          }},
 
+        {"undecodable_in_declared_encoding", Slot::Structure,
+         [](const Target& t, const CaseContext&) {
+             std::string body = Envelope(Response(t, t.sound, "<note>\x85\x85\x85\x85</note>"));
+             body.replace(body.find("UTF-8"), 5, "Shift_JIS");
+             return Xml(body);
+         }},
+        {"empty_string_value", Slot::String, [](const Target& t, const CaseContext&) { return WithValue(t, ""); }},
+
         // Encoded graphs
         {"array_declares_10e12_items", Slot::Array,
          [](const Target& t, const CaseContext&) { return WithValue(t, "1000000000000"); }, Verdict::Passes, 20,
