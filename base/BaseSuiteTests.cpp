@@ -6,18 +6,25 @@
 
 namespace {
 
+constexpr int kArrayCount = 2;
 constexpr const char* kBinaryText = "some string that is sent encoded to either base64Binary or hexBinary";
+
+struct FreeDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
+using BinaryCopy = std::unique_ptr<unsigned char, FreeDeleter>;
 
 void PrintVerdict(bool successful) { std::printf("%s", successful ? "successful\n" : "failed\n"); }
 
 // Element i of the float arrays: i * 1.1111 in double, stored as float.
 float FloatElement(int i) { return static_cast<float>(i * 1.1111); }
 
-unsigned char* BinaryTextCopy() { return reinterpret_cast<unsigned char*>(strdup(kBinaryText)); }
+BinaryCopy BinaryTextCopy() { return BinaryCopy(reinterpret_cast<unsigned char*>(strdup(kBinaryText))); }
 
 int32_t BinaryTextLength() { return static_cast<int32_t>(std::strlen(kBinaryText)); }
 
-// A binary answer passes when it is as long as the text sent; it is shown as it came.
+// A binary answer passes when it is as long as the text sent; it is shown as it came,
+// byte for byte.
 void JudgeBinary(const unsigned char* data, int32_t size) {
     bool successful = data && size == BinaryTextLength();
     PrintVerdict(successful);
@@ -27,6 +34,12 @@ void JudgeBinary(const unsigned char* data, int32_t size) {
     std::printf("\n");
 }
 
+void FreeStringArray(Velt_Array array) {
+    char** strings = static_cast<char**>(array.elements);
+    for (int32_t i = 0; i < array.count; ++i) std::free(strings[i]);
+    std::free(strings);
+}
+
 }  // namespace
 
 void RunEchoStringTest(BaseEchoProxy& proxy) {
@@ -34,30 +47,28 @@ void RunEchoStringTest(BaseEchoProxy& proxy) {
     const char* sent = "hello world";
     char* echoed = proxy.echoString(sent);
     PrintVerdict(echoed && std::strcmp(echoed, sent) == 0);
+    std::free(echoed);
 }
 
 void RunEchoStringArrayTest(BaseEchoProxy& proxy) {
-    constexpr int kCount = 2;
-    char** elements = new char*[kCount];
+    char* elements[kArrayCount];
     char buffer[1000];
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < kArrayCount; ++i) {
         std::snprintf(buffer, sizeof buffer, "%dth element <@#$^&*()~`'\"?/><.,-_=+ ][}{|of string array", i);
         elements[i] = strdup(buffer);
     }
-    Velt_Array sent{elements, kCount};
+    Velt_Array sent{elements, kArrayCount};
 
     std::printf("invoking echoStringArray...\n");
     for (int call = 0; call < 2; ++call) {
         Velt_Array echoed = proxy.echoStringArray(sent);
-        bool successful = echoed.elements && echoed.count == kCount;
-        if (successful) {
-            char** strings = static_cast<char**>(echoed.elements);
-            for (int i = 0; i < echoed.count; ++i) std::free(strings[i]);
-            std::free(strings);
-        }
+        // Only an answer of the expected shape is released; any other is left alone.
+        bool successful = echoed.elements && echoed.count == kArrayCount;
+        if (successful) FreeStringArray(echoed);
         PrintVerdict(successful);
     }
     std::printf("Done\n");
+    for (char* element : elements) std::free(element);
 }
 
 void RunEchoIntegerTest(BaseEchoProxy& proxy) {
@@ -66,12 +77,11 @@ void RunEchoIntegerTest(BaseEchoProxy& proxy) {
 }
 
 void RunEchoIntegerArrayTest(BaseEchoProxy& proxy) {
-    constexpr int kCount = 2;
-    int32_t* elements = new int32_t[kCount];
-    for (int i = 0; i < kCount; ++i) elements[i] = i;
+    int32_t elements[kArrayCount];
+    for (int i = 0; i < kArrayCount; ++i) elements[i] = i;
 
     std::printf("invoking echoIntegerArray...\n");
-    PrintVerdict(proxy.echoIntegerArray(Velt_Array{elements, kCount}).elements != nullptr);
+    PrintVerdict(proxy.echoIntegerArray(Velt_Array{elements, kArrayCount}).elements != nullptr);
 }
 
 void RunEchoFloatTest(BaseEchoProxy& proxy) {
@@ -81,12 +91,11 @@ void RunEchoFloatTest(BaseEchoProxy& proxy) {
 }
 
 void RunEchoFloatArrayTest(BaseEchoProxy& proxy) {
-    constexpr int kCount = 2;
-    float* elements = new float[kCount];
-    for (int i = 0; i < kCount; ++i) elements[i] = FloatElement(i);
+    float elements[kArrayCount];
+    for (int i = 0; i < kArrayCount; ++i) elements[i] = FloatElement(i);
 
     std::printf("invoking echoFloatArray...\n");
-    PrintVerdict(proxy.echoFloatArray(Velt_Array{elements, kCount}).elements != nullptr);
+    PrintVerdict(proxy.echoFloatArray(Velt_Array{elements, kArrayCount}).elements != nullptr);
 }
 
 std::unique_ptr<SOAPStruct> RunEchoStructTest(BaseEchoProxy& proxy) {
@@ -96,15 +105,16 @@ std::unique_ptr<SOAPStruct> RunEchoStructTest(BaseEchoProxy& proxy) {
     sent->varFloat = 12345.734375f;
 
     std::printf("invoking echoStruct...\n");
-    PrintVerdict(proxy.echoStruct(sent.get()) != nullptr);
+    SOAPStruct* echoed = proxy.echoStruct(sent.get());
+    PrintVerdict(echoed != nullptr);
+    FreeSOAPStruct(echoed, false, 0);
     return sent;
 }
 
 void RunEchoStructArrayTest(BaseEchoProxy& proxy) {
-    constexpr int kCount = 2;
-    SOAPStruct* records = new SOAPStruct[kCount];
+    auto records = std::make_unique<SOAPStruct[]>(kArrayCount);
     char buffer[1000];
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < kArrayCount; ++i) {
         std::snprintf(buffer, sizeof buffer, "varString of %dth element of SOAPStruct array", i);
         records[i].varString = strdup(buffer);
         records[i].varInt = i;
@@ -112,7 +122,9 @@ void RunEchoStructArrayTest(BaseEchoProxy& proxy) {
     }
 
     std::printf("invoking echoStructArray...\n");
-    PrintVerdict(proxy.echoStructArray(Velt_Array{records, kCount}).elements != nullptr);
+    Velt_Array echoed = proxy.echoStructArray(Velt_Array{records.get(), kArrayCount});
+    PrintVerdict(echoed.elements != nullptr);
+    FreeSOAPStruct(echoed.elements, true, echoed.count);
 }
 
 void RunEchoVoidTest(BaseEchoProxy& proxy) {
@@ -122,7 +134,8 @@ void RunEchoVoidTest(BaseEchoProxy& proxy) {
 
 void RunEchoBase64Test(BaseEchoProxy& proxy) {
     std::printf("invoking echoBase64...\n");
-    xsd__base64Binary echoed = proxy.echoBase64(xsd__base64Binary{BinaryTextCopy(), BinaryTextLength()});
+    BinaryCopy sent = BinaryTextCopy();
+    xsd__base64Binary echoed = proxy.echoBase64(xsd__base64Binary{sent.get(), BinaryTextLength()});
     JudgeBinary(echoed.data, echoed.size);
 }
 
@@ -141,7 +154,8 @@ void RunEchoDateTest(BaseEchoProxy& proxy) {
 
 void RunEchoHexBinaryTest(BaseEchoProxy& proxy) {
     std::printf("invoking echoHexBinary...\n");
-    xsd__hexBinary echoed = proxy.echoHexBinary(xsd__hexBinary{BinaryTextCopy(), BinaryTextLength()});
+    BinaryCopy sent = BinaryTextCopy();
+    xsd__hexBinary echoed = proxy.echoHexBinary(xsd__hexBinary{sent.get(), BinaryTextLength()});
     JudgeBinary(echoed.data, echoed.size);
 }
 

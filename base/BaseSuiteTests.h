@@ -1,6 +1,6 @@
-// The fourteen base suite tests. Each prints its "invoking" line and one verdict per call.
-// What a test sends and what comes back stays allocated until the program ends, except
-// the string arrays of echoStringArray and what the caller is handed.
+// The fourteen base suite tests. Each prints its "invoking" line and one verdict per call,
+// and releases what it sent and what came back, except the results whose allocator the
+// runtime does not promise (numeric array blocks, binary data), kept until the end.
 #pragma once
 
 #include <memory>

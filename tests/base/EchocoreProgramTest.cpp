@@ -1,6 +1,5 @@
 // echocore run as a tester runs it, standard input at end of input, its whole standard
 // output compared with what it must print.
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,14 @@ namespace {
 
 const std::string kProgram = ECHOCORE_PROGRAM;
 const std::string kName = "echocore";
-const std::string kSuppressions = "LSAN_OPTIONS=suppressions=" ECHOCORE_LSAN_SUPPRESSIONS;
+// Under the sanitizers: the allocations the driver keeps on purpose, and the call table
+// that the program and the runtime library both carry. Harmless without them.
+const std::vector<std::string> kSanitizerEnv = {
+    "LSAN_OPTIONS=print_suppressions=0:suppressions=" ECHOCORE_LSAN_SUPPRESSIONS,
+    "ASAN_OPTIONS=suppressions=" CALL_TABLE_ODR_SUPPRESSIONS};
 // Runs that fall back to localhost:80 end quickly whatever listens there.
-const std::vector<std::string> kDefaultTargetEnv = {kSuppressions, "VELT_CONNECT_TIMEOUT=2", "VELT_TIMEOUT=5"};
+const std::vector<std::string> kDefaultTargetEnv = {kSanitizerEnv[0], kSanitizerEnv[1], "VELT_CONNECT_TIMEOUT=2",
+                                                    "VELT_TIMEOUT=5"};
 const std::string kReturnedBlock =
     "Returned String :\nsome string that is sent encoded to either base64Binary or hexBinary\n";
 
@@ -25,20 +29,27 @@ std::string Header(const std::string& host, const std::string& port) {
 }
 
 // The lines after the header: the fixed lines through `fixed`, and each call's verdict
-// through `verdict`, given what a success prints after "successful\n".
+// through `verdict`, given what a success prints after "successful\n". The pieces are
+// made in output order.
 template <typename Fixed, typename Verdict>
 std::string ResultLines(Fixed fixed, Verdict verdict) {
-    auto invoking = [&](const char* operation) { return fixed(std::string("invoking ") + operation + "...\n"); };
-    std::string lines = invoking("echoString") + verdict("");
-    lines += invoking("echoStringArray") + verdict("") + verdict("") + fixed("Done\n");
+    std::string lines;
+    auto test = [&](const char* operation, const std::string& successBlock = "") {
+        lines += fixed(std::string("invoking ") + operation + "...\n");
+        lines += verdict(successBlock);
+    };
+    test("echoString");
+    test("echoStringArray");
+    lines += verdict("");
+    lines += fixed("Done\n");
     for (const char* operation : {"echoInteger", "echoIntegerArray", "echoFloat", "echoFloatArray", "echoStruct",
                                   "echoStructArray", "echoVoid"})
-        lines += invoking(operation) + verdict("");
-    lines += invoking("echoBase64") + verdict(kReturnedBlock);
-    lines += invoking("echoDate") + verdict("");
-    lines += invoking("echoHexBinary") + verdict(kReturnedBlock);
-    lines += invoking("echoDecimal") + verdict("");
-    lines += invoking("echoBoolean") + verdict("");
+        test(operation);
+    test("echoBase64", kReturnedBlock);
+    test("echoDate");
+    test("echoHexBinary", kReturnedBlock);
+    test("echoDecimal");
+    test("echoBoolean");
     return lines;
 }
 
@@ -52,20 +63,25 @@ std::string EveryFailed() {
     return ResultLines(AsItStands, [](const std::string&) { return std::string("failed\n"); });
 }
 
-std::string Escaped(const std::string& text) {
-    static const std::regex special(R"([\\^$.|?*+()\[\]{}])");
-    return std::regex_replace(text, special, R"(\$&)");
+// Whether `out` holds the result lines with any verdict on each call, walking it piece by
+// piece: the fixed lines as they stand, each verdict a success (with its block) or a failure.
+bool HasAnyVerdicts(const std::string& out) {
+    size_t at = 0;
+    bool matches = true;
+    auto take = [&](const std::string& piece) {
+        matches = matches && out.compare(at, piece.size(), piece) == 0;
+        if (matches) at += piece.size();
+        return piece;
+    };
+    ResultLines(take, [&](const std::string& block) {
+        std::string success = "successful\n" + block;
+        return take(out.compare(at, success.size(), success) == 0 ? success : "failed\n");
+    });
+    return matches && at == out.size();
 }
 
-// Any verdict on any line, in the shape the output rules give it.
-std::regex AnyVerdicts() {
-    return std::regex(ResultLines(Escaped, [](const std::string& block) {
-        return "(" + Escaped("successful\n" + block) + "|failed\n)";
-    }));
-}
-
-ProgramResult Run(const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& env = {kSuppressions}) {
+ProgramResult RunEchocore(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& env = kSanitizerEnv) {
     std::vector<std::string> argv{kName};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return RunProgram(kProgram, argv, env, std::chrono::seconds(60));
@@ -80,7 +96,7 @@ void ExpectCleanEnd(const ProgramResult& result) {
 TEST(EchocoreProgram, EveryCallSucceedsAgainstTheReferenceServer) {
     auto server = ServerProcess::StartReferenceServer();
     ASSERT_TRUE(server);
-    ProgramResult result = Run({server->host(), server->port()});
+    ProgramResult result = RunEchocore({server->host(), server->port()});
     EXPECT_EQ(result.out, Header(server->host(), server->port()) + EverySuccessful());
     ExpectCleanEnd(result);
 }
@@ -88,14 +104,14 @@ TEST(EchocoreProgram, EveryCallSucceedsAgainstTheReferenceServer) {
 TEST(EchocoreProgram, EveryCallSucceedsAgainstThePhpPeer) {
     auto server = ServerProcess::StartPhpPeer();
     ASSERT_TRUE(server);
-    ProgramResult result = Run({server->host(), server->port()});
+    ProgramResult result = RunEchocore({server->host(), server->port()});
     EXPECT_EQ(result.out, Header(server->host(), server->port()) + EverySuccessful());
     ExpectCleanEnd(result);
 }
 
 TEST(EchocoreProgram, EveryCallFailsWhereNothingListens) {
     std::string port = UnusedLoopbackPort();
-    ProgramResult result = Run({"127.0.0.1", port});
+    ProgramResult result = RunEchocore({"127.0.0.1", port});
     EXPECT_EQ(result.out, Header("127.0.0.1", port) + EveryFailed());
     ExpectCleanEnd(result);
 }
@@ -105,7 +121,7 @@ TEST(EchocoreProgram, EveryCallFailsWhenTheUrlWouldNotFit) {
     auto server = ServerProcess::StartReferenceServer();
     ASSERT_TRUE(server);
     std::string host = server->host() + ":" + server->port() + "/velt/baseDL#" + std::string(250, 'x');
-    ProgramResult result = Run({host, server->port()});
+    ProgramResult result = RunEchocore({host, server->port()});
     EXPECT_EQ(result.out, Header(host, server->port()) + EveryFailed());
     ExpectCleanEnd(result);
 }
@@ -118,10 +134,10 @@ TEST(EchocoreProgram, OnlyTwoArgumentsChooseTheServer) {
         {}, {server->host()}, {server->host(), server->port(), "extra"}};
     for (const std::vector<std::string>& arguments : ignored) {
         SCOPED_TRACE(arguments.size());
-        ProgramResult result = Run(arguments, kDefaultTargetEnv);
+        ProgramResult result = RunEchocore(arguments, kDefaultTargetEnv);
         std::string header = Header("localhost", "80");
         ASSERT_EQ(result.out.substr(0, header.size()), header);
-        EXPECT_TRUE(std::regex_match(result.out.substr(header.size()), AnyVerdicts())) << result.out;
+        EXPECT_TRUE(HasAnyVerdicts(result.out.substr(header.size()))) << result.out;
         ExpectCleanEnd(result);
     }
 }
