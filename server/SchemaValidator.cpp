@@ -78,6 +78,25 @@ void CollectErrors(void* sink, xmlErrorPtr error) {
     *first = message;
 }
 
+// Trims the text of every element without element children; false if nothing changed.
+bool TrimSimpleValues(xmlNode* element) {
+    if (HasElementChildren(element)) {
+        bool changed = false;
+        for (xmlNode* child = element->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE) changed = TrimSimpleValues(child) || changed;
+        }
+        return changed;
+    }
+    const std::string text = TextContent(element);
+    const std::size_t begin = text.find_first_not_of(" \t\r\n");
+    const std::size_t end = text.find_last_not_of(" \t\r\n");
+    const std::string trimmed = begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
+    if (trimmed == text) return false;
+    xmlNodeSetContent(element, nullptr);
+    xmlNodeAddContent(element, reinterpret_cast<const xmlChar*>(trimmed.c_str()));
+    return true;
+}
+
 }  // namespace
 
 void RestrictXmlLoadingToEmbeddedSchemas() {
@@ -116,7 +135,7 @@ SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& s
     if (!schema_) throw std::runtime_error(serviceName + ": schema does not compile: " + firstError);
 }
 
-std::optional<std::string> SchemaValidator::Validate(xmlNode* element) const {
+std::optional<std::string> SchemaValidator::ValidateAsIs(xmlNode* element) const {
     std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> context(
         xmlSchemaNewValidCtxt(schema_.get()), xmlSchemaFreeValidCtxt);
     if (!context) return std::string("out of memory");
@@ -125,6 +144,19 @@ std::optional<std::string> SchemaValidator::Validate(xmlNode* element) const {
     const int result = xmlSchemaValidateOneElement(context.get(), element);
     if (result == 0) return std::nullopt;
     return firstError.empty() ? std::string("validation failed") : firstError;
+}
+
+std::optional<std::string> SchemaValidator::Validate(xmlNode* element) const {
+    std::optional<std::string> error = ValidateAsIs(element);
+    if (!error) return error;
+    // libxml2 does not collapse the white space around numbers, dates and the like, which
+    // XML Schema allows (" 12 " is an xsd:int). Judge a copy with every simple value trimmed:
+    // trimming never makes a string invalid, as the schemas put no facets on strings.
+    XmlDocPtr scratch(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    xmlNode* copy = xmlDocCopyNode(element, scratch.get(), 1);
+    xmlDocSetRootElement(scratch.get(), copy);
+    if (!TrimSimpleValues(copy)) return error;
+    return ValidateAsIs(copy) ? error : std::nullopt;
 }
 
 }  // namespace velt::server

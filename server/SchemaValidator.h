@@ -21,6 +21,8 @@ public:
     std::optional<std::string> Validate(xmlNode* element) const;
 
 private:
+    std::optional<std::string> ValidateAsIs(xmlNode* element) const;
+
     struct SchemaFree {
         void operator()(xmlSchema* schema) const { xmlSchemaFree(schema); }
     };

@@ -78,6 +78,10 @@ TEST_F(EchoEndpointTest, ValidRequestsGetTheirEcho) {
          "<ns1:echoIntegerArrayResponse><echoIntegerArrayReturn>1</echoIntegerArrayReturn><echoIntegerArrayReturn>-2</echoIntegerArrayReturn></ns1:echoIntegerArrayResponse>"},
         {"baseDL", "echoStringArray", "<ns1:echoStringArray/>", "<ns1:echoStringArrayResponse/>"},
         {"baseDL", "echoVoid", "<ns1:echoVoid/>", "<ns1:echoVoidResponse/>"},
+        // Surrounding white space is part of a string but not of a number.
+        {"groupBDL", "echoSimpleTypesAsStruct",
+         "<ns1:echoSimpleTypesAsStruct><inputFloat>\n 1.5 </inputFloat><inputInteger> 12 </inputInteger><inputString> s </inputString></ns1:echoSimpleTypesAsStruct>",
+         "<ns1:echoSimpleTypesAsStructResponse><echoSimpleTypesAsStructReturn><varString> s </varString><varInt> 12 </varInt><varFloat>\n 1.5 </varFloat></echoSimpleTypesAsStructReturn></ns1:echoSimpleTypesAsStructResponse>"},
         {"baseDL", "echoString", "<ns1:echoString><inputString><![CDATA[<&>]]></inputString></ns1:echoString>",
          "<ns1:echoStringResponse><echoStringReturn>&lt;&amp;&gt;</echoStringReturn></ns1:echoStringResponse>"},
         {"groupBDL", "echoStructAsSimpleTypes",
