@@ -17,7 +17,7 @@ int32_t WriteSOAPStructStruct(void* record, void* writer, bool) {
     SOAPStructStruct& outer = *static_cast<SOAPStructStruct*>(record);
     MessageWriter& messageWriter = *static_cast<MessageWriter*>(writer);
     WriteLeadingMembers(outer, messageWriter);
-    // Without a nested record there is nothing to put in varStruct, so no element is written.
+    // A missing nested record is left out rather than sent as an empty varStruct element.
     if (outer.varStruct != nullptr) {
         // Left open: the nested record's callback closes the start tag itself.
         WriteRawText(messageWriter, "<varStruct");

@@ -20,7 +20,7 @@ constexpr const char* kStringPassed = "content of string passed";
 
 constexpr int32_t kArrayElementCount = 5;
 // Not const: the array's elements are char*. The record does not own this text.
-char kArrayElementText[] = "content of string array element";
+char arrayElementText[] = "content of string array element";
 
 void PrintOutcome(bool passed) { std::printf(passed ? "successful\n" : "failed\n"); }
 
@@ -32,7 +32,7 @@ std::unique_ptr<SOAPArrayStruct> RunEchoNestedArrayTest(GroupBEchoProxy& proxy) 
     record->varInt = kSentInteger;
     record->varFloat = kSentFloat;
     char** elements = new char*[kArrayElementCount];
-    std::fill_n(elements, kArrayElementCount, &kArrayElementText[0]);
+    std::fill_n(elements, kArrayElementCount, &arrayElementText[0]);
     record->varArray = {elements, kArrayElementCount};
 
     std::printf("invoking echoNestedArray...\n");

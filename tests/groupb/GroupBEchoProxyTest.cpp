@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "GroupBEchoProxy.h"
@@ -153,6 +154,8 @@ struct OperationCase {
     const char* name;
     std::function<bool(GroupBEchoProxy&)> runFails;
 };
+
+void PrintTo(const OperationCase& operation, std::ostream* out) { *out << operation.name; }
 
 const OperationCase kOperations[] = {
     {"echoStructAsSimpleTypes",
