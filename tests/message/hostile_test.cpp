@@ -86,6 +86,24 @@ TEST(HostileReply, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     EXPECT_EQ(Parse(PROVIDER_FLAT_ENCODED, Response(allowed))->CheckMessage("r", nullptr), 0);
 }
 
+// The parser checks attributes for duplicates pairwise: 10^5 of them would take minutes.
+TEST(HostileReply, ElementWithTooManyAttributesIsRefused) {
+    std::string attributes;
+    for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='1'";
+    EXPECT_FALSE(Parse(PROVIDER_OBJECT_LITERAL, Response("<v" + attributes + ">1</v>"))->IsEnvelope());
+
+    // Equals signs in values, comments and CDATA are no attributes.
+    std::string equals(300, '=');
+    auto reply = Parse(PROVIDER_OBJECT_LITERAL,
+                       Response("<!-- " + equals + " ' --><v note='" + equals + ">'>1</v><s><![CDATA[" + equals +
+                                "]]></s><?pi " + equals + "?>"));
+    ASSERT_TRUE(reply->IsEnvelope());
+    EXPECT_EQ(reply->Results().ReadInt("v", nullptr), 1);
+    char* text = reply->Results().ReadString("s", nullptr);
+    EXPECT_EQ(std::string(text ? text : ""), equals);
+    std::free(text);
+}
+
 TEST(HostileReply, DeclaredArraySizeIsNeverTrusted) {
     auto reply = Parse(PROVIDER_FLAT_ENCODED,
                        Response("<return xsi:type='SOAP-ENC:Array' SOAP-ENC:arrayType='xsd:int[1000000000000]'>"

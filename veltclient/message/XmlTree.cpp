@@ -19,7 +19,7 @@ class XmlTreeBuilder {
 public:
     explicit XmlTreeBuilder(XmlTree& tree) : m_tree(tree) {}
 
-    void Reserve(const char* data, size_t size);
+    bool Prescan(const char* data, size_t size);
     bool Run(const char* data, size_t size);
 
 private:
@@ -226,9 +226,25 @@ void XmlTreeBuilder::OnError(void* self, xmlErrorPtr error) {
     if (error && error->level >= XML_ERR_ERROR) static_cast<XmlTreeBuilder*>(self)->Refuse();
 }
 
-// Start tags are nearly all of the '<' not followed by '/', '!' or '?', and text nearly all
-// that lies outside tags: reserving that much keeps the buffers from doubling past need.
-void XmlTreeBuilder::Reserve(const char* data, size_t size) {
+namespace {
+
+// Just past the first `marker` at or after `from`, or `end`.
+const char* SkipPast(const char* from, const char* end, std::string_view marker) {
+    size_t found = std::string_view(from, static_cast<size_t>(end - from)).find(marker);
+    return found == std::string_view::npos ? end : from + found + marker.size();
+}
+
+bool StartsWith(const char* at, const char* end, std::string_view prefix) {
+    return static_cast<size_t>(end - at) >= prefix.size() && std::memcmp(at, prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+// One pass over the bytes before parsing. It refuses a start tag with more attributes than
+// kMaxAttributes: the parser checks attributes for duplicates pairwise, so a tag with a
+// hundred thousand of them would take minutes. It also sizes the buffers: start tags are
+// the elements, and text nearly all that lies outside tags, so they need not double past need.
+bool XmlTreeBuilder::Prescan(const char* data, size_t size) {
     size_t starts = 0, outside = 0;
     const char* end = data + size;
     const char* cursor = data;
@@ -239,12 +255,38 @@ void XmlTreeBuilder::Reserve(const char* data, size_t size) {
             break;
         }
         outside += static_cast<size_t>(open - cursor);
-        if (open + 1 < end && open[1] != '/' && open[1] != '!' && open[1] != '?') ++starts;
-        const char* close = static_cast<const char*>(std::memchr(open, '>', static_cast<size_t>(end - open)));
-        cursor = close ? close + 1 : end;
+        cursor = open + 1;
+        if (StartsWith(cursor, end, "/")) {
+            cursor = SkipPast(cursor, end, ">");
+            continue;
+        }
+        if (StartsWith(cursor, end, "?")) {
+            cursor = SkipPast(cursor, end, "?>");
+            continue;
+        }
+        if (StartsWith(cursor, end, "!")) {
+            cursor = SkipPast(cursor, end, StartsWith(cursor, end, "!--")         ? "-->"
+                                           : StartsWith(cursor, end, "![CDATA[") ? "]]>"
+                                                                                 : ">");
+            continue;
+        }
+        ++starts;
+        size_t attributes = 0;
+        char quote = 0;
+        for (; cursor < end && (quote || *cursor != '>'); ++cursor) {
+            if (quote) {
+                if (*cursor == quote) quote = 0;
+            } else if (*cursor == '"' || *cursor == '\'') {
+                quote = *cursor;
+            } else if (*cursor == '=' && ++attributes > XmlTree::kMaxAttributes) {
+                return false;
+            }
+        }
+        ++cursor;
     }
     m_tree.m_elements.reserve(starts);
     m_tree.m_text.reserve(outside);
+    return true;
 }
 
 bool XmlTreeBuilder::Run(const char* data, size_t size) {
@@ -283,8 +325,7 @@ bool XmlTree::Parse(const char* data, size_t size) {
     *this = XmlTree();
     if (!data || size == 0 || size >= std::numeric_limits<uint32_t>::max() / 2) return false;
     XmlTreeBuilder builder(*this);
-    builder.Reserve(data, size);
-    bool parsed = builder.Run(data, size);
+    bool parsed = builder.Prescan(data, size) && builder.Run(data, size);
     if (!parsed) *this = XmlTree();
     return parsed;
 }

@@ -1,8 +1,9 @@
 // A parsed XML document held compactly: elements in document order (each knows where its
 // subtree ends), names interned once, all text in one buffer. Built from libxml2's SAX2
 // events, so no libxml2 document is ever made. The input is untrusted: a DOCTYPE, an
-// entity other than the predefined ones, nesting deeper than kMaxDepth or anything not
-// namespace-well-formed makes the parse fail, and nothing external is ever loaded.
+// entity other than the predefined ones, nesting deeper than kMaxDepth, an element with
+// more than kMaxAttributes attributes or anything not namespace-well-formed makes the
+// parse fail, and nothing external is ever loaded.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@ class XmlTree {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
     static constexpr size_t kMaxDepth = 256;
+    // Attributes and namespace declarations of one element.
+    static constexpr size_t kMaxAttributes = 256;
 
     // Copies what it keeps, so `data` may go once this returns. False, with an empty
     // tree, when the document is refused.
