@@ -104,6 +104,21 @@ TEST(HostileReply, ElementWithTooManyAttributesIsRefused) {
     std::free(text);
 }
 
+// Each prefix is looked up through every declaration in scope.
+TEST(HostileReply, TooManyNamespaceDeclarationsInScopeAreRefused) {
+    std::string nested, close;
+    for (int i = 0; i < 200; ++i) {
+        nested += "<a xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "' xmlns:q" + std::to_string(i) +
+                  "='urn:q'>";
+        close += "</a>";
+    }
+    EXPECT_FALSE(Parse(PROVIDER_FLAT_ENCODED, Response(nested + close))->IsEnvelope());
+
+    std::string siblings;  // declared again on every record, as some toolkits do: few in scope
+    for (int i = 0; i < 1000; ++i) siblings += "<item xmlns:ns2='http://soapinterop.org/xsd' xsi:type='ns2:T'/>";
+    EXPECT_TRUE(Parse(PROVIDER_FLAT_ENCODED, Response(siblings))->IsEnvelope());
+}
+
 TEST(HostileReply, DeclaredArraySizeIsNeverTrusted) {
     auto reply = Parse(PROVIDER_FLAT_ENCODED,
                        Response("<return xsi:type='SOAP-ENC:Array' SOAP-ENC:arrayType='xsd:int[1000000000000]'>"

@@ -238,14 +238,58 @@ bool StartsWith(const char* at, const char* end, std::string_view prefix) {
     return static_cast<size_t>(end - at) >= prefix.size() && std::memcmp(at, prefix.data(), prefix.size()) == 0;
 }
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// What a start tag holds, scanned from just after its '<' to just past its '>'.
+struct StartTag {
+    size_t attributes = 0;
+    size_t declarations = 0;  // namespace declarations among the attributes
+    bool empty = false;       // <name/>
+};
+
+StartTag ScanStartTag(const char*& cursor, const char* end) {
+    StartTag tag;
+    const char* name = cursor;
+    bool inName = true;
+    char quote = 0, last = 0;
+    for (; cursor < end && (quote || *cursor != '>'); ++cursor) {
+        char c = *cursor;
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        last = c;
+        if (c == '"' || c == '\'') {
+            quote = c;
+            inName = false;
+        } else if (c == '=') {
+            ++tag.attributes;
+            bool xmlns = StartsWith(name, end, "xmlns") && name + 5 < end &&
+                         (name[5] == ':' || name[5] == '=' || IsSpace(name[5]));
+            if (xmlns) ++tag.declarations;
+            inName = false;
+        } else if (IsSpace(c)) {
+            inName = false;
+        } else if (!inName) {
+            name = cursor;
+            inName = true;
+        }
+    }
+    tag.empty = last == '/';
+    if (cursor < end) ++cursor;
+    return tag;
+}
+
 }  // namespace
 
-// One pass over the bytes before parsing. It refuses a start tag with more attributes than
-// kMaxAttributes: the parser checks attributes for duplicates pairwise, so a tag with a
-// hundred thousand of them would take minutes. It also sizes the buffers: start tags are
-// the elements, and text nearly all that lies outside tags, so they need not double past need.
+// One pass over the bytes before parsing, for what the parser itself does slowly: it checks
+// an element's attributes for duplicates pairwise and looks each prefix up through every
+// namespace declaration in scope, so a tag with 10^5 attributes, or 10^5 declarations in
+// scope, would take minutes. It also sizes the buffers: start tags are the elements, and
+// text nearly all that lies outside tags, so they need not double past need.
 bool XmlTreeBuilder::Prescan(const char* data, size_t size) {
-    size_t starts = 0, outside = 0;
+    size_t starts = 0, outside = 0, inScope = 0;
+    std::vector<size_t> scopes;  // namespace declarations of each open element
     const char* end = data + size;
     const char* cursor = data;
     while (cursor < end) {
@@ -258,6 +302,7 @@ bool XmlTreeBuilder::Prescan(const char* data, size_t size) {
         cursor = open + 1;
         if (StartsWith(cursor, end, "/")) {
             cursor = SkipPast(cursor, end, ">");
+            if (!scopes.empty()) inScope -= scopes.back(), scopes.pop_back();
             continue;
         }
         if (StartsWith(cursor, end, "?")) {
@@ -271,18 +316,13 @@ bool XmlTreeBuilder::Prescan(const char* data, size_t size) {
             continue;
         }
         ++starts;
-        size_t attributes = 0;
-        char quote = 0;
-        for (; cursor < end && (quote || *cursor != '>'); ++cursor) {
-            if (quote) {
-                if (*cursor == quote) quote = 0;
-            } else if (*cursor == '"' || *cursor == '\'') {
-                quote = *cursor;
-            } else if (*cursor == '=' && ++attributes > XmlTree::kMaxAttributes) {
-                return false;
-            }
-        }
-        ++cursor;
+        StartTag tag = ScanStartTag(cursor, end);
+        inScope += tag.declarations;
+        if (tag.attributes > XmlTree::kMaxAttributes || inScope > XmlTree::kMaxNamespacesInScope) return false;
+        if (tag.empty)
+            inScope -= tag.declarations;
+        else
+            scopes.push_back(tag.declarations);
     }
     m_tree.m_elements.reserve(starts);
     m_tree.m_text.reserve(outside);

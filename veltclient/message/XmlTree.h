@@ -2,8 +2,9 @@
 // subtree ends), names interned once, all text in one buffer. Built from libxml2's SAX2
 // events, so no libxml2 document is ever made. The input is untrusted: a DOCTYPE, an
 // entity other than the predefined ones, nesting deeper than kMaxDepth, an element with
-// more than kMaxAttributes attributes or anything not namespace-well-formed makes the
-// parse fail, and nothing external is ever loaded.
+// more than kMaxAttributes attributes, more than kMaxNamespacesInScope namespace declarations
+// in scope or anything not namespace-well-formed makes the parse fail, and nothing external
+// is ever loaded.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ public:
     static constexpr size_t kMaxDepth = 256;
     // Attributes and namespace declarations of one element.
     static constexpr size_t kMaxAttributes = 256;
+    // Namespace declarations in scope at any element.
+    static constexpr size_t kMaxNamespacesInScope = 256;
 
     // Copies what it keeps, so `data` may go once this returns. False, with an empty
     // tree, when the document is refused.
