@@ -120,108 +120,117 @@ std::string DeepNesting(size_t depth) {
     return nested;
 }
 
-// A result that the old 32-bit wrap-around would read back as the sound value.
+// A result that a reader wrapping around at 32 bits would take for the sound value.
 std::string WrappedInt(const Target& target) { return std::to_string(std::stoll(target.sound) + (int64_t(1) << 32)); }
+
+}  // namespace
+
+namespace {
+
+struct Result {
+    std::string open, sound, close;
+};
+
+// echoStructAsSimpleTypes, whose three results differ between the services only in their
+// tags; the one at `slotIndex` is the slot.
+Target SimpleTypesTarget(Target target, const Result (&results)[3], int slotIndex) {
+    for (int i = 0; i < 3; ++i)
+        target.results += results[i].open + (i == slotIndex ? "{}" : results[i].sound) + results[i].close;
+    target.sound = results[slotIndex].sound;
+    return target;
+}
+
+std::optional<Target> CoreTarget(Slot slot) {
+    auto base = [](const std::string& operation, std::string results, std::string sound) {
+        return Target{"baseDL#" + operation, "/velt/baseDL", false, operation + "Response", std::move(results),
+                      std::move(sound)};
+    };
+    auto simple = [&base](const std::string& operation, std::string sound) {
+        return base(operation, "<" + operation + "Return>{}</" + operation + "Return>", std::move(sound));
+    };
+    switch (slot) {
+        case Slot::Structure:
+            return base("echoStruct",
+                        "<structReturn><varString>{}</varString><varInt>5000</varInt>"
+                        "<varFloat>12345.734</varFloat></structReturn>",
+                        "This is string in SOAPStruct");
+        case Slot::String: return simple("echoString", "hello world");
+        case Slot::Int: return simple("echoInteger", "56");
+        case Slot::Float: return simple("echoFloat", "1.4214");
+        case Slot::DateTime: return simple("echoDate", "");  // the sound value is the time sent
+        case Slot::Base64:
+            return simple("echoBase64",
+                          "c29tZSBzdHJpbmcgdGhhdCBpcyBzZW50IGVuY29kZWQgdG8gZWl0aGVyIGJhc2U2NEJpbmFyeSBvciBoZXhCaW5hcnk=");
+        case Slot::Hex:
+            return simple("echoHexBinary",
+                          "736F6D6520737472696E6720746861742069732073656E7420656E636F64656420746F20656974686572"
+                          "2062617365363442696E617279206F722068657842696E617279");
+        case Slot::Array: break;
+    }
+    return std::nullopt;
+}
+
+std::optional<Target> NestTarget(Slot slot) {
+    const Result results[3] = {{"<String>", "content of string passed", "</String>"},
+                               {"<Int>", "5000", "</Int>"},
+                               {"<Float>", "12345.679", "</Float>"}};
+    const Target simpleTypes{"groupBDL#echoStructAsSimpleTypes", "/velt/groupBDL", false,
+                             "echoStructAsSimpleTypesResponse", "", ""};
+    switch (slot) {
+        case Slot::Structure:
+            return Target{"groupBDL#echoNestedStruct", "/velt/groupBDL", false, "echoNestedStructResponse",
+                          "<outputStruct><varString>{}</varString><varInt>5000</varInt><varFloat>12345.679</varFloat>"
+                          "<varStruct><varString>varString content of SOAPStruct</varString><varInt>54321</varInt>"
+                          "<varFloat>67890.125</varFloat></varStruct></outputStruct>",
+                          "varString content of SOAPStructStruct"};
+        case Slot::String: return SimpleTypesTarget(simpleTypes, results, 0);
+        case Slot::Int: return SimpleTypesTarget(simpleTypes, results, 1);
+        case Slot::Float: return SimpleTypesTarget(simpleTypes, results, 2);
+        default: return std::nullopt;
+    }
+}
+
+std::optional<Target> FlatTarget(Slot slot) {
+    const Result results[3] = {
+        {"<outputString xsi:type=\"xsd:string\">", "content of string passed", "</outputString>"},
+        {"<outputInteger xsi:type=\"xsd:int\">", "5000", "</outputInteger>"},
+        {"<outputFloat xsi:type=\"xsd:float\">", "12345.679", "</outputFloat>"}};
+    const Target simpleTypes{"cgroupB#echoStructAsSimpleTypes", "/velt/cgroupB", true,
+                             "echoStructAsSimpleTypesResponse", "", ""};
+    switch (slot) {
+        case Slot::Structure:
+            return Target{"cgroupB#echoNestedStruct", "/velt/cgroupB", true, "echoNestedStructResponse",
+                          "<return xsi:type=\"ns2:SOAPStructStruct\"><varString xsi:type=\"xsd:string\">{}</varString>"
+                          "<varInt xsi:type=\"xsd:int\">5000</varInt><varFloat xsi:type=\"xsd:float\">12345.679"
+                          "</varFloat><varStruct xsi:type=\"ns2:SOAPStruct\"><varString xsi:type=\"xsd:string\">"
+                          "varString content of SOAPStruct</varString><varInt xsi:type=\"xsd:int\">54321</varInt>"
+                          "<varFloat xsi:type=\"xsd:float\">67890.125</varFloat></varStruct></return>",
+                          "varString content of SOAPStructStruct"};
+        case Slot::String: return SimpleTypesTarget(simpleTypes, results, 0);
+        case Slot::Int: return SimpleTypesTarget(simpleTypes, results, 1);
+        case Slot::Float: return SimpleTypesTarget(simpleTypes, results, 2);
+        case Slot::Array:
+            return Target{"cgroupB#echoNestedArray", "/velt/cgroupB", true, "echoNestedArrayResponse",
+                          "<return xsi:type=\"ns2:SOAPArrayStruct\"><varString xsi:type=\"xsd:string\">varString "
+                          "content of SOAPArrayStruct</varString><varInt xsi:type=\"xsd:int\">5000</varInt>"
+                          "<varFloat xsi:type=\"xsd:float\">12345.679</varFloat><varArray xsi:type=\"SOAP-ENC:Array\""
+                          " SOAP-ENC:arrayType=\"xsd:string[{}]\"><item xsi:type=\"xsd:string\">content of string "
+                          "array element</item><item xsi:type=\"xsd:string\">content of string array element</item>"
+                          "</varArray></return>",
+                          "2"};
+        default: return std::nullopt;
+    }
+}
 
 }  // namespace
 
 std::optional<Target> TargetOf(Client client, Slot slot) {
     switch (client) {
-        case Client::Core: {
-            auto base = [](const std::string& operation, std::string results, std::string sound) {
-                return Target{"baseDL#" + operation, "/velt/baseDL", false, operation + "Response", std::move(results),
-                              std::move(sound)};
-            };
-            auto simple = [&base](const std::string& operation, std::string sound) {
-                return base(operation, "<" + operation + "Return>{}</" + operation + "Return>", std::move(sound));
-            };
-            switch (slot) {
-                case Slot::Structure:
-                    return base("echoStruct",
-                                "<structReturn><varString>{}</varString><varInt>5000</varInt>"
-                                "<varFloat>12345.734</varFloat></structReturn>",
-                                "This is string in SOAPStruct");
-                case Slot::String: return simple("echoString", "hello world");
-                case Slot::Int: return simple("echoInteger", "56");
-                case Slot::Float: return simple("echoFloat", "1.4214");
-                case Slot::DateTime: return simple("echoDate", "");
-                case Slot::Base64:
-                    return simple("echoBase64",
-                                  "c29tZSBzdHJpbmcgdGhhdCBpcyBzZW50IGVuY29kZWQgdG8gZWl0aGVyIGJhc2U2NEJpbmFyeSBvciBoZXhCaW5hcnk=");
-                case Slot::Hex:
-                    return simple("echoHexBinary",
-                                  "736F6D6520737472696E6720746861742069732073656E7420656E636F64656420746F20656974686572"
-                                  "2062617365363442696E617279206F722068657842696E617279");
-                case Slot::Array: return std::nullopt;
-            }
-            return std::nullopt;
-        }
-        case Client::Nest: {
-            auto groupB = [](const std::string& operation, std::string results, std::string sound) {
-                return Target{"groupBDL#" + operation, "/velt/groupBDL", false, operation + "Response",
-                              std::move(results), std::move(sound)};
-            };
-            const std::string simpleTypes[] = {"<String>", "content of string passed", "</String>",
-                                               "<Int>", "5000", "</Int>",
-                                               "<Float>", "12345.679", "</Float>"};
-            auto asSimpleTypes = [&](int slotIndex) {
-                std::string results;
-                for (int i = 0; i < 3; ++i)
-                    results += simpleTypes[3 * i] + (i == slotIndex ? "{}" : simpleTypes[3 * i + 1]) + simpleTypes[3 * i + 2];
-                return groupB("echoStructAsSimpleTypes", results, simpleTypes[3 * slotIndex + 1]);
-            };
-            switch (slot) {
-                case Slot::Structure:
-                    return groupB("echoNestedStruct",
-                                  "<outputStruct><varString>{}</varString><varInt>5000</varInt>"
-                                  "<varFloat>12345.679</varFloat><varStruct><varString>varString content of SOAPStruct"
-                                  "</varString><varInt>54321</varInt><varFloat>67890.125</varFloat></varStruct>"
-                                  "</outputStruct>",
-                                  "varString content of SOAPStructStruct");
-                case Slot::String: return asSimpleTypes(0);
-                case Slot::Int: return asSimpleTypes(1);
-                case Slot::Float: return asSimpleTypes(2);
-                default: return std::nullopt;
-            }
-        }
+        case Client::Core: return CoreTarget(slot);
+        case Client::Nest: return NestTarget(slot);
         case Client::Flat: break;
     }
-    auto encoded = [](const std::string& operation, std::string results, std::string sound) {
-        return Target{"cgroupB#" + operation, "/velt/cgroupB", true, operation + "Response", std::move(results),
-                      std::move(sound)};
-    };
-    const std::string outputs[] = {"<outputString xsi:type=\"xsd:string\">", "content of string passed", "</outputString>",
-                                   "<outputInteger xsi:type=\"xsd:int\">", "5000", "</outputInteger>",
-                                   "<outputFloat xsi:type=\"xsd:float\">", "12345.679", "</outputFloat>"};
-    auto asSimpleTypes = [&](int slotIndex) {
-        std::string results;
-        for (int i = 0; i < 3; ++i)
-            results += outputs[3 * i] + (i == slotIndex ? "{}" : outputs[3 * i + 1]) + outputs[3 * i + 2];
-        return encoded("echoStructAsSimpleTypes", results, outputs[3 * slotIndex + 1]);
-    };
-    switch (slot) {
-        case Slot::Structure:
-            return encoded("echoNestedStruct",
-                           "<return xsi:type=\"ns2:SOAPStructStruct\"><varString xsi:type=\"xsd:string\">{}</varString>"
-                           "<varInt xsi:type=\"xsd:int\">5000</varInt><varFloat xsi:type=\"xsd:float\">12345.679"
-                           "</varFloat><varStruct xsi:type=\"ns2:SOAPStruct\"><varString xsi:type=\"xsd:string\">"
-                           "varString content of SOAPStruct</varString><varInt xsi:type=\"xsd:int\">54321</varInt>"
-                           "<varFloat xsi:type=\"xsd:float\">67890.125</varFloat></varStruct></return>",
-                           "varString content of SOAPStructStruct");
-        case Slot::String: return asSimpleTypes(0);
-        case Slot::Int: return asSimpleTypes(1);
-        case Slot::Float: return asSimpleTypes(2);
-        case Slot::Array:
-            return encoded("echoNestedArray",
-                           "<return xsi:type=\"ns2:SOAPArrayStruct\"><varString xsi:type=\"xsd:string\">varString "
-                           "content of SOAPArrayStruct</varString><varInt xsi:type=\"xsd:int\">5000</varInt>"
-                           "<varFloat xsi:type=\"xsd:float\">12345.679</varFloat><varArray xsi:type=\"SOAP-ENC:Array\""
-                           " SOAP-ENC:arrayType=\"xsd:string[{}]\"><item xsi:type=\"xsd:string\">content of string "
-                           "array element</item><item xsi:type=\"xsd:string\">content of string array element</item>"
-                           "</varArray></return>",
-                           "2");
-        default: return std::nullopt;
-    }
+    return FlatTarget(slot);
 }
 
 const std::vector<HostileCase>& HostileCases() {
