@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 
 #include "Namespaces.h"
 
