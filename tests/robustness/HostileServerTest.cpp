@@ -115,7 +115,7 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
     // Each affected call ends within its time-out; the sound ones take moments.
     const auto affected = std::count_if(program.lines.begin(), program.lines.end(),
                                         [&](const OutputLine& line) { return line.soapAction == target.soapAction; });
-    EXPECT_LT(took, std::chrono::seconds(hostile.timeoutSeconds * affected + 20));
+    EXPECT_LT(took, std::chrono::seconds(hostile.timeoutSeconds * affected + 10));
 
 #ifndef VELT_SANITIZE  // the sanitizers' shadow memory and quarantine would count too
     // The largest reply is streamed past the reply limit: it must never be held whole.
