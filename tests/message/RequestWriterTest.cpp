@@ -320,7 +320,7 @@ TEST(Request, NothingMalformedIsWritten) {
     free(invalidUtf8);
 }
 
-TEST(Request, NullStringIsNilAndNoParametersIsAnEmptyOperation) {
+TEST(Request, NullStringsAndRecordsAreNilAndNoParametersIsAnEmptyOperation) {
     char* none = nullptr;
     std::string expected = std::string(kLiteralOpen) + "<inputString xsi:nil='true'/>" + kClose;
     EXPECT_TRUE(XmlEquivalent(expected, Write(PROVIDER_OBJECT_LITERAL, {Value("inputString", &none, SCHEMA_STRING)})));
@@ -328,6 +328,10 @@ TEST(Request, NullStringIsNilAndNoParametersIsAnEmptyOperation) {
         "<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/'><e:Body><m:echo xmlns:m='http://soapinterop.org/'/>"
         "</e:Body></e:Envelope>",
         Write(PROVIDER_OBJECT_LITERAL, {})));
+    std::string encoded = std::string(kEncodedOpen) +
+                          "<inputString xsi:type='xsd:string' xsi:nil='true'/><inputStruct xsi:nil='true'/>" + kClose;
+    EXPECT_TRUE(XmlEquivalent(encoded, Write(PROVIDER_FLAT_ENCODED, {Value("inputString", &none, SCHEMA_STRING),
+                                                                      Record("inputStruct", nullptr, WriteEncodedPair)})));
 }
 
 }  // namespace

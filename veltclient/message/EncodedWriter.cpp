@@ -9,17 +9,11 @@ namespace velt {
 EncodedWriter::EncodedWriter(std::string& body, NamespaceTable& namespaces)
     : MarkupWriter(body, namespaces), m_flat{static_cast<MessageWriter*>(this), &FlatWriterFunctions()} {}
 
-void EncodedWriter::WriteNil(const char* name, XSDTYPETag type) {
-    std::string qualified;
-    if (!QualifiedName(name, nullptr, qualified)) return Fail();
-    AppendNil(qualified, type);
-}
-
 // Accessors are unqualified in this style, so a record's ns does not name its element.
 void EncodedWriter::WriteCmplxObject(void* record, void* writeFn, const char* name, const char*) {
     std::string checked;
     if (!QualifiedName(name, nullptr, checked)) return Fail();
-    if (!record) return AppendNil(checked, SCHEMA_STRING);
+    if (!record) return AppendNil(checked, "");
     NameNextTypedStart(name);
     CallWrite(writeFn, record, &m_flat, false);
     // A callback that opened no typed start wrote no element for the record.

@@ -11,7 +11,6 @@ class EncodedWriter final : public MarkupWriter {
 public:
     EncodedWriter(std::string& body, NamespaceTable& namespaces);
 
-    void WriteNil(const char* name, XSDTYPETag type) override;
     void WriteCmplxObject(void* record, void* writeFn, const char* name, const char* ns) override;
     void WriteCmplxArray(Velt_Array* array, void* writeFn, void* sizeFn, const char* name, const char* ns) override;
     void WriteBasicArray(Velt_Array* array, XSDTYPETag type, const char* name) override;

@@ -4,12 +4,6 @@
 
 namespace velt {
 
-void LiteralWriter::WriteNil(const char* name, XSDTYPETag type) {
-    std::string qualified;
-    if (!QualifiedName(name, nullptr, qualified)) return Fail();
-    AppendNil(qualified, type);
-}
-
 void LiteralWriter::WriteRecord(void* record, void* writeFn, const std::string& name, bool arrayElement) {
     Out() += '<';
     Out() += name;
@@ -22,7 +16,7 @@ void LiteralWriter::WriteRecord(void* record, void* writeFn, const std::string& 
 void LiteralWriter::WriteCmplxObject(void* record, void* writeFn, const char* name, const char* ns) {
     std::string qualified;
     if (!QualifiedName(name, ns, qualified)) return Fail();
-    if (!record) return AppendNil(qualified, SCHEMA_STRING);
+    if (!record) return AppendNil(qualified, "");
     WriteRecord(record, writeFn, qualified, false);
 }
 

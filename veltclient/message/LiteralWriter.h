@@ -10,7 +10,6 @@ class LiteralWriter final : public MarkupWriter {
 public:
     using MarkupWriter::MarkupWriter;
 
-    void WriteNil(const char* name, XSDTYPETag type) override;
     void WriteCmplxObject(void* record, void* writeFn, const char* name, const char* ns) override;
     void WriteCmplxArray(Velt_Array* array, void* writeFn, void* sizeFn, const char* name, const char* ns) override;
     void WriteBasicArray(Velt_Array* array, XSDTYPETag type, const char* name) override;

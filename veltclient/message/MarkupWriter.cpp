@@ -98,17 +98,23 @@ void MarkupWriter::WriteElement(const char* name, void* value, XSDTYPETag type) 
     AppendSimple(qualified, value, type);
 }
 
-void MarkupWriter::AppendNil(const std::string& name, XSDTYPETag type) {
+void MarkupWriter::WriteNil(const char* name, XSDTYPETag type) {
+    std::string qualified;
+    if (!QualifiedName(name, nullptr, qualified)) return Fail();
+    AppendNil(qualified, Typed() && SchemaTypeName(type) ? SchemaType(type) : "");
+}
+
+void MarkupWriter::AppendNil(const std::string& name, const std::string& xsiType) {
     m_out += '<';
     m_out += name;
-    if (Typed() && SchemaTypeName(type)) AppendAttribute(kSchemaInstanceNs, "type", SchemaType(type));
+    if (!xsiType.empty()) AppendAttribute(kSchemaInstanceNs, "type", xsiType);
     AppendAttribute(kSchemaInstanceNs, "nil", "true");
     m_out += "/>";
 }
 
 void MarkupWriter::AppendSimple(const std::string& name, const void* value, XSDTYPETag type) {
     if (!SchemaTypeName(type)) return Fail();
-    if (IsTextType(type) && !*static_cast<char* const*>(value)) return AppendNil(name, type);
+    if (IsTextType(type) && !*static_cast<char* const*>(value)) return AppendNil(name, Typed() ? SchemaType(type) : "");
     size_t start = m_out.size();
     m_out += '<';
     m_out += name;

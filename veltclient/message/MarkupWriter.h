@@ -21,6 +21,7 @@ public:
     const char* PrefixFor(const char* ns) override;
     void WriteEndElement() override;
     int32_t WriteStatus() override { return m_failed ? 1 : 0; }
+    void WriteNil(const char* name, XSDTYPETag type) override;
     void WriteCharacters(const char* text) override;
     void WriteElement(const char* name, void* value, XSDTYPETag type) override;
     void WriteText(const char* piece, ...) override;
@@ -41,8 +42,8 @@ protected:
     // The schema type as an xsi:type value, e.g. "xsd:int".
     std::string SchemaType(XSDTYPETag type);
 
-    // `<name [xsi:type=...] xsi:nil="true"/>`.
-    void AppendNil(const std::string& name, XSDTYPETag type);
+    // `<name xsi:nil="true"/>`, with xsi:type when `xsiType` is not empty.
+    void AppendNil(const std::string& name, const std::string& xsiType);
     // One simple value as a whole element, typed when the style wants it.
     void AppendSimple(const std::string& name, const void* value, XSDTYPETag type);
 
