@@ -21,20 +21,18 @@ constexpr Operation kEchoInteger{"echoInteger", "baseDL#echoInteger", "inputInte
                                  "echoIntegerReturn"};
 constexpr Operation kEchoIntegerArray{"echoIntegerArray", "baseDL#echoIntegerArray", "inputIntegerArray",
                                       "echoIntegerArrayResponse", "echoIntegerArrayReturn"};
-constexpr Operation kEchoFloat{"echoFloat", "baseDL#echoFloat", "inputFloat", "echoFloatResponse",
-                               "echoFloatReturn"};
+constexpr Operation kEchoFloat{"echoFloat", "baseDL#echoFloat", "inputFloat", "echoFloatResponse", "echoFloatReturn"};
 constexpr Operation kEchoFloatArray{"echoFloatArray", "baseDL#echoFloatArray", "inputFloatArray",
                                     "echoFloatArrayResponse", "echoFloatArrayReturn"};
-constexpr Operation kEchoStruct{"echoStruct", "baseDL#echoStruct", "structInput", "echoStructResponse",
-                                "structReturn"};
+constexpr Operation kEchoStruct{"echoStruct", "baseDL#echoStruct", "structInput", "echoStructResponse", "structReturn"};
 constexpr Operation kEchoStructArray{"echoStructArray", "baseDL#echoStructArray", "structArray",
                                      "echoStructArrayResponse", "structArrayReturn"};
 constexpr Operation kEchoVoid{"echoVoid", "baseDL#echoVoid", nullptr, "echoVoidResponse", nullptr};
 constexpr Operation kEchoBase64{"echoBase64", "baseDL#echoBase64", "inputBase64", "echoBase64Response",
                                 "echoBase64Return"};
 constexpr Operation kEchoDate{"echoDate", "baseDL#echoDate", "inputDate", "echoDateResponse", "echoDateReturn"};
-constexpr Operation kEchoHexBinary{"echoHexBinary", "baseDL#echoHexBinary", "inputHexBinary",
-                                   "echoHexBinaryResponse", "echoHexBinaryReturn"};
+constexpr Operation kEchoHexBinary{"echoHexBinary", "baseDL#echoHexBinary", "inputHexBinary", "echoHexBinaryResponse",
+                                   "echoHexBinaryReturn"};
 constexpr Operation kEchoDecimal{"echoDecimal", "baseDL#echoDecimal", "inputDecimal", "echoDecimalResponse",
                                  "echoDecimalReturn"};
 constexpr Operation kEchoBoolean{"echoBoolean", "baseDL#echoBoolean", "inputBoolean", "echoBooleanResponse",
@@ -86,7 +84,8 @@ char* BaseEchoProxy::echoString(const char* value) {
 
 Velt_Array BaseEchoProxy::echoStringArray(Velt_Array value) {
     return Perform(
-        *m_call, kEchoStringArray, [&] { m_call->AddBasicArrayParameter(&value, SCHEMA_STRING, kEchoStringArray.parameter); },
+        *m_call, kEchoStringArray,
+        [&] { m_call->AddBasicArrayParameter(&value, SCHEMA_STRING, kEchoStringArray.parameter); },
         [&] { return m_call->GetBasicArray(SCHEMA_STRING, kEchoStringArray.result, nullptr); }, kNoArray);
 }
 
@@ -98,7 +97,8 @@ int32_t BaseEchoProxy::echoInteger(int32_t value) {
 
 Velt_Array BaseEchoProxy::echoIntegerArray(Velt_Array value) {
     return Perform(
-        *m_call, kEchoIntegerArray, [&] { m_call->AddBasicArrayParameter(&value, SCHEMA_INT, kEchoIntegerArray.parameter); },
+        *m_call, kEchoIntegerArray,
+        [&] { m_call->AddBasicArrayParameter(&value, SCHEMA_INT, kEchoIntegerArray.parameter); },
         [&] { return m_call->GetBasicArray(SCHEMA_INT, kEchoIntegerArray.result, nullptr); }, kNoArray);
 }
 
@@ -110,7 +110,8 @@ float BaseEchoProxy::echoFloat(float value) {
 
 Velt_Array BaseEchoProxy::echoFloatArray(Velt_Array value) {
     return Perform(
-        *m_call, kEchoFloatArray, [&] { m_call->AddBasicArrayParameter(&value, SCHEMA_FLOAT, kEchoFloatArray.parameter); },
+        *m_call, kEchoFloatArray,
+        [&] { m_call->AddBasicArrayParameter(&value, SCHEMA_FLOAT, kEchoFloatArray.parameter); },
         [&] { return m_call->GetBasicArray(SCHEMA_FLOAT, kEchoFloatArray.result, nullptr); }, kNoArray);
 }
 
@@ -144,7 +145,8 @@ Velt_Array BaseEchoProxy::echoStructArray(Velt_Array value) {
 }
 
 int32_t BaseEchoProxy::echoVoid() {
-    return Perform(*m_call, kEchoVoid, [] {}, [] { return int32_t{0}; }, int32_t{1});
+    return Perform(
+        *m_call, kEchoVoid, [] {}, [] { return int32_t{0}; }, int32_t{1});
 }
 
 xsd__base64Binary BaseEchoProxy::echoBase64(xsd__base64Binary value) {

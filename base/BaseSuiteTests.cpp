@@ -148,8 +148,7 @@ void RunEchoDateTest(BaseEchoProxy& proxy) {
     tm echoed = proxy.echoDate(sent);
     PrintVerdict(echoed.tm_sec == sent.tm_sec && echoed.tm_min == sent.tm_min && echoed.tm_hour == sent.tm_hour &&
                  echoed.tm_mday == sent.tm_mday && echoed.tm_mon == sent.tm_mon && echoed.tm_year == sent.tm_year &&
-                 echoed.tm_wday == sent.tm_wday && echoed.tm_yday == sent.tm_yday &&
-                 echoed.tm_isdst == sent.tm_isdst);
+                 echoed.tm_wday == sent.tm_wday && echoed.tm_yday == sent.tm_yday && echoed.tm_isdst == sent.tm_isdst);
 }
 
 void RunEchoHexBinaryTest(BaseEchoProxy& proxy) {

@@ -1,11 +1,11 @@
 // The call cycle of every BaseEchoProxy method over a mock Call: names, namespaces, type
 // codes and callbacks, and what each failing step leaves out.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <ostream>
 #include <string>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "BaseEchoProxy.h"
 #include "Interop.h"
@@ -103,9 +103,7 @@ void PrintTo(const ProxyOperation& operation, std::ostream* out) { *out << opera
 
 const ProxyOperation kOperations[] = {
     {"echoString", "echoStringResponse",
-     [](MockCall& call) {
-         EXPECT_CALL(call, AddParameter(Holds(kSentText), StrEq("inputString"), SCHEMA_STRING));
-     },
+     [](MockCall& call) { EXPECT_CALL(call, AddParameter(Holds(kSentText), StrEq("inputString"), SCHEMA_STRING)); },
      [](MockCall& call) {
          EXPECT_CALL(call, GetElementAsString(StrEq("echoStringReturn"), IsNull())).WillOnce(Return(g_echoedText));
      },
@@ -114,7 +112,8 @@ const ProxyOperation kOperations[] = {
      }},
     {"echoStringArray", "echoStringArrayResponse",
      [](MockCall& call) {
-         EXPECT_CALL(call, AddBasicArrayParameter(IsArray({g_sentStrings, 2}), SCHEMA_STRING, StrEq("inputStringArray")));
+         EXPECT_CALL(call,
+                     AddBasicArrayParameter(IsArray({g_sentStrings, 2}), SCHEMA_STRING, StrEq("inputStringArray")));
      },
      [](MockCall& call) {
          EXPECT_CALL(call, GetBasicArray(SCHEMA_STRING, StrEq("echoStringArrayReturn"), IsNull()))
@@ -125,9 +124,7 @@ const ProxyOperation kOperations[] = {
          EXPECT_TRUE(SameArray(proxy.echoStringArray({g_sentStrings, 2}), expected));
      }},
     {"echoInteger", "echoIntegerResponse",
-     [](MockCall& call) {
-         EXPECT_CALL(call, AddParameter(Holds(int32_t{56}), StrEq("inputInteger"), SCHEMA_INT));
-     },
+     [](MockCall& call) { EXPECT_CALL(call, AddParameter(Holds(int32_t{56}), StrEq("inputInteger"), SCHEMA_INT)); },
      [](MockCall& call) {
          EXPECT_CALL(call, GetElementAsInt(StrEq("echoIntegerReturn"), IsNull())).WillOnce(Return(57));
      },
@@ -145,9 +142,7 @@ const ProxyOperation kOperations[] = {
          EXPECT_TRUE(SameArray(proxy.echoIntegerArray({g_sentInts, 2}), expected));
      }},
     {"echoFloat", "echoFloatResponse",
-     [](MockCall& call) {
-         EXPECT_CALL(call, AddParameter(Holds(1.4214f), StrEq("inputFloat"), SCHEMA_FLOAT));
-     },
+     [](MockCall& call) { EXPECT_CALL(call, AddParameter(Holds(1.4214f), StrEq("inputFloat"), SCHEMA_FLOAT)); },
      [](MockCall& call) {
          EXPECT_CALL(call, GetElementAsFloat(StrEq("echoFloatReturn"), IsNull())).WillOnce(Return(2.5f));
      },
@@ -184,9 +179,8 @@ const ProxyOperation kOperations[] = {
                                                   StrEq("structArray"), StrEq("")));
      },
      [](MockCall& call) {
-         EXPECT_CALL(call, GetCmplxArray(Callback(&ReadSOAPStruct), Callback(&NewSOAPStruct),
-                                         Callback(&FreeSOAPStruct), Callback(&SizeofSOAPStruct),
-                                         StrEq("structArrayReturn"), StrEq("")))
+         EXPECT_CALL(call, GetCmplxArray(Callback(&ReadSOAPStruct), Callback(&NewSOAPStruct), Callback(&FreeSOAPStruct),
+                                         Callback(&SizeofSOAPStruct), StrEq("structArrayReturn"), StrEq("")))
              .WillOnce(Return(Velt_Array{g_echoedRecords, 1}));
      },
      [](BaseEchoProxy& proxy, bool answered) {
@@ -232,9 +226,7 @@ const ProxyOperation kOperations[] = {
          EXPECT_TRUE(SameBinary(proxy.echoHexBinary({g_sentBytes, 10}), expected));
      }},
     {"echoDecimal", "echoDecimalResponse",
-     [](MockCall& call) {
-         EXPECT_CALL(call, AddParameter(Holds(1234.56789), StrEq("inputDecimal"), SCHEMA_DECIMAL));
-     },
+     [](MockCall& call) { EXPECT_CALL(call, AddParameter(Holds(1234.56789), StrEq("inputDecimal"), SCHEMA_DECIMAL)); },
      [](MockCall& call) {
          EXPECT_CALL(call, GetElementAsDecimal(StrEq("echoDecimalReturn"), IsNull())).WillOnce(Return(99.25));
      },
@@ -266,7 +258,8 @@ protected:
     void ExpectOpening() {
         const ProxyOperation& operation = GetParam();
         EXPECT_CALL(*m_call, Initialize(PROVIDER_OBJECT_LITERAL, 0)).WillOnce(Return(0));
-        EXPECT_CALL(*m_call, SetTransportProperty(TRANSPORT_SOAP_ACTION, StrEq(std::string("baseDL#") + operation.name)));
+        EXPECT_CALL(*m_call,
+                    SetTransportProperty(TRANSPORT_SOAP_ACTION, StrEq(std::string("baseDL#") + operation.name)));
         EXPECT_CALL(*m_call, SetSOAPVersion(SOAP_V11));
         EXPECT_CALL(*m_call, SetOperation(StrEq(operation.name), StrEq(INTEROP_OPERATIONS_NS)));
         operation.expectParameter(*m_call);

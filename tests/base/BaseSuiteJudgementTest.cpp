@@ -1,13 +1,13 @@
 // How the base suite tests judge an answer: each test run over a proxy whose mock Call
 // answers as a server might, its printed lines compared. Answers the test must not release
 // live in static storage, so that releasing one shows under AddressSanitizer.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "BaseSuiteTests.h"
 #include "MockCall.h"
@@ -62,7 +62,8 @@ TEST(BaseSuiteJudgement, StringArrayOfAnotherShapeFailsAndIsLeftAlone) {
 
 TEST(BaseSuiteJudgement, FloatAndDecimalMustExceedTheirBoundsStrictly) {
     auto floatAnswer = [](float value) {
-        return [value](NiceMock<MockCall>& call) { ON_CALL(call, GetElementAsFloat(_, _)).WillByDefault(Return(value)); };
+        return
+            [value](NiceMock<MockCall>& call) { ON_CALL(call, GetElementAsFloat(_, _)).WillByDefault(Return(value)); };
     };
     ExpectVerdicts(RunEchoFloatTest, "invoking echoFloat...\n",
                    {{"the value sent", floatAnswer(1.4214f), "successful\n"},
@@ -84,9 +85,8 @@ TEST(BaseSuiteJudgement, DateMustMatchInAllNineFields) {
     auto dateAnswer = [](void (*change)(tm&)) {
         return [change](NiceMock<MockCall>& call) {
             auto sent = std::make_shared<tm>();
-            ON_CALL(call, AddParameter(_, _, SCHEMA_DATETIME)).WillByDefault([sent](void* value, const char*, XSDTYPETag) {
-                *sent = *static_cast<tm*>(value);
-            });
+            ON_CALL(call, AddParameter(_, _, SCHEMA_DATETIME))
+                .WillByDefault([sent](void* value, const char*, XSDTYPETag) { *sent = *static_cast<tm*>(value); });
             ON_CALL(call, GetElementAsDateTime(_, _)).WillByDefault([sent, change](const char*, const char*) {
                 tm echoed = *sent;
                 change(echoed);
@@ -121,14 +121,12 @@ TEST(BaseSuiteJudgement, BinaryAnswerIsShownByteForByte) {
 }
 
 TEST(BaseSuiteJudgement, VoidFailsWhenTheCallFails) {
-    ExpectVerdicts(RunEchoVoidTest, "invoking echoVoid...\n",
-                   {{"answered", [](NiceMock<MockCall>&) {}, "successful\n"},
-                    {"no reply",
-                     [](NiceMock<MockCall>& call) { ON_CALL(call, Invoke()).WillByDefault(Return(1)); },
-                     "failed\n"},
-                    {"a fault",
-                     [](NiceMock<MockCall>& call) { ON_CALL(call, CheckMessage(_, _)).WillByDefault(Return(1)); },
-                     "failed\n"}});
+    ExpectVerdicts(
+        RunEchoVoidTest, "invoking echoVoid...\n",
+        {{"answered", [](NiceMock<MockCall>&) {}, "successful\n"},
+         {"no reply", [](NiceMock<MockCall>& call) { ON_CALL(call, Invoke()).WillByDefault(Return(1)); }, "failed\n"},
+         {"a fault", [](NiceMock<MockCall>& call) { ON_CALL(call, CheckMessage(_, _)).WillByDefault(Return(1)); },
+          "failed\n"}});
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // echocore run as a tester runs it, standard input at end of input, its whole standard
 // output compared with what it must print.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Program.h"
 #include "ServerProcess.h"
@@ -81,7 +81,7 @@ bool HasAnyVerdicts(const std::string& out) {
 }
 
 ProgramResult RunEchocore(const std::vector<std::string>& arguments,
-                        const std::vector<std::string>& env = kSanitizerEnv) {
+                          const std::vector<std::string>& env = kSanitizerEnv) {
     std::vector<std::string> argv{kName};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return RunProgram(kProgram, argv, env, std::chrono::seconds(60));

@@ -1,13 +1,13 @@
 // The SOAPStruct callbacks over a mock writer and reader, and its creation and release
 // forms. Run under AddressSanitizer, these also show that nothing leaks or is freed twice.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "MessageReader.h"
 #include "MessageWriter.h"
