@@ -254,7 +254,7 @@ protected:
         m_proxy = std::make_unique<BaseEchoProxy>(m_call, kEndpoint);
     }
 
-    // Initialize up to the parameter, Initialize succeeding.
+    // From Initialize, which succeeds, to the parameter.
     void ExpectOpening() {
         const ProxyOperation& operation = GetParam();
         EXPECT_CALL(*m_call, Initialize(PROVIDER_OBJECT_LITERAL, 0)).WillOnce(Return(0));
