@@ -29,20 +29,13 @@ using Clock = std::chrono::steady_clock;
 // The server started by hand, for the tests that need its process id and exit status.
 class ServerUnderSignal {
 public:
-    ServerUnderSignal() {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        char program[] = VELT_ECHO_SERVER;
-        char listen[] = "--listen";
-        char address[] = "127.0.0.1:0";
-        char* argv[] = {program, listen, address, nullptr};
-        if (posix_spawn(&pid_, program, &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        out_ = out[0];
+    // inheritIgnoredSigint: start it as a shell starts a background job, with SIGINT ignored.
+    explicit ServerUnderSignal(bool inheritIgnoredSigint) {
+        struct sigaction ignore {}, previous{};
+        ignore.sa_handler = SIG_IGN;
+        if (inheritIgnoredSigint) sigaction(SIGINT, &ignore, &previous);
+        Spawn();
+        if (inheritIgnoredSigint) sigaction(SIGINT, &previous, nullptr);
     }
     ~ServerUnderSignal() {
         if (pid_ > 0 && !reaped_) {
@@ -85,15 +78,35 @@ public:
     bool started() const { return pid_ > 0; }
 
 private:
+    void Spawn() {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        char program[] = VELT_ECHO_SERVER;
+        char listen[] = "--listen";
+        char address[] = "127.0.0.1:0";
+        char* argv[] = {program, listen, address, nullptr};
+        if (posix_spawn(&pid_, program, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        out_ = out[0];
+    }
+
     pid_t pid_ = -1;
     int out_ = -1;
     bool reaped_ = false;
 };
 
 TEST(ServerProcess, StopsCleanlyOnSigtermAndSigint) {
-    for (int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
-        ServerUnderSignal server;
+    const struct {
+        int signal;
+        bool inheritIgnoredSigint;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGINT, true}};
+    for (const auto& [signal, inheritIgnoredSigint] : cases) {
+        SCOPED_TRACE(std::to_string(signal) + (inheritIgnoredSigint ? " started with SIGINT ignored" : ""));
+        ServerUnderSignal server(inheritIgnoredSigint);
         ASSERT_TRUE(server.started());
         const std::string line = server.ReadLine(std::chrono::seconds(20));
         ASSERT_EQ(line.rfind("listening on http://127.0.0.1:", 0), 0u) << line;
