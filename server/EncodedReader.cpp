@@ -4,8 +4,8 @@
 #include "RequestRejected.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <set>
 
 namespace velt::server {
 namespace {

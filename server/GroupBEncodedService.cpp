@@ -3,6 +3,7 @@
 #include "Namespaces.h"
 #include "RequestRejected.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 

@@ -7,9 +7,9 @@
 
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace velt::server {
 namespace {
