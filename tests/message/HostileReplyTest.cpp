@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
 
 #include "FlatBinding.h"
 #include "Reply.h"
@@ -202,6 +204,50 @@ TEST(HostileReply, InvalidUtf8IsNotAnEnvelope) {
     auto reply = Parse(PROVIDER_OBJECT_LITERAL, Response("<s>\xff\xfe\xc3(</s>"));
     EXPECT_FALSE(reply->IsEnvelope());
     EXPECT_EQ(reply->Results().ReadString("s", nullptr), nullptr);
+}
+
+std::string InDeclaredEncoding(const char* encoding, const std::string& results) {
+    return std::string("<?xml version='1.0' encoding='") + encoding + "'?>" + Response(results);
+}
+
+// libxml2 prints what it cannot decode unless told otherwise; a library must print nothing.
+TEST(HostileReply, ParserComplaintsAreNeverPrinted) {
+    const std::string replies[] = {
+        InDeclaredEncoding("Shift_JIS", "<s>\x85\x85\x85\x85</s>"),
+        InDeclaredEncoding("Shift_JIS", "<s>" + std::string(300000, 'x') + "</s><t>\x85\x85</t>"),  // a later chunk
+        InDeclaredEncoding("x-velt-unknown", "<s>x</s>"),
+        InDeclaredEncoding("UTF-16", "<s>x</s>"),
+        Response("<s>\xff\xfe</s>"),
+        Response("<s>x</t>"),
+    };
+    for (const std::string& text : replies) {
+        for (PROVIDERTYPE style : {PROVIDER_OBJECT_LITERAL, PROVIDER_FLAT_ENCODED}) {
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            auto reply = Parse(style, text);
+            std::string out = testing::internal::GetCapturedStdout();
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(out, "") << text.substr(0, 120);
+            EXPECT_EQ(err, "") << text.substr(0, 120);
+            EXPECT_FALSE(reply->IsEnvelope()) << text.substr(0, 120);
+            EXPECT_NE(reply->CheckMessage("r", nullptr), 0);
+        }
+    }
+}
+
+int g_callerErrors = 0;
+void CountCallerError(void*, xmlErrorPtr) { ++g_callerErrors; }
+
+// The parse routes this thread's libxml2 error functions to itself only while it runs.
+TEST(HostileReply, CallersErrorHandlerIsUntouched) {
+    int callerContext = 0;
+    xmlSetStructuredErrorFunc(&callerContext, &CountCallerError);
+    g_callerErrors = 0;
+    EXPECT_FALSE(Parse(PROVIDER_OBJECT_LITERAL, InDeclaredEncoding("Shift_JIS", "<s>\x85\x85</s>"))->IsEnvelope());
+    EXPECT_EQ(g_callerErrors, 0) << "the reply's errors reached the caller's handler";
+    EXPECT_EQ(xmlStructuredError, &CountCallerError);
+    EXPECT_EQ(xmlStructuredErrorContext, &callerContext);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
 TEST(HostileReply, TenMillionCharacterStringIsReadWhole) {

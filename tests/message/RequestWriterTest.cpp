@@ -312,7 +312,9 @@ TEST(Request, NothingMalformedIsWritten) {
     };
     for (const Bad& b : bad) {
         bool written = true;
+        testing::internal::CaptureStderr();
         std::string envelope = Write(b.style, {b.parameter}, &written);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << b.what << ": the self-check printed";
         EXPECT_FALSE(written) << b.what;
         EXPECT_TRUE(envelope.empty()) << b.what;
     }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 #include "Namespaces.h"
 
@@ -32,6 +33,7 @@ private:
                                     const xmlChar* systemId, xmlChar* content);
     static xmlEntityPtr OnEntityReference(void* self, const xmlChar* name);
     static void OnError(void* self, xmlErrorPtr error);
+    static void IgnoreMessage(void* context, const char* format, ...);
 
     void Start(const xmlChar* local, const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
                int attributeCount, const xmlChar** attributes);
@@ -221,11 +223,43 @@ xmlEntityPtr XmlTreeBuilder::OnEntityReference(void* self, const xmlChar* name) 
     return predefined;
 }
 
+// Errors are also raised from inside the encoding converter, where stopping the parser would
+// pull its input away mid-switch: an error is only remembered, and the parse ends after the
+// chunk (a fatal error already silences the SAX events).
 void XmlTreeBuilder::OnError(void* self, xmlErrorPtr error) {
-    if (error && error->level >= XML_ERR_ERROR) static_cast<XmlTreeBuilder*>(self)->Refuse();
+    if (error && error->level >= XML_ERR_ERROR) static_cast<XmlTreeBuilder*>(self)->m_refused = true;
 }
 
+void XmlTreeBuilder::IgnoreMessage(void*, const char*, ...) {}
+
 namespace {
+
+// The converter of a declared encoding and the input buffer report their errors without the
+// parser context, so the SAX handler's serror never hears of them: libxml2 hands them to
+// the thread's error functions, whose default prints to stderr. While a parse runs, this
+// thread's functions are ours; the caller's are put back after. libxml2 keeps these per
+// thread, so no other thread's parse or handlers are touched.
+class ThreadErrorRouting {
+public:
+    ThreadErrorRouting(void* builder, xmlStructuredErrorFunc structured, xmlGenericErrorFunc generic)
+        : m_structured(xmlStructuredError), m_structuredContext(xmlStructuredErrorContext),
+          m_generic(xmlGenericError), m_genericContext(xmlGenericErrorContext) {
+        xmlSetStructuredErrorFunc(builder, structured);
+        xmlSetGenericErrorFunc(nullptr, generic);
+    }
+    ~ThreadErrorRouting() {
+        xmlSetStructuredErrorFunc(m_structuredContext, m_structured);
+        xmlSetGenericErrorFunc(m_genericContext, m_generic);
+    }
+    ThreadErrorRouting(const ThreadErrorRouting&) = delete;
+    ThreadErrorRouting& operator=(const ThreadErrorRouting&) = delete;
+
+private:
+    xmlStructuredErrorFunc m_structured;
+    void* m_structuredContext;
+    xmlGenericErrorFunc m_generic;
+    void* m_genericContext;
+};
 
 // Just past the first `marker` at or after `from`, or `end`.
 const char* SkipPast(const char* from, const char* end, std::string_view marker) {
@@ -341,6 +375,7 @@ bool XmlTreeBuilder::Run(const char* data, size_t size) {
     sax.entityDecl = &OnEntityDeclaration;
     sax.getEntity = &OnEntityReference;
     sax.serror = &OnError;
+    ThreadErrorRouting routing(this, &OnError, &IgnoreMessage);
 
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
         xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr), &xmlFreeParserCtxt);
