@@ -1,8 +1,11 @@
 // Every lexical form read in one table: text in, and the text the value is written back as
 // (or a read error). Writing back shows the value that was read in its canonical form.
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,53 @@ struct ReadCase {
     const char* text;
     const char* written;  // null: a read error
 };
+
+// The text as a C literal would show it: control and non-ASCII bytes escaped, so the case
+// prints on one line (ctest takes the printed case into the test's name).
+std::string Escaped(const char* text) {
+    std::string escaped;
+    for (const char* c = text; *c; ++c) {
+        unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte == '\n') escaped += "\\n";
+        else if (byte == '\t') escaped += "\\t";
+        else if (byte == '\r') escaped += "\\r";
+        else if (byte == '"' || byte == '\\') escaped += std::string("\\") + *c;
+        else if (byte < 0x20 || byte >= 0x7F) {
+            const char hex[] = "0123456789ABCDEF";
+            escaped += std::string("\\x") + hex[byte >> 4] + hex[byte & 0xF];
+        } else escaped += *c;
+    }
+    return escaped;
+}
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << SchemaTypeName(c.type) << " \"" << Escaped(c.text) << "\" -> "
+         << (c.written ? "\"" + Escaped(c.written) + "\"" : std::string("read error"));
+}
+
+// The type, the text (a sign spelled out, every other run of punctuation or space as one
+// '_'), the outcome and the place in the table, which keeps apart names that the text alone
+// would not.
+std::string CaseName(const ::testing::TestParamInfo<ReadCase>& info) {
+    std::string name = SchemaTypeName(info.param.type);
+    name += '_';
+    bool gap = false, afterAlnum = false;
+    for (const char* c = info.param.text; *c; ++c) {
+        bool alnum = std::isalnum(static_cast<unsigned char>(*c)) != 0;
+        bool sign = (*c == '-' || *c == '+') && !afterAlnum;
+        if (alnum || sign) {
+            if (gap && name.back() != '_') name += '_';
+            name += sign ? (*c == '-' ? "minus" : "plus") : std::string(1, *c);
+            gap = false;
+        } else {
+            gap = true;
+        }
+        afterAlnum = alnum;
+    }
+    if (name.back() == '_') name += "empty";
+    if (!info.param.written) name += "_refused";
+    return name + "_" + std::to_string(info.index);
+}
 
 class ReadForms : public ::testing::TestWithParam<ReadCase> {};
 
@@ -103,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
 
         ReadCase{SCHEMA_STRING, " keeps  its spaces ", " keeps  its spaces "},
         ReadCase{SCHEMA_STRING, "a<b & \"c\"", "a&lt;b &amp; \"c\""}, ReadCase{SCHEMA_STRING, "", ""},
-        ReadCase{SCHEMA_ANYURI, " http://soapinterop.org/ ", "http://soapinterop.org/"}));
+        ReadCase{SCHEMA_ANYURI, " http://soapinterop.org/ ", "http://soapinterop.org/"}),
+    CaseName);
 
 TEST(ReadForms, DateTimeFillsAllNineFields) {
     tm value;
