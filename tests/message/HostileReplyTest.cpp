@@ -1,10 +1,13 @@
 // Replies from a hostile or broken server: each gives a failed read or a reply that is not an
 // envelope, never a crash, a hang, an unbounded allocation or a file read.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -233,6 +236,22 @@ TEST(HostileReply, ParserComplaintsAreNeverPrinted) {
             EXPECT_NE(reply->CheckMessage("r", nullptr), 0);
         }
     }
+}
+
+// Each thread's parse routes its own thread's error functions, so none prints meanwhile.
+TEST(HostileReply, ConcurrentParsesPrintNothing) {
+    const std::string undecodable = InDeclaredEncoding("Shift_JIS", "<s>\x85\x85\x85\x85</s>");
+    std::atomic<int> envelopes{0};
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                if (Parse(PROVIDER_OBJECT_LITERAL, undecodable)->IsEnvelope()) ++envelopes;
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(envelopes.load(), 0);
 }
 
 int g_callerErrors = 0;
