@@ -235,10 +235,11 @@ void XmlTreeBuilder::IgnoreMessage(void*, const char*, ...) {}
 namespace {
 
 // The converter of a declared encoding and the input buffer report their errors without the
-// parser context, so the SAX handler's serror never hears of them: libxml2 hands them to
-// the thread's error functions, whose default prints to stderr. While a parse runs, this
-// thread's functions are ours; the caller's are put back after. libxml2 keeps these per
-// thread, so no other thread's parse or handlers are touched.
+// parser context, so the SAX handler's serror never hears of them: libxml2 hands them to the
+// thread's structured error function, and prints a few messages straight through its generic
+// one; both default to stderr. While a parse runs, this thread's functions are ours; the
+// caller's are put back after. libxml2 keeps these per thread, so no other thread's parse or
+// handlers are touched.
 class ThreadErrorRouting {
 public:
     ThreadErrorRouting(void* builder, xmlStructuredErrorFunc structured, xmlGenericErrorFunc generic)
