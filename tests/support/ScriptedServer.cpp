@@ -297,6 +297,11 @@ void ScriptedServer::Serve(Connection& connection) {
             break;
         }
         if (!Pause(reply.delayBefore) || !Send(fd, reply.Wire(), reply.delayPerByte)) break;
+        if (reply.stream && !SendStream(fd, reply.stream)) break;
+        if (reply.resetAfterReply) {
+            reset = true;
+            break;
+        }
         if (reply.closeAfterReply || reply.closeSilently) break;
     }
     if (reset) {
@@ -324,6 +329,13 @@ bool ScriptedServer::Send(int fd, const std::string& bytes, std::chrono::millise
             return false;
         }
         sent += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool ScriptedServer::SendStream(int fd, const std::function<std::string()>& stream) {
+    for (std::string piece = stream(); !piece.empty(); piece = stream()) {
+        if (!Send(fd, piece, std::chrono::milliseconds(0))) return false;
     }
     return true;
 }

@@ -57,6 +57,10 @@ struct ScriptedReply {
     bool closeSilently = false;       // closes after sending, without announcing it
     std::chrono::milliseconds delayBefore{0};   // before the first byte
     std::chrono::milliseconds delayPerByte{0};  // between bytes; the reply then goes byte by byte
+    // After the reply, pieces from `stream` until it gives an empty one: a body too large
+    // to hold (`raw` then carries the head and names the size).
+    std::function<std::string()> stream;
+    bool resetAfterReply = false;     // ends the connection with a TCP reset once the reply is sent
 
     // A 200 reply carrying `body` as text/xml.
     static ScriptedReply Xml(std::string body, int status = 200);
@@ -101,6 +105,8 @@ private:
     ScriptedReply ReplyFor(const RecordedRequest& request);
     // Sends `bytes`, pausing `perByte` between bytes; false when the peer or Stop() ended it.
     bool Send(int fd, const std::string& bytes, std::chrono::milliseconds perByte);
+    // Sends the pieces of `stream`; false when the peer or Stop() ended it.
+    bool SendStream(int fd, const std::function<std::string()>& stream);
     // Sleeps up to `duration`; false when Stop() came first.
     bool Pause(std::chrono::milliseconds duration);
 
