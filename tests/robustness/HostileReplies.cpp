@@ -1,6 +1,9 @@
 #include "HostileReplies.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <sstream>
+#include <utility>
 
 using velt::test::ScriptedReply;
 
@@ -81,6 +84,42 @@ ScriptedReply Slow(const Target& target) {
 ScriptedReply NeverAnswer(const Target&) {
     ScriptedReply reply;
     reply.action = ScriptedReply::Action::NeverAnswer;
+    return reply;
+}
+
+// A 200 reply whose body is `size` bytes: the target's sound reply with its slot value
+// made of as many "x" as it takes, streamed in pieces so that it is never held whole.
+// Chunked, only counting tells the reader how much has come.
+ScriptedReply Streamed(const Target& target, size_t size, bool chunked) {
+    const std::string body = SoundEnvelope(target);
+    const size_t at = body.find(target.sound);
+    auto framed = [chunked](std::string piece) {
+        if (!chunked || piece.empty()) return piece;
+        std::ostringstream size;
+        size << std::hex << piece.size();
+        return size.str() + "\r\n" + piece + "\r\n";
+    };
+    std::string tail = framed(body.substr(at + target.sound.size())) + (chunked ? "0\r\n\r\n" : "");
+    ScriptedReply reply;
+    reply.raw = Head(chunked ? "Transfer-Encoding: chunked" : "Content-Length: " + std::to_string(size)) +
+                framed(body.substr(0, at));
+    size_t left = size - body.size() + target.sound.size();
+    reply.stream = [left, tail, framed]() mutable {
+        constexpr size_t kPiece = 1 << 20;
+        if (left == 0) return std::exchange(tail, std::string());
+        const size_t piece = std::min(left, kPiece);
+        left -= piece;
+        return framed(std::string(piece, 'x'));
+    };
+    return reply;
+}
+
+// Half the sound reply, then a TCP reset.
+ScriptedReply ResetMidReply(const Target& target) {
+    const std::string body = SoundEnvelope(target);
+    ScriptedReply reply;
+    reply.raw = Head("Content-Length: " + std::to_string(body.size())) + body.substr(0, body.size() / 2);
+    reply.resetAfterReply = true;
     return reply;
 }
 
@@ -278,6 +317,11 @@ const std::vector<HostileCase>& HostileCases() {
              return RawThenClose(Head("Transfer-Encoding: chunked") + "10\r\n" + body.substr(0, 16) + "\r\nzz\r\n" +
                                  body.substr(16) + "\r\n0\r\n\r\n");
          }},
+        {"reset_mid_reply", Slot::Structure, [](const Target& t, const CaseContext&) { return ResetMidReply(t); }},
+        {"reply_of_200_mib", Slot::Structure,
+         [](const Target& t, const CaseContext&) { return Streamed(t, size_t(200) << 20, false); }},
+        {"reply_of_200_mib_chunked", Slot::Structure,
+         [](const Target& t, const CaseContext&) { return Streamed(t, size_t(200) << 20, true); }},
         {"status_500_html", Slot::Structure,
          [](const Target&, const CaseContext&) {
              return Status(500, "text/html", "<html><body><h1>500 Internal Server Error</h1></body></html>");
