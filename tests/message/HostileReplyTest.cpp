@@ -173,6 +173,35 @@ TEST(HostileReply, ReferenceCyclesAndMissingIdsAreReadErrors) {
     EXPECT_NE(reply->Results().ReadStatus(), 0);
 }
 
+int32_t ReadPair(void* record, void* reader) {
+    FlatReader* r = static_cast<FlatReader*>(reader);
+    for (const char* member : {"a", "b"}) {
+        void* nested = r->table->ReadObject(r->instance, reinterpret_cast<void*>(&ReadPair),
+                                            reinterpret_cast<void*>(&NewRecord), reinterpret_cast<void*>(&FreeRecord),
+                                            member, nullptr);
+        if (nested) FreeRecord(nested, false, 0);
+    }
+    static_cast<char*>(record)[0] = 1;
+    return r->table->ReadStatus(r->instance);
+}
+
+TEST(HostileReply, SharedReferencesFanningOutAreCutOff) {
+    // Every level refers twice to the next: 2^40 record reads if each reference were followed.
+    std::string levels;
+    for (int level = 0; level < 40; ++level) {
+        std::string next = "#l" + std::to_string(level + 1);
+        levels += "<x id='l" + std::to_string(level) + "'><a href='" + next + "'/><b href='" + next + "'/></x>";
+    }
+    levels += "<x id='l40'/>";
+    auto reply = Parse(PROVIDER_FLAT_ENCODED,
+                       Envelope("<m:r xmlns:m='http://soapinterop.org/'><return href='#l0'/></m:r>" + levels));
+    ASSERT_EQ(reply->CheckMessage("r", nullptr), 0);
+    void* record = reply->Results().ReadObject(reinterpret_cast<void*>(&ReadPair), reinterpret_cast<void*>(&NewRecord),
+                                               reinterpret_cast<void*>(&FreeRecord), nullptr, nullptr);
+    EXPECT_EQ(record, nullptr);
+    EXPECT_NE(reply->Results().ReadStatus(), 0);
+}
+
 TEST(HostileReply, MalformedValuesReadAsZeroAndFailTheReply) {
     struct Case {
         XSDTYPETag type;

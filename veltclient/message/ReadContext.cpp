@@ -17,8 +17,16 @@ uint32_t ReadContext::ElementWithId(std::string_view id) {
     return found == m_ids.end() ? XmlTree::kNone : found->second;
 }
 
+namespace {
+
+// Each element may be read as a record a few times over (a value several references share).
+constexpr uint64_t kRecordReadsPerElement = 4;
+
+}  // namespace
+
 bool ReadContext::EnterRecord(uint32_t element) {
     if (m_records.size() >= XmlTree::kMaxDepth) return false;
+    if (++m_recordsEntered > kRecordReadsPerElement * m_tree.ElementCount()) return false;
     if (std::find(m_records.begin(), m_records.end(), element) != m_records.end()) return false;
     m_records.push_back(element);
     return true;

@@ -24,7 +24,9 @@ public:
     uint32_t ElementWithId(std::string_view id);
 
     // Records being read, innermost last. Enter is false for a record already being read
-    // (a reference cycle) or nested too deep.
+    // (a reference cycle), nested too deep, or once the reply's records have been read far
+    // more often than it holds elements: shared references fanning out level by level would
+    // otherwise multiply the reads beyond any time limit.
     bool EnterRecord(uint32_t element);
     void LeaveRecord() { m_records.pop_back(); }
 
@@ -35,6 +37,7 @@ private:
     bool m_idsIndexed = false;
     std::unordered_map<std::string_view, uint32_t> m_ids;
     std::vector<uint32_t> m_records;
+    uint64_t m_recordsEntered = 0;
 };
 
 }  // namespace velt

@@ -14,7 +14,7 @@ namespace {
 char* DuplicateText(std::string_view text) {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (!copy) return nullptr;
-    std::memcpy(copy, text.data(), text.size());
+    if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an empty view may hold no data
     copy[text.size()] = '\0';
     return copy;
 }
