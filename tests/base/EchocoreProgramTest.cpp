@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientRuns.h"
 #include "Program.h"
 #include "ServerProcess.h"
 
@@ -14,19 +15,17 @@ const std::string kProgram = ECHOCORE_PROGRAM;
 const std::string kName = "echocore";
 // Under the sanitizers: the allocations the driver keeps on purpose, and the call table
 // that the program and the runtime library both carry. Harmless without them.
-const std::vector<std::string> kSanitizerEnv = {
-    "LSAN_OPTIONS=print_suppressions=0:suppressions=" ECHOCORE_LSAN_SUPPRESSIONS,
-    "ASAN_OPTIONS=suppressions=" CALL_TABLE_ODR_SUPPRESSIONS};
+const std::vector<std::string> kSanitizerEnv = ClientSanitizerSettings(ECHOCORE_LSAN_SUPPRESSIONS);
 // Runs that fall back to localhost:80 end quickly whatever listens there.
-const std::vector<std::string> kDefaultTargetEnv = {kSanitizerEnv[0], kSanitizerEnv[1], "VELT_CONNECT_TIMEOUT=2",
-                                                    "VELT_TIMEOUT=5"};
+std::vector<std::string> DefaultTargetEnv() {
+    std::vector<std::string> env = kSanitizerEnv;
+    env.insert(env.end(), {"VELT_CONNECT_TIMEOUT=2", "VELT_TIMEOUT=5"});
+    return env;
+}
 const std::string kReturnedBlock =
     "Returned String :\nsome string that is sent encoded to either base64Binary or hexBinary\n";
 
-std::string Header(const std::string& host, const std::string& port) {
-    return "Usage :\n " + kName + " <server> <port>\n\nSending Requests to Server http://" + host + ":" + port +
-           " ........\n\n";
-}
+std::string Header(const std::string& host, const std::string& port) { return ExpectedHeader(kName, host, port); }
 
 // The lines after the header: the fixed lines through `fixed`, and each call's verdict
 // through `verdict`, given what a success prints after "successful\n". The pieces are
@@ -134,7 +133,7 @@ TEST(EchocoreProgram, OnlyTwoArgumentsChooseTheServer) {
         {}, {server->host()}, {server->host(), server->port(), "extra"}};
     for (const std::vector<std::string>& arguments : ignored) {
         SCOPED_TRACE(arguments.size());
-        ProgramResult result = RunEchocore(arguments, kDefaultTargetEnv);
+        ProgramResult result = RunEchocore(arguments, DefaultTargetEnv());
         std::string header = Header("localhost", "80");
         ASSERT_EQ(result.out.substr(0, header.size()), header);
         EXPECT_TRUE(HasAnyVerdicts(result.out.substr(header.size()))) << result.out;

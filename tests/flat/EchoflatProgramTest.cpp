@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientRuns.h"
 #include "Program.h"
 #include "ServerProcess.h"
 
@@ -14,16 +15,12 @@ const std::array<const char*, 4> kOperations{"echoNestedArray", "echoNestedStruc
                                              "echoStructAsSimpleTypes"};
 
 // The driver keeps its test data and results until it exits; lsan.supp names exactly those.
-const std::vector<std::string> kEnvironment{"LSAN_OPTIONS=print_suppressions=0:suppressions=" ECHOFLAT_LSAN_SUPPRESSIONS};
+const std::vector<std::string> kEnvironment = ClientSanitizerSettings(ECHOFLAT_LSAN_SUPPRESSIONS);
 
-std::string Header(const std::string& program, const std::string& host, const std::string& port) {
-    return "Usage :\n " + program + " <server> <port>\n\nSending Requests to Server http://" + host + ":" + port +
-           " ........\n\n";
-}
 
 std::string Expected(const std::string& program, const std::string& host, const std::string& port,
                      const std::array<const char*, 4>& results) {
-    std::string text = Header(program, host, port);
+    std::string text = ExpectedHeader(program, host, port);
     for (std::size_t i = 0; i < kOperations.size(); ++i) {
         text += std::string("invoking ") + kOperations[i] + "...\n" + results[i] + "\n";
     }
@@ -78,7 +75,7 @@ TEST(EchoflatProgram, UsesTheDefaultsUnlessGivenExactlyTwoArguments) {
     for (const auto& arguments : argumentLists) {
         SCOPED_TRACE(std::to_string(arguments.size()) + " arguments");
         ProgramResult run = RunEchoflat(arguments, {"VELT_CONNECT_TIMEOUT=2", "VELT_TIMEOUT=5"});
-        std::string header = Header(ECHOFLAT, "localhost", "80");
+        std::string header = ExpectedHeader(ECHOFLAT, "localhost", "80");
         ASSERT_EQ(run.out.substr(0, header.size()), header);
         std::array<const char*, 4> results = kAllFailed;
         std::size_t at = header.size();

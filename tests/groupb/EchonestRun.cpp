@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ClientRuns.h"
+
 namespace echonest {
 
-std::string Header(const std::string& host, const std::string& port) {
-    return "Usage :\n echonest <server> <port>\n\nSending Requests to Server http://" + host + ":" + port +
-           " ........\n\n";
-}
+std::string Header(const std::string& host, const std::string& port) { return ExpectedHeader("echonest", host, port); }
 
 std::string ResultLines(const std::vector<std::string>& verdicts) {
     std::string lines;
@@ -18,10 +17,8 @@ std::string ResultLines(const std::vector<std::string>& verdicts) {
 }
 
 ProgramResult RunEchonest(const std::vector<std::string>& arguments, std::vector<std::string> env) {
-    // Harmless without sanitizers. With them: the call table that the program and the
-    // runtime library both carry on purpose, and what the driver keeps until it ends.
-    env.push_back("ASAN_OPTIONS=suppressions=" CALL_TABLE_ODR_SUPPRESSIONS);
-    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" ECHONEST_LSAN_SUPPRESSIONS);
+    std::vector<std::string> sanitizers = ClientSanitizerSettings(ECHONEST_LSAN_SUPPRESSIONS);
+    env.insert(env.end(), sanitizers.begin(), sanitizers.end());
     std::vector<std::string> argv{"echonest"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return RunProgram(ECHONEST_PROGRAM, argv, env, std::chrono::seconds(60));

@@ -1,7 +1,6 @@
 #include "ClientPrograms.h"
 
-#include <cstdlib>
-#include <filesystem>
+#include "ClientRuns.h"
 
 namespace {
 
@@ -72,8 +71,7 @@ void PrintTo(Client client, std::ostream* out) { *out << ProgramOf(client).name;
 
 std::string ExpectedOutput(Client client, const std::string& port, const std::string& failedAction) {
     const ClientProgram& program = ProgramOf(client);
-    std::string out = "Usage :\n " + program.path + " <server> <port>\n\n" +
-                      "Sending Requests to Server http://127.0.0.1:" + port + " ........\n\n";
+    std::string out = ExpectedHeader(program.path, "127.0.0.1", port);
     for (const OutputLine& line : program.lines) {
         const bool failed = !failedAction.empty() && line.soapAction == failedAction;
         out += failed ? line.failedText : line.text;
@@ -82,13 +80,5 @@ std::string ExpectedOutput(Client client, const std::string& port, const std::st
 }
 
 std::vector<std::string> SanitizerEnvironment(Client client) {
-    std::vector<std::string> env;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                  "suppressions=" CALL_TABLE_ODR_SUPPRESSIONS);
-    const std::string& suppressions = ProgramOf(client).lsanSuppressions;
-    // LeakSanitizer refuses to start with a suppression file that is not there.
-    if (std::filesystem::exists(suppressions))
-        env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions);
-    return env;
+    return ClientSanitizerSettings(ProgramOf(client).lsanSuppressions);
 }
