@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and builds a client of one's own against it with
-# pkg-config, as a tester would.
+# pkg-config and with CMake, as a tester would.
 set -euo pipefail
 build=$1
 source=$2
@@ -17,4 +17,9 @@ flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --define-prefix --cflags --l
 c++ -std=c++17 -Wall -Wextra -Werror -o "$prefix/own_client" "$source/own_client.cpp" $flags
 out=$(LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name 'libveltclient.so' | head -n 1)") "$prefix/own_client")
 [ "$out" = ok ] || { echo "own client printed: $out"; exit 1; }
+
+cmake -S "$source/cmake_client" -B "$prefix/cmake_client" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$prefix/cmake_client" >/dev/null
+out=$("$prefix/cmake_client/own_client")
+[ "$out" = ok ] || { echo "own client built with CMake printed: $out"; exit 1; }
 echo "installed and built a client against it"
