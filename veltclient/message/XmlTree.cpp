@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include <libxml/parser.h>
@@ -376,6 +377,9 @@ bool XmlTreeBuilder::Run(const char* data, size_t size) {
     sax.entityDecl = &OnEntityDeclaration;
     sax.getEntity = &OnEntityReference;
     sax.serror = &OnError;
+    // libxml2's global set-up is not safe to race; the first parse of the process does it.
+    static std::once_flag libxml2Ready;
+    std::call_once(libxml2Ready, &xmlInitParser);
     ThreadErrorRouting routing(this, &OnError, &IgnoreMessage);
 
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
