@@ -52,7 +52,7 @@ private:
     struct Operation {
         bool initialized = false;
         bool failed = false;
-        RequestSpec request{};
+        OperationRequest request{};
         std::string soapAction;
     };
 

@@ -43,9 +43,9 @@ Parameter Records(const char* name, Velt_Array* array, WriteCallback write, Size
 }
 
 std::string Write(PROVIDERTYPE style, std::vector<Parameter> params, bool* written = nullptr) {
-    RequestSpec spec{style, "echo", kOps, std::move(params)};
+    OperationRequest request{style, "echo", kOps, std::move(params)};
     std::string envelope;
-    bool ok = WriteRequest(spec, envelope);
+    bool ok = WriteRequest(request, envelope);
     if (written)
         *written = ok;
     else

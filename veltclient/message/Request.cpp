@@ -27,10 +27,10 @@ void WriteParameter(MarkupWriter& writer, const Parameter& parameter) {
 
 }  // namespace
 
-bool WriteRequest(const RequestSpec& spec, std::string& envelope) {
+bool WriteRequest(const OperationRequest& request, std::string& envelope) {
     envelope.clear();
-    bool encoded = spec.style == PROVIDER_FLAT_ENCODED;
-    if (!encoded && spec.style != PROVIDER_OBJECT_LITERAL) return false;
+    bool encoded = request.style == PROVIDER_FLAT_ENCODED;
+    if (!encoded && request.style != PROVIDER_OBJECT_LITERAL) return false;
 
     NamespaceTable namespaces;
     const char* envelopePrefix = namespaces.PrefixFor(kEnvelopeNs);
@@ -43,8 +43,8 @@ bool WriteRequest(const RequestSpec& spec, std::string& envelope) {
         writer = std::make_unique<EncodedWriter>(body, namespaces);
     else
         writer = std::make_unique<LiteralWriter>(body, namespaces);
-    writer->WriteStartElement(spec.operation.c_str(), spec.ns.c_str());
-    for (const Parameter& parameter : spec.params) WriteParameter(*writer, parameter);
+    writer->WriteStartElement(request.operation.c_str(), request.ns.c_str());
+    for (const Parameter& parameter : request.params) WriteParameter(*writer, parameter);
     writer->WriteEndElement();
     if (writer->WriteStatus() != 0) return false;
 

@@ -20,16 +20,16 @@ struct Parameter {
     std::string ns;       // Record, RecordArray: the element's namespace; empty for none
 };
 
-struct RequestSpec {
+struct OperationRequest {
     PROVIDERTYPE style;
     std::string operation;
     std::string ns;  // the operation's namespace
     std::vector<Parameter> params;
 };
 
-// Builds the whole SOAP 1.1 envelope of `spec` into `envelope`, calling the record write
+// Builds the whole SOAP 1.1 envelope of `request` into `envelope`, calling the record write
 // callbacks. False when something cannot be written as asked (an unknown type code, text
 // that XML 1.0 cannot carry, a writer status that went nonzero); nothing is sent then.
-bool WriteRequest(const RequestSpec& spec, std::string& envelope);
+bool WriteRequest(const OperationRequest& request, std::string& envelope);
 
 }  // namespace velt
