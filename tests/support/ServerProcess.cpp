@@ -103,19 +103,25 @@ std::unique_ptr<ServerProcess> ServerProcess::StartReferenceServer(const std::ve
 }
 
 std::unique_ptr<ServerProcess> ServerProcess::StartPhpPeer() {
-    std::string port = UnusedLoopbackPort();
-    pid_t pid = Spawn({"php", "-d", "soap.wsdl_cache_enabled=0", "-S", "127.0.0.1:" + port, VELT_PHP_ROUTER}, -1);
-    if (pid < 0) return nullptr;
-    auto deadline = Clock::now() + kStartLimit;
-    while (!Accepts(port)) {
+    // The port is free when chosen but may be taken before PHP binds it: then PHP exits at
+    // once, and another port is tried.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string port = UnusedLoopbackPort();
+        pid_t pid = Spawn({"php", "-d", "soap.wsdl_cache_enabled=0", "-S", "127.0.0.1:" + port, VELT_PHP_ROUTER}, -1);
+        if (pid < 0) return nullptr;
+        auto deadline = Clock::now() + kStartLimit;
         int status;
-        if (Clock::now() > deadline || waitpid(pid, &status, WNOHANG) == pid) {
-            Stop(pid);
-            return nullptr;
+        bool exited = false;
+        while (!Accepts(port) && !exited && Clock::now() < deadline) {
+            exited = waitpid(pid, &status, WNOHANG) == pid;
+            if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (exited) continue;
+        if (Accepts(port)) return std::unique_ptr<ServerProcess>(new ServerProcess(pid, port));
+        Stop(pid);
+        return nullptr;
     }
-    return std::unique_ptr<ServerProcess>(new ServerProcess(pid, port));
+    return nullptr;
 }
 
 ServerProcess::~ServerProcess() { Stop(m_pid); }
