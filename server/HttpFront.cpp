@@ -22,14 +22,10 @@ constexpr std::size_t kRequestsPerConnection = 100000;
 constexpr time_t kKeepAliveSeconds = 2;
 constexpr const char* kXmlContentType = "text/xml; charset=utf-8";
 
-// What the handler decided about the request being answered on this thread, for the logger
-// that httplib calls after the response, on the same thread.
-struct RequestNote {
-    bool noted = false;
-    std::string operation;
-    std::string verdict;
-};
-thread_local RequestNote tNote;
+// Whether a handler already logged the request answered on this thread: httplib calls the
+// logger on the same thread, but only after the reply went out, when the client may already
+// have sent its next request. Handlers log before replying, so the log keeps request order.
+thread_local bool tLogged = false;
 
 }  // namespace
 
@@ -51,30 +47,31 @@ HttpFront::HttpFront(std::vector<std::unique_ptr<EchoService>> services, Request
     for (const std::unique_ptr<EchoService>& service : services_) {
         const EchoService* echo = service.get();
         const std::string path = "/velt/" + echo->Name();
-        http_->Post(path, [echo](const httplib::Request& request, httplib::Response& response) {
+        http_->Post(path, [this, echo](const httplib::Request& request, httplib::Response& response) {
             std::optional<std::string> soapAction;
             if (request.has_header("SOAPAction")) soapAction = request.get_header_value("SOAPAction");
             EchoOutcome outcome =
                 AnswerSoapRequest(*echo, request.get_header_value("Content-Type"), soapAction, request.body);
             response.status = outcome.httpStatus;
             response.set_content(outcome.envelope, kXmlContentType);
-            tNote = {true, std::move(outcome.operation), std::move(outcome.verdict)};
+            Log(request.path, outcome.operation, outcome.verdict);
         });
-        http_->Get(path, [echo](const httplib::Request&, httplib::Response& response) {
+        http_->Get(path, [this, echo](const httplib::Request& request, httplib::Response& response) {
             const std::string_view wsdl = EmbeddedWsdl(echo->Name() + ".wsdl");
             response.set_content(wsdl.data(), wsdl.size(), kXmlContentType);
-            tNote = {true, "-", "description"};
+            Log(request.path, "-", "description");
         });
     }
+    // Requests no handler took: unknown paths, methods, oversized bodies.
     http_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        RequestNote note = std::exchange(tNote, RequestNote{});
-        if (!log_) return;
-        if (note.noted) {
-            log_->Write(request.path, note.operation, note.verdict);
-        } else {
-            log_->Write(request.path.empty() ? "-" : request.path, "-", "http " + std::to_string(response.status));
-        }
+        if (std::exchange(tLogged, false)) return;
+        if (log_) log_->Write(request.path.empty() ? "-" : request.path, "-", "http " + std::to_string(response.status));
     });
+}
+
+void HttpFront::Log(std::string_view path, std::string_view operation, std::string_view verdict) {
+    tLogged = true;
+    if (log_) log_->Write(path, operation, verdict);
 }
 
 HttpFront::~HttpFront() = default;

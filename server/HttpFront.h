@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace httplib {
@@ -32,6 +33,9 @@ public:
     void Stop();
 
 private:
+    // One log line for a request a handler answered, written before the reply goes out.
+    void Log(std::string_view path, std::string_view operation, std::string_view verdict);
+
     std::vector<std::unique_ptr<EchoService>> services_;
     RequestLog* log_;
     std::unique_ptr<httplib::Server> http_;
