@@ -12,11 +12,6 @@ constexpr int kMaxReferenceHops = 16;
 
 }  // namespace
 
-EncodedReader::EncodedReader(ReadContext& context, uint32_t element, BlockAllocation blocks,
-                             bool attributesOfLastRead)
-    : TreeReader(context, element, blocks, attributesOfLastRead),
-      m_next(element == XmlTree::kNone ? XmlTree::kNone : context.Tree().FirstChild(element)) {}
-
 uint32_t EncodedReader::Resolve(uint32_t element) {
     for (int hop = 0; hop <= kMaxReferenceHops; ++hop) {
         std::string_view href;
@@ -41,10 +36,10 @@ uint32_t EncodedReader::Find(const char* name, const char* ns, bool consume) {
             if (Tree().TypeLocalName(child) == name && (!ns || !*ns || Tree().TypeNamespace(child) == ns))
                 found = child;
     }
-    if (found == XmlTree::kNone) found = m_next;
+    if (found == XmlTree::kNone) found = Next();
     if (found == XmlTree::kNone) return XmlTree::kNone;
     if (!consume) return Resolve(found);
-    m_next = Tree().NextSibling(Element(), found);
+    MovePast(found);
     uint32_t resolved = Resolve(found);
     if (resolved == XmlTree::kNone)
         Fail();

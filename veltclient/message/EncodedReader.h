@@ -9,7 +9,7 @@ namespace velt {
 
 class EncodedReader final : public TreeReader {
 public:
-    EncodedReader(ReadContext& context, uint32_t element, BlockAllocation blocks, bool attributesOfLastRead);
+    using TreeReader::TreeReader;
 
 protected:
     uint32_t Find(const char* name, const char* ns, bool consume) override;
@@ -20,8 +20,6 @@ private:
     // The element that `element` refers to, itself when it holds no reference; kNone for a
     // reference to a missing id or a chain of references that does not end.
     uint32_t Resolve(uint32_t element);
-
-    uint32_t m_next;  // the child that a read by position takes
 };
 
 }  // namespace velt

@@ -2,17 +2,12 @@
 
 namespace velt {
 
-LiteralReader::LiteralReader(ReadContext& context, uint32_t element, BlockAllocation blocks,
-                             bool attributesOfLastRead)
-    : TreeReader(context, element, blocks, attributesOfLastRead),
-      m_next(element == XmlTree::kNone ? XmlTree::kNone : context.Tree().FirstChild(element)) {}
-
 uint32_t LiteralReader::Find(const char* name, const char* ns, bool consume) {
     if (Element() == XmlTree::kNone) return XmlTree::kNone;
     uint32_t found = XmlTree::kNone;
     if (!name) {
-        found = m_next;
-        if (consume && found != XmlTree::kNone) m_next = Tree().NextSibling(Element(), found);
+        found = Next();
+        if (consume && found != XmlTree::kNone) MovePast(found);
     } else {
         for (uint32_t child = Tree().FirstChild(Element()); child != XmlTree::kNone;
              child = Tree().NextSibling(Element(), child))
@@ -32,9 +27,7 @@ bool LiteralReader::Items(const char* name, const char* ns, bool simpleItems, st
     if (!name) {
         uint32_t wrapper = Find(nullptr, ns, true);
         if (wrapper == XmlTree::kNone) return false;
-        for (uint32_t child = Tree().FirstChild(wrapper); child != XmlTree::kNone;
-             child = Tree().NextSibling(wrapper, child))
-            items.push_back(child);
+        AppendChildren(wrapper, items);
         return true;
     }
     for (uint32_t child = Tree().FirstChild(Element()); child != XmlTree::kNone;
@@ -43,9 +36,7 @@ bool LiteralReader::Items(const char* name, const char* ns, bool simpleItems, st
     if (simpleItems && items.size() == 1 && Tree().HasChildren(items[0])) {
         uint32_t wrapper = items[0];
         items.clear();
-        for (uint32_t child = Tree().FirstChild(wrapper); child != XmlTree::kNone;
-             child = Tree().NextSibling(wrapper, child))
-            items.push_back(child);
+        AppendChildren(wrapper, items);
     }
     if (!items.empty()) NoteRead(items.back());
     return true;

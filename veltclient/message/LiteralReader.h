@@ -8,15 +8,12 @@ namespace velt {
 
 class LiteralReader final : public TreeReader {
 public:
-    LiteralReader(ReadContext& context, uint32_t element, BlockAllocation blocks, bool attributesOfLastRead);
+    using TreeReader::TreeReader;
 
 protected:
     uint32_t Find(const char* name, const char* ns, bool consume) override;
     bool Items(const char* name, const char* ns, bool simpleItems, std::vector<uint32_t>& items) override;
     int32_t ReadRecord(void* readFn, void* record, uint32_t element) override;
-
-private:
-    uint32_t m_next;  // the child a read without a name takes
 };
 
 }  // namespace velt

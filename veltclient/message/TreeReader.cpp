@@ -29,6 +29,11 @@ bool TreeReader::Matches(uint32_t element, const char* name, const char* ns) con
     return !ns || !*ns || elementNs.empty() || elementNs == ns;
 }
 
+void TreeReader::AppendChildren(uint32_t parent, std::vector<uint32_t>& children) const {
+    for (uint32_t child = Tree().FirstChild(parent); child != XmlTree::kNone; child = Tree().NextSibling(parent, child))
+        children.push_back(child);
+}
+
 bool TreeReader::IsNil(uint32_t element) const {
     std::string_view nil;
     if (!Tree().FindAttribute(element, "nil", kSchemaInstanceNs, nil)) return false;

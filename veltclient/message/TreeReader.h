@@ -17,8 +17,9 @@ public:
     // blocks are allocated as `blocks` says. With `attributesOfLastRead` the attribute
     // readers look at the element read last (until then at `element`), else at `element`.
     TreeReader(ReadContext& context, uint32_t element, BlockAllocation blocks, bool attributesOfLastRead)
-        : m_context(context), m_element(element), m_attributeElement(element), m_blocks(blocks),
-          m_attributesOfLastRead(attributesOfLastRead) {}
+        : m_context(context), m_element(element),
+          m_next(element == XmlTree::kNone ? XmlTree::kNone : context.Tree().FirstChild(element)),
+          m_attributeElement(element), m_blocks(blocks), m_attributesOfLastRead(attributesOfLastRead) {}
     virtual ~TreeReader() = default;
 
     Velt_Array ReadCmplxArray(void* readFn, void* newFn, void* freeFn, void* sizeFn, const char* name,
@@ -54,6 +55,11 @@ protected:
     void NoteRead(uint32_t element) {
         if (m_attributesOfLastRead) m_attributeElement = element;
     }
+    // The child a read by position takes next; MovePast moves it on beyond `child`.
+    uint32_t Next() const { return m_next; }
+    void MovePast(uint32_t child) { m_next = Tree().NextSibling(m_element, child); }
+    // Appends the children of `parent`, in order.
+    void AppendChildren(uint32_t parent, std::vector<uint32_t>& children) const;
 
 private:
     template <class Result>
@@ -67,6 +73,7 @@ private:
 
     ReadContext& m_context;
     uint32_t m_element;
+    uint32_t m_next;
     uint32_t m_attributeElement;
     BlockAllocation m_blocks;
     bool m_attributesOfLastRead;
