@@ -84,20 +84,22 @@ int32_t CallState::Invoke() {
     m_reply.reset();
     if (!InOperation() || m_operation.failed || m_operation.request.operation.empty()) return kFailed;
     try {
-        return InvokeOnce();
+        return Exchange();
     } catch (...) {
         // Out of memory somewhere on the way: the call failed, the caller goes on.
         return kFailed;
     }
 }
 
-int32_t CallState::InvokeOnce() {
+int32_t CallState::Exchange() {
     std::string envelope;
     if (!WriteRequest(m_operation.request, envelope)) return kFailed;
     HttpReply http;
     if (!m_connection.Post(m_endpoint, m_operation.soapAction, envelope, http)) return kFailed;
+    // Any other status is a failed call, a Fault under 500 included: its body need not be read.
+    if (http.status != 200) return kFailed;
     std::unique_ptr<Reply> reply = Reply::Parse(m_operation.request.style, http.body.data(), http.body.size());
-    if (http.status != 200 || !reply || !reply->IsEnvelope() || reply->IsFault()) return kFailed;
+    if (!reply || !reply->IsEnvelope() || reply->IsFault()) return kFailed;
     m_reply = std::move(reply);
     return kOk;
 }

@@ -56,7 +56,8 @@ private:
         std::string soapAction;
     };
 
-    int32_t InvokeOnce();
+    // Writes the request, posts it and keeps the reply when it is one; nonzero otherwise.
+    int32_t Exchange();
     bool InOperation() const { return m_operation.initialized; }
 
     std::string m_endpoint;
