@@ -1,5 +1,7 @@
 #include "CanonicalForms.h"
 
+#include "Namespaces.h"
+
 #include <libxml/xmlschemastypes.h>
 
 #include <charconv>
@@ -104,7 +106,7 @@ std::optional<std::string> CanonicalBySchemaLibrary(SimpleType type, std::string
     static std::once_flag initialized;
     std::call_once(initialized, xmlSchemaInitTypes);
     xmlSchemaTypePtr schemaType = xmlSchemaGetPredefinedType(reinterpret_cast<const xmlChar*>(SchemaTypeName(type)),
-                                                             reinterpret_cast<const xmlChar*>("http://www.w3.org/2001/XMLSchema"));
+                                                             reinterpret_cast<const xmlChar*>(kSchemaNs));
     if (!schemaType) return std::nullopt;
     const std::string value(text);
     if (value.find('\0') != std::string::npos) return std::nullopt;
