@@ -9,7 +9,7 @@ namespace {
 
 // A verdict quotes the request: no control character may reach the log, so that every entry
 // stays on one line and no request can write a line of its own. Spaces separate the fields.
-constexpr std::size_t kFieldChars = 1000;
+constexpr std::size_t kFieldChars = 1200;  // above a whole faultstring, which a verdict quotes
 
 std::string Field(std::string_view text) {
     return text.empty() ? "-" : SafeText(text, kFieldChars);
