@@ -2,6 +2,7 @@
 // multi-reference values and the records being read (to refuse reference cycles).
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -16,7 +17,11 @@ public:
 
     const XmlTree& Tree() const { return m_tree; }
 
-    void Fail() { ++m_errors; }
+    // Every read failure goes through here; the first reason is the one kept.
+    void Fail(std::string_view reason = "a result could not be read") {
+        if (m_errors++ == 0) m_reason = reason;
+    }
+    const std::string& Reason() const { return m_reason; }
     // Counts every read error, so that a caller can tell whether one happened meanwhile.
     uint64_t Errors() const { return m_errors; }
 
@@ -34,6 +39,7 @@ private:
     const XmlTree& m_tree;
     uint32_t m_body;
     uint64_t m_errors = 0;
+    std::string m_reason;
     bool m_idsIndexed = false;
     std::unordered_map<std::string_view, uint32_t> m_ids;
     std::vector<uint32_t> m_records;
