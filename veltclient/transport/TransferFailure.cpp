@@ -61,6 +61,15 @@ std::string TransferFailure(CURL* handle, CURLcode result, bool overLimit, const
             return "reply broken off: " + std::string(curl_easy_strerror(result));
         case CURLE_PARTIAL_FILE: return "reply broken off: fewer body bytes than announced";
         case CURLE_WEIRD_SERVER_REPLY: return "not an HTTP reply";
+        case CURLE_UNSUPPORTED_PROTOCOL: {
+            // Said of a reply without a status line (HTTP/0.9, which is refused) as well.
+            long connects = 0;
+            curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &connects);
+            double connected = 0;
+            curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME, &connected);
+            if (connected > 0 || connects > 0) return "not an HTTP reply";
+            return std::string("transfer failed: ") + curl_easy_strerror(result);
+        }
         default: return std::string("transfer failed: ") + curl_easy_strerror(result);
     }
 }

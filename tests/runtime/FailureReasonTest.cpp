@@ -1,0 +1,230 @@
+// Why an operation failed: its first reason, the verdict line in the trace, the report
+// line, and what a library user can ask the Call. Against a scripted loopback server.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "OperationReport.h"
+#include "ReasonText.h"
+#include "ScriptedCallTest.h"
+
+namespace velt::test {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file name of its own for each test, removed afterwards.
+class TempFile {
+public:
+    explicit TempFile(const std::string& stem) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+        const int fd = mkstemp(pattern.data());
+        if (fd >= 0) ::close(fd);
+        m_path = pattern;
+        std::filesystem::remove(m_path);
+    }
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+TEST(ReasonText, QuotesUntrustedTextAsOneShortLineOfUtf8) {
+    const std::string long100(100, 'x');
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"  plain  text\r\n\twith\n\nbreaks  ", "plain text with breaks"},
+        {"bell\x07 and del\x7f", "bell\xEF\xBF\xBD and del\xEF\xBF\xBD"},
+        {"caf\xC3\xA9 caf\xC3\x28 \xFF\xFE", "caf\xC3\xA9 caf\xEF\xBF\xBD( \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"overlong \xC0\xAF surrogate \xED\xA0\x80", "overlong \xEF\xBF\xBD\xEF\xBF\xBD surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {long100, std::string(80, 'x') + "..."},
+        {std::string(80, 'x'), std::string(80, 'x')},
+        // Characters are counted, not bytes: 80 two-byte letters fit.
+        {[] { std::string s; for (int i = 0; i < 81; ++i) s += "\xC3\xA9"; return s; }(),
+         [] { std::string s; for (int i = 0; i < 80; ++i) s += "\xC3\xA9"; return s + "..."; }()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReasonText(c.text), c.expected) << c.text;
+}
+
+TEST(ReportLine, IsOneJsonObjectWhateverTheTextHolds) {
+    OperationOutcome outcome{"echoString", "baseDL#echoString", "http://127.0.0.1:1/velt/baseDL", false,
+                             "Fault \"q\" \\ back\x01", 12, 345, 678};
+    EXPECT_EQ(ReportLine(outcome),
+              "{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\","
+              "\"endpoint\":\"http://127.0.0.1:1/velt/baseDL\",\"verdict\":\"failed\","
+              "\"reason\":\"Fault \\\"q\\\" \\\\ back\\u0001\",\"milliseconds\":12,\"requestBytes\":345,"
+              "\"replyBytes\":678}\n");
+}
+
+// A line that does not fit under the file size limit leaves the file as it was.
+TEST(ReportLine, IsAppendedWholeOrNotAtAll) {
+    TempFile report("velt-report");
+    ASSERT_TRUE(AppendWholeLine(report.Path(), "first\n"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool appended = AppendWholeLine(report.Path(), std::string(40, 'y') + "\n");
+        _exit(appended ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the line was taken as appended";
+    EXPECT_EQ(ReadFile(report.Path()), "first\n");
+    EXPECT_TRUE(AppendWholeLine(report.Path(), "second\n"));
+    EXPECT_EQ(ReadFile(report.Path()), "first\nsecond\n");
+}
+
+class FailureReasonTest : public ScriptedCallTest {
+protected:
+    void SetUp() override {
+        ScriptedCallTest::SetUp();
+        m_environment.Set("VELT_TRACE", m_trace.Path());
+        m_environment.Set("VELT_REPORT", m_report.Path());
+    }
+
+    // The verdict lines of the trace, in order.
+    std::vector<std::string> Verdicts() const {
+        std::vector<std::string> verdicts;
+        std::istringstream lines(ReadFile(m_trace.Path()));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("==== verdict ", 0) == 0) verdicts.push_back(line);
+        return verdicts;
+    }
+
+    TempFile m_trace{"velt-trace"};
+    TempFile m_report{"velt-report"};
+};
+
+TEST_F(FailureReasonTest, EachOperationEndsWithOneVerdictAndOneReportLine) {
+    m_server.Enqueue(ScriptedReply::Xml(Fault(), 500));
+    EXPECT_EQ(EchoString(m_call, "hello"), "");
+    EXPECT_EQ(EchoString(m_call, "hello"), "echo");
+
+    EXPECT_EQ(Verdicts(), (std::vector<std::string>{"==== verdict echoString: failed: Fault SOAP-ENV:Server: scripted fault",
+                                                    "==== verdict echoString: ok"}));
+    const std::vector<RecordedRequest> requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string endpoint = m_server.Url("/velt/baseDL");
+    const std::regex line("\\{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\",\"endpoint\":\"" +
+                          endpoint + "\",\"verdict\":\"(ok|failed)\",\"reason\":\"([^\"]*)\",\"milliseconds\":[0-9]+,"
+                          "\"requestBytes\":([0-9]+),\"replyBytes\":([0-9]+)\\}");
+    std::istringstream lines(ReadFile(m_report.Path()));
+    std::string first, second, extra;
+    ASSERT_TRUE(std::getline(lines, first) && std::getline(lines, second));
+    EXPECT_FALSE(std::getline(lines, extra)) << extra;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(first, match, line)) << first;
+    EXPECT_EQ(match[1], "failed");
+    EXPECT_EQ(match[2], "Fault SOAP-ENV:Server: scripted fault");
+    EXPECT_EQ(match[3], std::to_string(requests[0].body.size()));
+    EXPECT_EQ(match[4], std::to_string(Fault().size()));
+    ASSERT_TRUE(std::regex_match(second, match, line)) << second;
+    EXPECT_EQ(match[1], "ok");
+    EXPECT_EQ(match[2], "");
+}
+
+// Failures that never reach the wire are told all the same.
+TEST_F(FailureReasonTest, FailuresBeforeTheWireAreToldToo) {
+    Call unusable;
+    unusable.SetProtocol(PROTOCOL_HTTP);
+    EXPECT_NE(unusable.SetEndpointURI("ftp://127.0.0.1/velt"), 0);
+    EXPECT_NE(unusable.Initialize(PROVIDER_OBJECT_LITERAL, 0), 0);
+    EXPECT_STREQ(unusable.LastFailureReason(), "unusable endpoint URI \"ftp://127.0.0.1/velt\"");
+
+    EXPECT_EQ(EchoString(m_call, "bell \x07"), "");
+    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_EQ(Verdicts(), (std::vector<std::string>{
+                              "==== verdict : failed: unusable endpoint URI \"ftp://127.0.0.1/velt\"",
+                              "==== verdict echoString: failed: request not written: a parameter cannot be written as XML 1.0"}));
+}
+
+TEST_F(FailureReasonTest, TheFirstReasonOfAnOperationStays) {
+    m_server.Enqueue(ScriptedReply::Xml(Response("echoInteger", "<echoIntegerReturn>5</echoIntegerReturn>")));
+    ASSERT_EQ(InvokeEchoString(m_call, "hello"), 0);
+    EXPECT_NE(m_call.CheckMessage("echoStringResponse", kOperationsNs), 0);
+    const std::string wrapper = "wrong response wrapper: expected {http://soapinterop.org/}echoStringResponse, found "
+                                "{http://soapinterop.org/}echoIntegerResponse";
+    EXPECT_EQ(m_call.LastFailureReason(), wrapper) << "asked mid-operation";
+    std::free(m_call.GetElementAsString("echoStringReturn", nullptr));
+    m_call.GetElementAsInt("nowhere", nullptr);
+    m_call.UnInitialize();
+    EXPECT_EQ(m_call.LastFailureReason(), wrapper);
+    EXPECT_EQ(Verdicts(), std::vector<std::string>{"==== verdict echoString: failed: " + wrapper});
+}
+
+TEST_F(FailureReasonTest, TheCallKeepsTheReasonOfItsLastFailedOperation) {
+    EXPECT_STREQ(m_call.LastFailureReason(), "");
+    EXPECT_EQ(EchoString(m_call, "hello"), "echo");
+    EXPECT_STREQ(m_call.LastFailureReason(), "");
+    m_server.Enqueue([] {
+        ScriptedReply reply;
+        reply.status = 404;
+        reply.body = "\n  <html><body>Not Found</body></html>\nsecond line";
+        return reply;
+    }());
+    EXPECT_EQ(EchoString(m_call, "hello"), "");
+    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404: <html><body>Not Found</body></html>");
+    EXPECT_EQ(EchoString(m_call, "hello"), "echo");
+    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404: <html><body>Not Found</body></html>");
+    // A copy shares settings only.
+    Call copy(m_call);
+    EXPECT_STREQ(copy.LastFailureReason(), "");
+}
+
+// Reasons of the transport, each from a scripted server (or none at all).
+TEST_F(FailureReasonTest, TransportFailuresSayWhatHappened) {
+    m_environment.Set("VELT_TIMEOUT", "0.5");
+    m_environment.Set("VELT_MAX_REPLY", "100");
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        std::string expected;  // a regular expression
+    };
+    ScriptedReply never;
+    never.action = ScriptedReply::Action::NeverAnswer;
+    ScriptedReply closed;
+    closed.action = ScriptedReply::Action::CloseWithoutAnswer;
+    ScriptedReply large = ScriptedReply::Xml(Response("echoString", std::string(200, ' ')));
+    ScriptedReply notHttp;
+    notHttp.raw = "SSH-2.0-OpenSSH\r\n";
+    notHttp.closeSilently = true;
+    const Case cases[] = {
+        {"never answers", never, "no complete reply within 0\\.[5-9] s \\(VELT_TIMEOUT 0\\.5 s\\)"},
+        {"closes", closed, "connection closed without a reply"},
+        {"too large", large, "reply larger than allowed \\(VELT_MAX_REPLY 100 bytes\\)"},
+        {"not http", notHttp, "not an HTTP reply"},
+    };
+    for (const Case& c : cases) {
+        m_server.Enqueue(c.reply);
+        EXPECT_EQ(EchoString(m_call, "hello"), "") << c.name;
+        EXPECT_TRUE(std::regex_match(std::string(m_call.LastFailureReason()), std::regex(c.expected)))
+            << c.name << ": " << m_call.LastFailureReason();
+    }
+    m_server.Stop();
+    EXPECT_EQ(EchoString(m_call, "hello"), "");
+    EXPECT_STREQ(m_call.LastFailureReason(), "connection refused");
+}
+
+}  // namespace
+}  // namespace velt::test
