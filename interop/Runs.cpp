@@ -241,6 +241,7 @@ std::vector<ReportedOperation> ParseReport(const std::string& text) {
         bool hasVerdict = false;
         for (const auto& [key, value] : fields) {
             if (key == "operation") operation.operation = value;
+            if (key == "soapAction") operation.soapAction = value;
             if (key == "reason") operation.reason = value;
             if (key == "verdict") {
                 hasVerdict = true;

@@ -32,6 +32,7 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
 // What the runtime reported of one operation (one line of its VELT_REPORT file).
 struct ReportedOperation {
     std::string operation;
+    std::string soapAction;
     bool ok = false;
     std::string reason;
 };

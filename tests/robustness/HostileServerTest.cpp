@@ -17,6 +17,7 @@
 #include "HostileReplies.h"
 #include "MisbehavingServer.h"
 #include "Program.h"
+#include "Runs.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
     WriteFile(context.answerFile, target.sound);
     WriteFile(context.markerFile, marker);
     const std::string trace = dir.File("trace");
+    const std::string report = dir.File("report");
 
     std::unique_ptr<MisbehavingServer> server =
         MisbehavingServer::Start(target.soapAction, [&hostile, &target, context](const std::string& serverUrl) {
@@ -99,7 +101,7 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
     ASSERT_TRUE(server) << "the echo servers did not start";
 
     std::vector<std::string> env{"VELT_TIMEOUT=" + std::to_string(hostile.timeoutSeconds), "VELT_CONNECT_TIMEOUT=5",
-                                 "VELT_TRACE=" + trace};
+                                 "VELT_TRACE=" + trace, "VELT_REPORT=" + report};
     for (const std::string& entry : SanitizerEnvironment(client)) env.push_back(entry);
     const auto started = std::chrono::steady_clock::now();
     const ProgramResult result =
@@ -123,6 +125,21 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
     getrusage(RUSAGE_CHILDREN, &children);
     EXPECT_LT(children.ru_maxrss, 192L * 1024) << "kilobytes resident in the client at most";
 #endif
+
+    // The runtime says why: every operation but the broken one is ok, and the broken one
+    // failed for the reason of its case.
+    const std::vector<interop::ReportedOperation> reported = interop::ParseReport(ReadFile(report));
+    EXPECT_GE(reported.size(), program.lines.size() / 2 - 1);
+    for (const interop::ReportedOperation& operation : reported) {
+        if (operation.soapAction != target.soapAction || hostile.verdict == Verdict::Passes) {
+            EXPECT_TRUE(operation.ok) << operation.soapAction << ": " << operation.reason;
+        } else {
+            const std::optional<std::string> expected = ExpectedReason(hostile.name, target);
+            ASSERT_TRUE(expected) << "no expected reason for " << hostile.name << "; it was: " << operation.reason;
+            EXPECT_EQ(operation.ok, expected->empty()) << operation.soapAction;
+            EXPECT_EQ(operation.reason, *expected) << operation.soapAction;
+        }
+    }
 
     EXPECT_EQ(result.out.find(marker), std::string::npos);
     EXPECT_EQ(result.err.find(marker), std::string::npos);

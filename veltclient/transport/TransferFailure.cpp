@@ -15,6 +15,14 @@ std::string Seconds(double seconds) {
 
 std::string Seconds(long milliseconds) { return Seconds(static_cast<double>(milliseconds) / 1000); }
 
+// Whether the request was about to go out: over a new connection or a reused one, whose
+// connect time is zero.
+bool Connected(CURL* handle) {
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    return pretransfer > 0;
+}
+
 }  // namespace
 
 std::string TransferFailure(CURL* handle, CURLcode result, bool overLimit, const TransportSettings& settings) {
@@ -25,15 +33,12 @@ std::string TransferFailure(CURL* handle, CURLcode result, bool overLimit, const
     long osErrno = 0;
     curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osErrno);
     switch (result) {
-        case CURLE_OPERATION_TIMEDOUT: {
-            double connected = 0;
-            curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME, &connected);
-            if (connected <= 0)
+        case CURLE_OPERATION_TIMEDOUT:
+            if (!Connected(handle))
                 return "connection timed out after " + Seconds(total) + " (VELT_CONNECT_TIMEOUT " +
                        Seconds(settings.connectTimeoutMs) + ")";
             return "no complete reply within " + Seconds(total) + " (VELT_TIMEOUT " + Seconds(settings.timeoutMs) +
                    ")";
-        }
         case CURLE_COULDNT_CONNECT:
             if (osErrno == ECONNREFUSED) return "connection refused";
             return osErrno != 0 ? std::string("could not connect: ") + std::strerror(static_cast<int>(osErrno))
@@ -61,15 +66,10 @@ std::string TransferFailure(CURL* handle, CURLcode result, bool overLimit, const
             return "reply broken off: " + std::string(curl_easy_strerror(result));
         case CURLE_PARTIAL_FILE: return "reply broken off: fewer body bytes than announced";
         case CURLE_WEIRD_SERVER_REPLY: return "not an HTTP reply";
-        case CURLE_UNSUPPORTED_PROTOCOL: {
+        case CURLE_UNSUPPORTED_PROTOCOL:
             // Said of a reply without a status line (HTTP/0.9, which is refused) as well.
-            long connects = 0;
-            curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &connects);
-            double connected = 0;
-            curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME, &connected);
-            if (connected > 0 || connects > 0) return "not an HTTP reply";
+            if (Connected(handle)) return "not an HTTP reply";
             return std::string("transfer failed: ") + curl_easy_strerror(result);
-        }
         default: return std::string("transfer failed: ") + curl_easy_strerror(result);
     }
 }
