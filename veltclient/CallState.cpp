@@ -1,6 +1,7 @@
 #include "CallState.h"
 
 #include "EndpointUrl.h"
+#include "TransportSettings.h"
 
 namespace velt {
 namespace {
@@ -94,11 +95,14 @@ int32_t CallState::Invoke() {
 int32_t CallState::Exchange() {
     std::string envelope;
     if (!WriteRequest(m_operation.request, envelope)) return kFailed;
+    // VELT_TIMEOUT bounds the whole exchange, the parse of the reply included.
+    const Reply::Deadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TransportSettings::FromEnvironment().timeoutMs);
     HttpReply http;
     if (!m_connection.Post(m_endpoint, m_operation.soapAction, envelope, http)) return kFailed;
     // Any other status is a failed call, a Fault under 500 included: its body need not be read.
     if (http.status != 200) return kFailed;
-    std::unique_ptr<Reply> reply = Reply::Parse(m_operation.request.style, http.body.data(), http.body.size());
+    std::unique_ptr<Reply> reply = Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
     if (!reply || !reply->IsEnvelope() || reply->IsFault()) return kFailed;
     m_reply = std::move(reply);
     return kOk;

@@ -13,9 +13,10 @@ namespace {
 
 class SoapReply final : public Reply {
 public:
-    SoapReply(PROVIDERTYPE style, const char* data, size_t size);
+    SoapReply(PROVIDERTYPE style, const char* data, size_t size, Deadline deadline);
 
     bool IsEnvelope() const override { return m_body != XmlTree::kNone; }
+    const std::string& ParseError() const override { return m_tree.Error(); }
     bool IsFault() const override { return m_fault; }
     int32_t CheckMessage(const char* name, const char* ns) override;
     MessageReader& Results() override { return *m_results; }
@@ -35,8 +36,8 @@ private:
     std::unique_ptr<TreeReader> m_results;
 };
 
-SoapReply::SoapReply(PROVIDERTYPE style, const char* data, size_t size) {
-    if (m_tree.Parse(data, size)) FindBody();
+SoapReply::SoapReply(PROVIDERTYPE style, const char* data, size_t size, Deadline deadline) {
+    if (m_tree.Parse(data, size, deadline)) FindBody();
     FindWrapper(style);
     m_context.emplace(m_tree, m_body);
     if (style == PROVIDER_FLAT_ENCODED)
@@ -83,8 +84,8 @@ int32_t SoapReply::CheckMessage(const char* name, const char* ns) {
 
 }  // namespace
 
-std::unique_ptr<Reply> Reply::Parse(PROVIDERTYPE style, const char* data, size_t size) {
-    return std::make_unique<SoapReply>(style, data, size);
+std::unique_ptr<Reply> Reply::Parse(PROVIDERTYPE style, const char* data, size_t size, Deadline deadline) {
+    return std::make_unique<SoapReply>(style, data, size, deadline);
 }
 
 }  // namespace velt
