@@ -3,6 +3,7 @@
 #include "EndpointUrl.h"
 #include "OperationReport.h"
 #include "ReasonText.h"
+#include "TransportSettings.h"
 
 namespace velt {
 namespace {
@@ -135,6 +136,9 @@ int32_t CallState::Exchange() {
     if (!WriteRequest(m_operation.request, envelope))
         return Failed("request not written: a parameter cannot be written as XML 1.0");
     m_operation.requestBytes = envelope.size();
+    // VELT_TIMEOUT bounds the whole exchange, the parse of the reply included.
+    const Reply::Deadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TransportSettings::FromEnvironment().timeoutMs);
     HttpReply http;
     const bool answered = m_connection.Post(m_endpoint, m_operation.soapAction, envelope, http);
     m_operation.replyBytes = http.body.size();
@@ -142,12 +146,14 @@ int32_t CallState::Exchange() {
     if (http.status != 200) {
         // A Fault says more than its status; any other body is quoted by its first line.
         if (http.status == 500) {
-            std::unique_ptr<Reply> fault = Reply::Parse(m_operation.request.style, http.body.data(), http.body.size());
-            if (fault->IsFault()) return Failed(fault->FailureReason());
+            std::unique_ptr<Reply> fault =
+                Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
+            if (fault && fault->IsFault()) return Failed(fault->FailureReason());
         }
         return Failed("HTTP status " + std::to_string(http.status) + ": " + FirstLine(http.body));
     }
-    std::unique_ptr<Reply> reply = Reply::Parse(m_operation.request.style, http.body.data(), http.body.size());
+    std::unique_ptr<Reply> reply = Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
+    if (!reply) return Failed("out of memory");
     if (!reply->IsEnvelope() || reply->IsFault()) return Failed(reply->FailureReason());
     m_reply = std::move(reply);
     return kOk;

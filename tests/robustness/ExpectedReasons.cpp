@@ -1,6 +1,7 @@
 // The reasons table: for each hostile case, the reason the runtime gives for the call it
 // breaks, exactly. An empty reason: the runtime read the reply soundly, and only the
-// client's judgement of the echoed value fails the call.
+// client's judgement of the echoed value fails the call. "{column}" stands for the column
+// the parser names, which depends on the length of each client's reply.
 #include <map>
 
 #include "HostileReplies.h"
@@ -17,7 +18,7 @@ std::optional<std::string> ExpectedReason(const std::string& name, const Target&
     const std::string request = target.wrapper.substr(0, target.wrapper.size() - std::string("Response").size());
     const std::map<std::string, std::string> reasons{
         // HTTP
-        {"truncated_body", "not XML"},
+        {"truncated_body", "not XML: unclosed token at line 1, column {column}"},
         {"content_length_beyond_body", "reply broken off: fewer body bytes than announced"},
         {"broken_chunked_encoding", "reply broken off: Failure when receiving data from the peer"},
         {"reset_mid_reply", "connection reset while receiving the reply"},
@@ -27,15 +28,15 @@ std::optional<std::string> ExpectedReason(const std::string& name, const Target&
         {"status_404", "HTTP status 404: <html><body>Not Found</body></html>"},
         {"redirect_302", "HTTP status 302: (empty body)"},
         {"redirect_307", "HTTP status 307: (empty body)"},
-        {"empty_body", "not XML"},
+        {"empty_body", "not XML: empty document"},
         {"never_answers", "no complete reply within 3.0 s (VELT_TIMEOUT 3.0 s)"},
         {"one_byte_per_second", "no complete reply within 3.0 s (VELT_TIMEOUT 3.0 s)"},
 
         // Not the envelope asked for
-        {"body_not_xml", "not XML"},
+        {"body_not_xml", "not XML: syntax error at line 1, column 1"},
         // The encoded target's results use the xsi prefix, which only the Envelope declares.
         {"xml_not_envelope",
-         target.encoded ? "not XML" : "not a SOAP 1.1 envelope: the root element is " + Wrapper(target)},
+         target.encoded ? "not XML: unbound prefix at line 1, column 1" : "not a SOAP 1.1 envelope: the root element is " + Wrapper(target)},
         {"soap12_envelope",
          "not a SOAP 1.1 envelope: the root element is {http://www.w3.org/2003/05/soap-envelope}Envelope"},
         {"two_body_children", "no response wrapper: the Body holds 2 elements"},
@@ -47,11 +48,11 @@ std::optional<std::string> ExpectedReason(const std::string& name, const Target&
         {"missing_result", "a result could not be read"},
 
         // XML that must not be obeyed
-        {"entity_expansion", "not XML"},
-        {"external_entity", "not XML"},
-        {"nesting_100000_deep", "not XML"},
-        {"invalid_utf8", "not XML"},
-        {"undecodable_in_declared_encoding", "not XML"},
+        {"entity_expansion", "not XML: a DOCTYPE is not allowed at line 1, column 67"},
+        {"external_entity", "not XML: a DOCTYPE is not allowed at line 1, column 67"},
+        {"nesting_100000_deep", "not XML: elements nested too deep at line 1, column {column}"},
+        {"invalid_utf8", "not XML: not well-formed (invalid token) at line 1, column {column}"},
+        {"undecodable_in_declared_encoding", "not XML: unknown encoding at line 1, column 31"},
         {"empty_string_value", ""},
 
         // Encoded graphs

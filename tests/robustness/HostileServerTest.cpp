@@ -75,6 +75,21 @@ std::string UniqueMarker() {
     return "velt-leaked-marker-" + std::to_string(random()) + "-" + std::to_string(random());
 }
 
+// `actual` is `expected`, any number standing where `expected` has "{column}".
+bool ReasonMatches(const std::string& actual, const std::string& expected) {
+    const std::string placeholder = "{column}";
+    size_t a = 0, e = 0;
+    for (size_t at = expected.find(placeholder); at != std::string::npos; at = expected.find(placeholder, e)) {
+        if (actual.compare(a, at - e, expected, e, at - e) != 0) return false;
+        a += at - e;
+        const size_t digits = actual.find_first_not_of("0123456789", a);
+        if (digits == a) return false;
+        a = digits == std::string::npos ? actual.size() : digits;
+        e = at + placeholder.size();
+    }
+    return actual.compare(a, std::string::npos, expected, e, std::string::npos) == 0;
+}
+
 class HostileServerTest : public testing::TestWithParam<Run> {};
 
 TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
@@ -137,7 +152,7 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
             const std::optional<std::string> expected = ExpectedReason(hostile.name, target);
             ASSERT_TRUE(expected) << "no expected reason for " << hostile.name << "; it was: " << operation.reason;
             EXPECT_EQ(operation.ok, expected->empty()) << operation.soapAction;
-            EXPECT_EQ(operation.reason, *expected) << operation.soapAction;
+            EXPECT_PRED2(ReasonMatches, operation.reason, *expected) << operation.soapAction;
         }
     }
 

@@ -14,9 +14,10 @@ namespace {
 
 class SoapReply final : public Reply {
 public:
-    SoapReply(PROVIDERTYPE style, const char* data, size_t size);
+    SoapReply(PROVIDERTYPE style, const char* data, size_t size, Deadline deadline);
 
     bool IsEnvelope() const override { return m_body != XmlTree::kNone; }
+    const std::string& ParseError() const override { return m_tree.Error(); }
     bool IsFault() const override { return m_fault; }
     int32_t CheckMessage(const char* name, const char* ns) override;
     MessageReader& Results() override { return *m_results; }
@@ -46,11 +47,11 @@ private:
     std::string m_reason;
 };
 
-SoapReply::SoapReply(PROVIDERTYPE style, const char* data, size_t size) {
-    if (m_tree.Parse(data, size))
+SoapReply::SoapReply(PROVIDERTYPE style, const char* data, size_t size, Deadline deadline) {
+    if (m_tree.Parse(data, size, deadline))
         FindBody();
     else
-        Refuse("not XML");
+        Refuse("not XML: " + ReasonText(m_tree.Error(), 160));
     FindWrapper(style);
     m_context.emplace(m_tree, m_body);
     if (style == PROVIDER_FLAT_ENCODED)
@@ -118,8 +119,8 @@ std::string SoapReply::FailureReason() const { return m_reason.empty() ? m_conte
 
 }  // namespace
 
-std::unique_ptr<Reply> Reply::Parse(PROVIDERTYPE style, const char* data, size_t size) {
-    return std::make_unique<SoapReply>(style, data, size);
+std::unique_ptr<Reply> Reply::Parse(PROVIDERTYPE style, const char* data, size_t size, Deadline deadline) {
+    return std::make_unique<SoapReply>(style, data, size, deadline);
 }
 
 }  // namespace velt
