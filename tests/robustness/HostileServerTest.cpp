@@ -75,14 +75,15 @@ std::string UniqueMarker() {
     return "velt-leaked-marker-" + std::to_string(random()) + "-" + std::to_string(random());
 }
 
-// `actual` is `expected`, any number standing where `expected` has "{column}".
+// `actual` is `expected`, any number standing where `expected` has "{n}" (a column, or
+// seconds, which depend on each client's reply and on the machine).
 bool ReasonMatches(const std::string& actual, const std::string& expected) {
-    const std::string placeholder = "{column}";
+    const std::string placeholder = "{n}";
     size_t a = 0, e = 0;
     for (size_t at = expected.find(placeholder); at != std::string::npos; at = expected.find(placeholder, e)) {
         if (actual.compare(a, at - e, expected, e, at - e) != 0) return false;
         a += at - e;
-        const size_t digits = actual.find_first_not_of("0123456789", a);
+        const size_t digits = actual.find_first_not_of("0123456789.", a);
         if (digits == a) return false;
         a = digits == std::string::npos ? actual.size() : digits;
         e = at + placeholder.size();

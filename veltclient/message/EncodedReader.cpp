@@ -3,6 +3,7 @@
 #include "FlatBinding.h"
 #include "LexicalForms.h"
 #include "ReaderTable.h"
+#include "ReasonText.h"
 
 namespace velt {
 namespace {
@@ -12,15 +13,24 @@ constexpr int kMaxReferenceHops = 16;
 
 }  // namespace
 
-uint32_t EncodedReader::Resolve(uint32_t element) {
+uint32_t EncodedReader::Resolve(uint32_t element, std::string* why) {
+    std::string_view first;
     for (int hop = 0; hop <= kMaxReferenceHops; ++hop) {
         std::string_view href;
         if (!Tree().FindAttribute(element, "href", "", href)) return element;
         href = TrimXmlSpace(href);
-        if (href.size() < 2 || href.front() != '#') return XmlTree::kNone;
+        if (hop == 0) first = href;
+        if (href.size() < 2 || href.front() != '#') {
+            if (why) *why = "href \"" + ReasonText(href) + "\" is not a reference within the message";
+            return XmlTree::kNone;
+        }
         element = Context().ElementWithId(href.substr(1));
-        if (element == XmlTree::kNone) return XmlTree::kNone;
+        if (element == XmlTree::kNone) {
+            if (why) *why = "href \"" + ReasonText(href) + "\" leads nowhere: no element has that id";
+            return XmlTree::kNone;
+        }
     }
+    if (why) *why = "href \"" + ReasonText(first) + "\" leads in a circle";
     return XmlTree::kNone;
 }
 
@@ -40,9 +50,10 @@ uint32_t EncodedReader::Find(const char* name, const char* ns, bool consume) {
     if (found == XmlTree::kNone) return XmlTree::kNone;
     if (!consume) return Resolve(found);
     MovePast(found);
-    uint32_t resolved = Resolve(found);
+    std::string why;
+    uint32_t resolved = Resolve(found, &why);
     if (resolved == XmlTree::kNone)
-        Fail();
+        Fail(why);
     else
         NoteRead(resolved);
     return resolved;
@@ -53,8 +64,12 @@ bool EncodedReader::Items(const char* name, const char* ns, bool, std::vector<ui
     if (array == XmlTree::kNone) return false;
     if (IsNil(array)) return true;
     for (uint32_t child = Tree().FirstChild(array); child != XmlTree::kNone; child = Tree().NextSibling(array, child)) {
-        uint32_t item = Resolve(child);
-        if (item == XmlTree::kNone) return false;
+        std::string why;
+        uint32_t item = Resolve(child, &why);
+        if (item == XmlTree::kNone) {
+            Fail(why);
+            return false;
+        }
         items.push_back(item);
     }
     return true;

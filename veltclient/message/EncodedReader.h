@@ -19,7 +19,7 @@ protected:
 private:
     // The element that `element` refers to, itself when it holds no reference; kNone for a
     // reference to a missing id or a chain of references that does not end.
-    uint32_t Resolve(uint32_t element);
+    uint32_t Resolve(uint32_t element, std::string* why = nullptr);
 };
 
 }  // namespace velt

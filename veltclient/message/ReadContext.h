@@ -18,7 +18,7 @@ public:
     const XmlTree& Tree() const { return m_tree; }
 
     // Every read failure goes through here; the first reason is the one kept.
-    void Fail(std::string_view reason = "a result could not be read") {
+    void Fail(std::string_view reason) {
         if (m_errors++ == 0) m_reason = reason;
     }
     const std::string& Reason() const { return m_reason; }
