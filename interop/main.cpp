@@ -105,10 +105,9 @@ private:
 std::string RunLine(const Endpoint& endpoint, const ClientInfo& client, const RunResult& run) {
     size_t ok = static_cast<size_t>(
         std::count_if(run.cells.begin(), run.cells.end(), [](const Cell& cell) { return cell.verdict == Verdict::Ok; }));
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f s", run.seconds);
     std::string line = endpoint.name + " " + client.name + ": " + std::to_string(ok) + " of " +
-                       std::to_string(run.cells.size()) + " ok (" + seconds + ")";
+                       std::to_string(run.cells.size()) + " ok (" +
+                       std::to_string(static_cast<long long>(run.seconds * 1000)) + " ms)";
     if (!run.completed) line += ", " + run.problem;
     return line;
 }

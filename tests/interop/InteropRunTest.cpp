@@ -215,7 +215,7 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
     for (size_t i = 0; i < 9; ++i)
         EXPECT_TRUE(std::regex_match(progress[i], std::regex("\\[" + std::to_string(i + 1) +
                                                              "/9\\] (reference|php|broken) echo(core|nest|flat): "
-                                                             "[0-9]+ of (14|4) ok \\([0-9.]+ s\\)")))
+                                                             "[0-9]+ of (14|4) ok \\([0-9]+ ms\\)")))
             << progress[i];
     EXPECT_EQ(progress[9], "reference: 22 of 22 ok");
     EXPECT_EQ(progress[10], "php: 22 of 22 ok");
