@@ -188,8 +188,9 @@ void CallState::Finish() {
     if (!m_operation.failed && !m_operation.invoked) Fail("never invoked");
     if (!m_operation.failed && m_reply && m_reply->Results().ReadStatus() != 0) Fail("a result could not be read");
     OperationOutcome outcome;
-    outcome.operation = m_operation.request.operation;
-    outcome.soapAction = m_operation.soapAction;
+    // Names the caller gave, told on one line as they may be.
+    outcome.operation = ReasonText(m_operation.request.operation, 200);
+    outcome.soapAction = ReasonText(m_operation.soapAction, 200);
     outcome.endpoint = m_endpoint;
     outcome.ok = !m_operation.failed;
     outcome.reason = m_operation.reason;

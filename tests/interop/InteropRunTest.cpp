@@ -6,10 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
-#include <regex>
 #include <sstream>
 
+#include "ClientRuns.h"
 #include "MisbehavingServer.h"
 #include "Program.h"
 #include "Report.h"
@@ -48,7 +49,23 @@ std::vector<std::string> SanitizerSettings(const TempDir& dir) {
     std::string joined;
     for (const char* file : {ECHOCORE_LSAN, ECHONEST_LSAN, ECHOFLAT_LSAN}) joined += ReadFile(file);
     WriteFile(dir.File("lsan.supp"), joined);
-    return {"LSAN_OPTIONS=print_suppressions=0:suppressions=" + dir.File("lsan.supp")};
+    return ClientSanitizerSettings(dir.File("lsan.supp"));
+}
+
+// The text between `open` and `close` from `at` on, `at` moved past it; false when absent.
+bool Between(const std::string& text, const std::string& open, const std::string& close, size_t& at,
+             std::string& inner) {
+    const size_t start = text.find(open, at);
+    if (start == std::string::npos) return false;
+    const size_t end = text.find(close, start + open.size());
+    if (end == std::string::npos) return false;
+    inner = text.substr(start + open.size(), end - start - open.size());
+    at = end + close.size();
+    return true;
+}
+
+bool IsNumber(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // The cells of the Markdown matrix: by row name, then by column.
@@ -102,7 +119,7 @@ struct Matrix {
 Matrix FromMarkdown(const std::string& md) {
     Matrix matrix;
     std::istringstream lines(md);
-    const std::regex link(" \\(\\[request and reply\\]\\(([^)]*)\\)\\)$");
+    const std::string link = " ([request and reply](";
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("| ", 0) != 0) continue;
         std::vector<std::string> row = SplitRow(line);
@@ -114,11 +131,12 @@ Matrix FromMarkdown(const std::string& md) {
             continue;
         }
         for (std::string& cell : row) {
-            std::smatch match;
             std::string target;
-            if (std::regex_search(cell, match, link)) {
-                target = match[1];
-                cell = cell.substr(0, static_cast<size_t>(match.position(0)));
+            const size_t at = cell.find(link);
+            if (at != std::string::npos && cell.size() >= at + link.size() + 2 &&
+                cell.compare(cell.size() - 2, 2, "))") == 0) {
+                target = cell.substr(at + link.size(), cell.size() - 2 - at - link.size());
+                cell = cell.substr(0, at);
             }
             matrix.cells[name].push_back(Unescaped(cell));
             matrix.links[name].push_back(target);
@@ -139,22 +157,26 @@ std::string HtmlUnescaped(std::string text) {
 // The matrix as the browser's DOM holds it.
 Matrix FromDom(const std::string& dom) {
     Matrix matrix;
-    const std::regex row("<tr>(.*?)</tr>");
-    const std::regex header("<th>(.*?)</th>");
-    const std::regex cell("<td class=\"(ok|failed|notrun)\"><span class=\"verdict\">(.*?)</span>(?: \\(<a href=\"([^\"]*)\">request and reply</a>\\))?</td>");
-    for (auto r = std::sregex_iterator(dom.begin(), dom.end(), row); r != std::sregex_iterator(); ++r) {
-        const std::string content = (*r)[1];
+    size_t at = 0;
+    std::string row;
+    while (Between(dom, "<tr>", "</tr>", at, row)) {
         std::vector<std::string> headers;
-        for (auto h = std::sregex_iterator(content.begin(), content.end(), header); h != std::sregex_iterator(); ++h)
-            headers.push_back(HtmlUnescaped((*h)[1]));
+        std::string header;
+        for (size_t h = 0; Between(row, "<th>", "</th>", h, header);) headers.push_back(HtmlUnescaped(header));
         if (headers.empty()) continue;
         if (headers[0] == "operation") {
             matrix.columns.assign(headers.begin() + 1, headers.end());
             continue;
         }
-        for (auto c = std::sregex_iterator(content.begin(), content.end(), cell); c != std::sregex_iterator(); ++c) {
-            matrix.cells[headers[0]].push_back(HtmlUnescaped((*c)[2]));
-            matrix.links[headers[0]].push_back(HtmlUnescaped((*c)[3]));
+        std::string cell;
+        for (size_t c = 0; Between(row, "<td class=\"", "</td>", c, cell);) {
+            std::string verdict, link;
+            size_t v = 0;
+            Between(cell, "<span class=\"verdict\">", "</span>", v, verdict);
+            size_t l = v;
+            Between(cell, "<a href=\"", "\"", l, link);
+            matrix.cells[headers[0]].push_back(HtmlUnescaped(verdict));
+            matrix.links[headers[0]].push_back(HtmlUnescaped(link));
         }
     }
     return matrix;
@@ -212,11 +234,23 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
     std::istringstream lines(run.err);
     for (std::string line; std::getline(lines, line);) progress.push_back(line);
     ASSERT_EQ(progress.size(), 12u) << run.err;
-    for (size_t i = 0; i < 9; ++i)
-        EXPECT_TRUE(std::regex_match(progress[i], std::regex("\\[" + std::to_string(i + 1) +
-                                                             "/9\\] (reference|php|broken) echo(core|nest|flat): "
-                                                             "[0-9]+ of (14|4) ok \\([0-9]+ ms\\)")))
-            << progress[i];
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < 9; ++i) {
+        const std::string count = "[" + std::to_string(i + 1) + "/9] ";
+        ASSERT_EQ(progress[i].rfind(count, 0), 0u) << progress[i];
+        const std::string line = progress[i].substr(count.size());
+        const size_t colon = line.find(": "), open = line.find(" ok ("), ms = line.rfind(" ms)");
+        ASSERT_TRUE(colon != std::string::npos && open != std::string::npos && ms == line.size() - 4) << line;
+        runs.push_back(line.substr(0, colon));
+        const std::string tally = line.substr(colon + 2, open - colon - 2);
+        EXPECT_TRUE(tally == "14 of 14" || tally == "4 of 4" || (runs.back() == "broken echocore" && tally == "13 of 14"))
+            << line;
+        EXPECT_TRUE(IsNumber(line.substr(open + 5, ms - open - 5))) << line;
+    }
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, (std::vector<std::string>{"broken echocore", "broken echoflat", "broken echonest",
+                                              "php echocore", "php echoflat", "php echonest", "reference echocore",
+                                              "reference echoflat", "reference echonest"}));
     EXPECT_EQ(progress[9], "reference: 22 of 22 ok");
     EXPECT_EQ(progress[10], "php: 22 of 22 ok");
     EXPECT_EQ(progress[11], "broken: 21 of 22 ok, 1 failed");
