@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -190,6 +191,54 @@ TEST_F(FailureReasonTest, TheCallKeepsTheReasonOfItsLastFailedOperation) {
     // A copy shares settings only.
     Call copy(m_call);
     EXPECT_STREQ(copy.LastFailureReason(), "");
+}
+
+int32_t RefusingRead(void*, void*) { return 1; }
+void* NewRecord(void*, bool, int32_t) { return std::malloc(1); }
+void FreeRecord(void* record, bool, int32_t) { std::free(record); }
+
+// Reasons of the readers: what was asked for, what was there.
+TEST_F(FailureReasonTest, AFailedReadSaysWhatWasAskedForAndWhatWasThere) {
+    const std::string long100 = std::string(90, '7') + "abcdefghij";
+    std::string many;
+    for (int i = 0; i < 10; ++i) many += "<m" + std::to_string(i) + "/>";
+    const struct Case {
+        const char* name;
+        std::string results;
+        std::function<void(Call&)> read;
+        std::string reason;
+    } cases[] = {
+        {"other names", "<other>1</other><ns2:more xmlns:ns2=\"urn:x\"/>",
+         [](Call& call) { std::free(call.GetElementAsString("echoStringReturn", kOperationsNs)); },
+         "result element not found: {http://soapinterop.org/}echoStringReturn; there: other, {urn:x}more"},
+        {"many names", many, [](Call& call) { call.GetElementAsInt("echoStringReturn", nullptr); },
+         "result element not found: echoStringReturn; there: m0, m1, m2, m3, m4, m5, m6, m7, ..."},
+        {"not an int", "<echoStringReturn> 12x </echoStringReturn>",
+         [](Call& call) { call.GetElementAsInt("echoStringReturn", nullptr); },
+         "echoStringReturn is not an xsd:int: \"12x\""},
+        {"long text", "<echoStringReturn>" + long100 + "</echoStringReturn>",
+         [](Call& call) { call.GetElementAsInt("echoStringReturn", nullptr); },
+         "echoStringReturn is not an xsd:int: \"" + long100.substr(0, 80) + "...\""},
+        {"elements", "<echoStringReturn><a/></echoStringReturn>",
+         [](Call& call) { call.GetElementAsBoolean("echoStringReturn", nullptr); },
+         "echoStringReturn is not an xsd:boolean: it holds elements"},
+        {"record callback", "<structReturn><varString>x</varString></structReturn>",
+         [](Call& call) {
+             std::free(call.GetCmplxObject(reinterpret_cast<void*>(&RefusingRead), reinterpret_cast<void*>(&NewRecord),
+                                           reinterpret_cast<void*>(&FreeRecord), "structReturn", nullptr));
+         },
+         "the read callback of record structReturn reported failure"},
+    };
+    for (const Case& c : cases) {
+        m_server.Enqueue(ScriptedReply::Xml(Response("echoString", c.results)));
+        ASSERT_EQ(InvokeEchoString(m_call, "hello"), 0) << c.name;
+        ASSERT_EQ(m_call.CheckMessage("echoStringResponse", kOperationsNs), 0) << c.name;
+        c.read(m_call);
+        // A later read that fails as well leaves the first reason.
+        m_call.GetElementAsInt("nowhere", nullptr);
+        m_call.UnInitialize();
+        EXPECT_EQ(m_call.LastFailureReason(), c.reason) << c.name;
+    }
 }
 
 // Reasons of the transport, each from a scripted server (or none at all).
