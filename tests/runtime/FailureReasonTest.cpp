@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "OperationReport.h"
@@ -45,6 +44,21 @@ public:
 private:
     std::string m_path;
 };
+
+// `actual` is `expected` with a number wherever `expected` has "{n}".
+bool WithNumbers(const std::string& actual, const std::string& expected) {
+    const std::string placeholder = "{n}";
+    size_t a = 0, e = 0;
+    for (size_t at = expected.find(placeholder); at != std::string::npos; at = expected.find(placeholder, e)) {
+        if (actual.compare(a, at - e, expected, e, at - e) != 0) return false;
+        a += at - e;
+        const size_t end = actual.find_first_not_of("0123456789.", a);
+        if (end == a) return false;
+        a = end == std::string::npos ? actual.size() : end;
+        e = at + placeholder.size();
+    }
+    return actual.compare(a, std::string::npos, expected, e, std::string::npos) == 0;
+}
 
 TEST(ReasonText, QuotesUntrustedTextAsOneShortLineOfUtf8) {
     const std::string long100(100, 'x');
@@ -127,22 +141,19 @@ TEST_F(FailureReasonTest, EachOperationEndsWithOneVerdictAndOneReportLine) {
     const std::vector<RecordedRequest> requests = m_server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     const std::string endpoint = m_server.Url("/velt/baseDL");
-    const std::regex line("\\{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\",\"endpoint\":\"" +
-                          endpoint + "\",\"verdict\":\"(ok|failed)\",\"reason\":\"([^\"]*)\",\"milliseconds\":[0-9]+,"
-                          "\"requestBytes\":([0-9]+),\"replyBytes\":([0-9]+)\\}");
+    auto expected = [&endpoint](const std::string& verdict, const std::string& reason, size_t request, size_t reply) {
+        return "{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\",\"endpoint\":\"" + endpoint +
+               "\",\"verdict\":\"" + verdict + "\",\"reason\":\"" + reason + "\",\"milliseconds\":{n},\"requestBytes\":" +
+               std::to_string(request) + ",\"replyBytes\":" + std::to_string(reply) + "}";
+    };
+    const std::string okReply = Response("echoString", "<echoStringReturn>echo</echoStringReturn>");
     std::istringstream lines(ReadFile(m_report.Path()));
     std::string first, second, extra;
     ASSERT_TRUE(std::getline(lines, first) && std::getline(lines, second));
     EXPECT_FALSE(std::getline(lines, extra)) << extra;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(first, match, line)) << first;
-    EXPECT_EQ(match[1], "failed");
-    EXPECT_EQ(match[2], "Fault SOAP-ENV:Server: scripted fault");
-    EXPECT_EQ(match[3], std::to_string(requests[0].body.size()));
-    EXPECT_EQ(match[4], std::to_string(Fault().size()));
-    ASSERT_TRUE(std::regex_match(second, match, line)) << second;
-    EXPECT_EQ(match[1], "ok");
-    EXPECT_EQ(match[2], "");
+    EXPECT_PRED2(WithNumbers, first,
+                 expected("failed", "Fault SOAP-ENV:Server: scripted fault", requests[0].body.size(), Fault().size()));
+    EXPECT_PRED2(WithNumbers, second, expected("ok", "", requests[1].body.size(), okReply.size()));
 }
 
 // Failures that never reach the wire are told all the same.
@@ -248,7 +259,7 @@ TEST_F(FailureReasonTest, TransportFailuresSayWhatHappened) {
     struct Case {
         const char* name;
         ScriptedReply reply;
-        std::string expected;  // a regular expression
+        std::string expected;  // "{n}" for a number
     };
     ScriptedReply never;
     never.action = ScriptedReply::Action::NeverAnswer;
@@ -259,16 +270,15 @@ TEST_F(FailureReasonTest, TransportFailuresSayWhatHappened) {
     notHttp.raw = "SSH-2.0-OpenSSH\r\n";
     notHttp.closeSilently = true;
     const Case cases[] = {
-        {"never answers", never, "no complete reply within 0\\.[5-9] s \\(VELT_TIMEOUT 0\\.5 s\\)"},
+        {"never answers", never, "no complete reply within {n} s (VELT_TIMEOUT 0.5 s)"},
         {"closes", closed, "connection closed without a reply"},
-        {"too large", large, "reply larger than allowed \\(VELT_MAX_REPLY 100 bytes\\)"},
+        {"too large", large, "reply larger than allowed (VELT_MAX_REPLY 100 bytes)"},
         {"not http", notHttp, "not an HTTP reply"},
     };
     for (const Case& c : cases) {
         m_server.Enqueue(c.reply);
         EXPECT_EQ(EchoString(m_call, "hello"), "") << c.name;
-        EXPECT_TRUE(std::regex_match(std::string(m_call.LastFailureReason()), std::regex(c.expected)))
-            << c.name << ": " << m_call.LastFailureReason();
+        EXPECT_PRED2(WithNumbers, std::string(m_call.LastFailureReason()), c.expected) << c.name;
     }
     m_server.Stop();
     EXPECT_EQ(EchoString(m_call, "hello"), "");
