@@ -39,7 +39,7 @@ private:
 SoapReply::SoapReply(PROVIDERTYPE style, const char* data, size_t size, Deadline deadline) {
     if (m_tree.Parse(data, size, deadline)) FindBody();
     FindWrapper(style);
-    m_context.emplace(m_tree, m_body);
+    m_context.emplace(m_tree, m_body, size);
     if (style == PROVIDER_FLAT_ENCODED)
         m_results = std::make_unique<EncodedReader>(*m_context, m_wrapper, BlockAllocation::Malloc, true);
     else
