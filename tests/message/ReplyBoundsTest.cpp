@@ -86,6 +86,23 @@ TEST(ReplyBounds, AttributeAndNamespaceCapsHoldInUtf16) {
     EXPECT_EQ(reply->Results().ReadStatus(), 0);
 }
 
+// The parser reads a start tag whole before reporting it: one of 64 MiB would be read whole
+// before its attributes could be counted. Text and CDATA come in pieces, however long.
+TEST(ReplyBounds, OverlongMarkupIsRefusedWhileLongTextIsRead) {
+    const std::string big(6 << 20, 'x');
+    for (const std::string& markup : {"<v a='" + big + "'>1</v>", "<!--" + big + "-->", "<?pi " + big + "?>"}) {
+        auto reply = Parse(PROVIDER_OBJECT_LITERAL, Response(markup));
+        EXPECT_FALSE(reply->IsEnvelope()) << markup.substr(0, 8);
+        EXPECT_NE(reply->ParseError().find("longer than"), std::string::npos) << reply->ParseError();
+    }
+    for (const std::string& text : {big, "<![CDATA[" + big + "]]>"}) {
+        auto reply = Parse(PROVIDER_OBJECT_LITERAL, Response("<s>" + text + "</s>"));
+        char* value = reply->Results().ReadString("s", nullptr);
+        EXPECT_EQ(std::string(value ? value : ""), big) << reply->ParseError();
+        std::free(value);
+    }
+}
+
 TEST(ReplyBounds, ParseErrorGivesTheReasonAndThePlace) {
     struct Case {
         std::string text;
