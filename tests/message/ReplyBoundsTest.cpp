@@ -1,5 +1,6 @@
 // Bounds on what one reply may cost: the parser's caps hold on the decoded document in every
-// encoding, the parse stops at its deadline, and a refused parse says why and where.
+// encoding, the parse stops at its deadline, a refused parse says why and where, and what
+// the reader hands back for one reply stays within a small multiple of the reply's size.
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -85,6 +86,23 @@ TEST(ReplyBounds, AttributeAndNamespaceCapsHoldInUtf16) {
     EXPECT_EQ(reply->Results().ReadStatus(), 0);
 }
 
+// The parser reads a start tag whole before reporting it: one of 64 MiB would be read whole
+// before its attributes could be counted. Text and CDATA come in pieces, however long.
+TEST(ReplyBounds, OverlongMarkupIsRefusedWhileLongTextIsRead) {
+    const std::string big(6 << 20, 'x');
+    for (const std::string& markup : {"<v a='" + big + "'>1</v>", "<!--" + big + "-->", "<?pi " + big + "?>"}) {
+        auto reply = Parse(PROVIDER_OBJECT_LITERAL, Response(markup));
+        EXPECT_FALSE(reply->IsEnvelope()) << markup.substr(0, 8);
+        EXPECT_NE(reply->ParseError().find("longer than"), std::string::npos) << reply->ParseError();
+    }
+    for (const std::string& text : {big, "<![CDATA[" + big + "]]>"}) {
+        auto reply = Parse(PROVIDER_OBJECT_LITERAL, Response("<s>" + text + "</s>"));
+        char* value = reply->Results().ReadString("s", nullptr);
+        EXPECT_EQ(std::string(value ? value : ""), big) << reply->ParseError();
+        std::free(value);
+    }
+}
+
 TEST(ReplyBounds, ParseErrorGivesTheReasonAndThePlace) {
     struct Case {
         std::string text;
@@ -118,6 +136,103 @@ TEST(ReplyBounds, ParseStopsAtItsDeadline) {
     auto inTime = Reply::Parse(PROVIDER_OBJECT_LITERAL, text.data(), text.size(),
                                std::chrono::steady_clock::now() + std::chrono::minutes(10));
     EXPECT_TRUE(inTime->IsEnvelope()) << inTime->ParseError();
+}
+
+
+// One value shared by many references: each read hands back its own copy.
+std::string SharedString(size_t bytes, int references, const std::string& item = "item") {
+    std::string refs;
+    for (int i = 0; i < references; ++i) refs += "<" + item + " href='#s'/>";
+    return Envelope("<m:r xmlns:m='http://soapinterop.org/'><return xsi:type='SOAP-ENC:Array'>" + refs +
+                    "</return></m:r><s id='s'>" + std::string(bytes, 'x') + "</s>");
+}
+
+void FreeStrings(Velt_Array array) {
+    for (int32_t i = 0; i < array.count; ++i) std::free(static_cast<char**>(array.elements)[i]);
+    std::free(array.elements);
+}
+
+TEST(ReplyBounds, SharedReferencesCannotMultiplyWhatIsHandedBack) {
+    // 1 MiB shared 100 times would hand back 100 MiB.
+    auto reply = Parse(PROVIDER_FLAT_ENCODED, SharedString(1 << 20, 100));
+    ASSERT_EQ(reply->CheckMessage("r", nullptr), 0);
+    Velt_Array array = reply->Results().ReadBasicArray(SCHEMA_STRING, nullptr, nullptr);
+    EXPECT_EQ(array.elements, nullptr);
+    EXPECT_EQ(array.count, 0);
+    EXPECT_NE(reply->Results().ReadStatus(), 0);
+    FreeStrings(array);
+
+    // Read one by one, the copies stop once the budget is spent; later reads fail too.
+    std::string refs;
+    for (int i = 0; i < 100; ++i) refs += "<v href='#s'/>";
+    auto singles = Parse(PROVIDER_FLAT_ENCODED, Envelope("<m:r xmlns:m='http://soapinterop.org/'>" + refs +
+                                                         "</m:r><s id='s'>" + std::string(1 << 20, 'x') + "</s>"));
+    int copies = 0;
+    for (int i = 0; i < 100; ++i) {
+        char* value = singles->Results().ReadString(nullptr, nullptr);
+        if (value) ++copies;
+        std::free(value);
+    }
+    EXPECT_GT(copies, 0);
+    EXPECT_LE(copies, 5) << "about 4x the reply plus a constant";
+    EXPECT_NE(singles->Results().ReadStatus(), 0);
+
+    // Sharing within the budget reads whole: a short value, many references.
+    auto modest = Parse(PROVIDER_FLAT_ENCODED, SharedString(16, 1000));
+    Velt_Array whole = modest->Results().ReadBasicArray(SCHEMA_STRING, nullptr, nullptr);
+    EXPECT_EQ(whole.count, 1000);
+    EXPECT_EQ(modest->Results().ReadStatus(), 0);
+    FreeStrings(whole);
+}
+
+struct Record {
+    char* text;
+};
+void* NewRecords(void*, bool array, int32_t count) { return std::calloc(array ? count : 1, sizeof(Record)); }
+void FreeRecords(void* block, bool array, int32_t count) {
+    Record* records = static_cast<Record*>(block);
+    for (int32_t i = 0; i < (array ? count : 1); ++i) std::free(records[i].text);
+    std::free(block);
+}
+int32_t SizeofRecord() { return sizeof(Record); }
+int32_t ReadRecord(void* record, void* reader) {
+    FlatReader* r = static_cast<FlatReader*>(reader);
+    static_cast<Record*>(record)->text = r->table->ReadString(r->instance, "text", nullptr);
+    return r->table->ReadStatus(r->instance);
+}
+
+TEST(ReplyBounds, RecordsReachedThroughSharedReferencesShareTheBudget) {
+    std::string refs;
+    for (int i = 0; i < 100; ++i) refs += "<item href='#s'/>";
+    const std::string text = Envelope("<m:r xmlns:m='http://soapinterop.org/'><return>" + refs +
+                                      "</return></m:r><s id='s'><text>" + std::string(1 << 20, 'x') +
+                                      "</text></s>");
+    auto reply = Parse(PROVIDER_FLAT_ENCODED, text);
+    Velt_Array array = reply->Results().ReadCmplxArray(
+        reinterpret_cast<void*>(&ReadRecord), reinterpret_cast<void*>(&NewRecords),
+        reinterpret_cast<void*>(&FreeRecords), reinterpret_cast<void*>(&SizeofRecord), nullptr, nullptr);
+    EXPECT_EQ(array.elements, nullptr);
+    EXPECT_EQ(array.count, 0);
+    EXPECT_NE(reply->Results().ReadStatus(), 0);
+}
+
+// A shared record with many members, each read of it looking for a member it lacks: the
+// lookups, not the values, are what would add up.
+TEST(ReplyBounds, LookupsThroughSharedRecordsAreBounded) {
+    std::string refs, members;
+    for (int i = 0; i < 20000; ++i) refs += "<item href='#s'/>";
+    for (int i = 0; i < 20000; ++i) members += "<m/>";
+    const std::string text = Envelope("<m:r xmlns:m='http://soapinterop.org/'><return>" + refs +
+                                      "</return></m:r><s id='s'>" + members + "</s>");
+    auto reply = Parse(PROVIDER_FLAT_ENCODED, text);
+    auto start = std::chrono::steady_clock::now();
+    Velt_Array array = reply->Results().ReadCmplxArray(
+        reinterpret_cast<void*>(&ReadRecord), reinterpret_cast<void*>(&NewRecords),
+        reinterpret_cast<void*>(&FreeRecords), reinterpret_cast<void*>(&SizeofRecord), nullptr, nullptr);
+    EXPECT_EQ(array.elements, nullptr);
+    EXPECT_NE(reply->Results().ReadStatus(), 0);
+    // A safety limit only: unbounded, the lookups take minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

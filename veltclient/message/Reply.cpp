@@ -53,7 +53,7 @@ SoapReply::SoapReply(PROVIDERTYPE style, const char* data, size_t size, Deadline
     else
         Refuse("not XML: " + ReasonText(m_tree.Error(), 160));
     FindWrapper(style);
-    m_context.emplace(m_tree, m_body);
+    m_context.emplace(m_tree, m_body, size);
     if (style == PROVIDER_FLAT_ENCODED)
         m_results = std::make_unique<EncodedReader>(*m_context, m_wrapper, BlockAllocation::Malloc, true);
     else

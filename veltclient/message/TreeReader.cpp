@@ -22,6 +22,15 @@ constexpr XSDTYPETag kTypeOfInt = SCHEMA_INT, kTypeOfBoolean = SCHEMA_BOOLEAN, k
                      kTypeOfDateTime = SCHEMA_DATETIME, kTypeOfDate = SCHEMA_DATE, kTypeOfTime = SCHEMA_TIME,
                      kTypeOfDuration = SCHEMA_DURATION;
 
+// What reading `text` as `type` allocates: a copy of the text at most (strings, and binary
+// data, which decodes shorter than its text).
+// What a record made by its create callback is taken to hold, beside what is read into it.
+constexpr size_t kRecordBytes = 64;
+
+size_t OwnedBytes(XSDTYPETag type, std::string_view text) {
+    return IsTextType(type) || type == SCHEMA_HEXBINARY || type == SCHEMA_BASE64BINARY ? text.size() + 1 : 0;
+}
+
 }  // namespace
 
 std::string TreeReader::NameOf(uint32_t element) const {
@@ -71,12 +80,20 @@ bool TreeReader::IsNil(uint32_t element) const {
     return nil == "true" || nil == "1";
 }
 
+bool TreeReader::Look(size_t steps) {
+    if (m_context.Look(steps)) return true;
+    Fail("lookups beyond budget");  // the context names the budget
+    return false;
+}
+
 bool TreeReader::ParseElementValue(uint32_t element, XSDTYPETag type, void* value) {
     if (IsNil(element)) {
         std::memset(value, 0, ValueSize(type));
         return true;
     }
-    if (!Tree().HasChildren(element) && ParseValue(type, Tree().Text(element), value)) return true;
+    if (!Tree().HasChildren(element) && m_context.HandBack(OwnedBytes(type, Tree().Text(element))) &&
+        ParseValue(type, Tree().Text(element), value))
+        return true;
     std::memset(value, 0, ValueSize(type));
     Fail(NotOfType(element, type));
     return false;
@@ -86,7 +103,7 @@ template <class Result>
 Result TreeReader::ReadValueAs(XSDTYPETag type, const char* name, const char* ns) {
     static_assert(std::is_trivially_copyable_v<Result>, "values are plain data");
     Result value{};
-    uint32_t element = Find(name, ns, true);
+    uint32_t element = Find(name, ns, true, {Wanted::Shape::Value, type});
     if (element == XmlTree::kNone)
         Fail(NotFound("result element", name, ns));
     else
@@ -101,8 +118,10 @@ Result TreeReader::ReadAttributeValueAs(XSDTYPETag type, const char* name, const
     bool found = m_attributeElement != XmlTree::kNone && name &&
                  (Tree().FindAttribute(m_attributeElement, name, ns && *ns ? ns : nullptr, text) ||
                   (ns && *ns && Tree().FindAttribute(m_attributeElement, name, "", text)));
-    if (!found) Fail(NotFound("attribute", name, ns));
-    else if (!ParseValue(type, text, &value)) Fail("attribute " + ReasonText(name) + " is not of its type: \"" + ReasonText(text) + "\"");
+    if (!found)
+        Fail(NotFound("attribute", name, ns));
+    else if (!m_context.HandBack(OwnedBytes(type, text)) || !ParseValue(type, text, &value))
+        Fail("attribute " + ReasonText(name) + " is not of its type: \"" + ReasonText(text) + "\"");
     return value;
 }
 
@@ -117,7 +136,7 @@ VELT_VALUE_KINDS(VELT_KIND_READERS, )
 #undef VELT_KIND_READERS
 
 int32_t TreeReader::HasElement(const char* name, const char* ns) {
-    return Find(name, ns, false) != XmlTree::kNone ? 1 : 0;
+    return Find(name, ns, false, {}) != XmlTree::kNone ? 1 : 0;
 }
 
 Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const char* ns) {
@@ -128,7 +147,7 @@ Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const c
         return {nullptr, 0};
     }
     if (items.empty()) return {nullptr, 0};
-    void* block = NewBlock(type, items.size(), m_blocks);
+    void* block = m_context.HandBack(items.size() * ValueSize(type)) ? NewBlock(type, items.size(), m_blocks) : nullptr;
     if (!block) {
         Fail("out of memory");
         return {nullptr, 0};
@@ -163,13 +182,13 @@ bool TreeReader::FillRecord(void* readFn, void* record, uint32_t element) {
 }
 
 void* TreeReader::ReadObject(void* readFn, void* newFn, void* freeFn, const char* name, const char* ns) {
-    uint32_t element = Find(name, ns, true);
+    uint32_t element = Find(name, ns, true, {Wanted::Shape::Record});
     if (element == XmlTree::kNone || !newFn) {
         Fail(element == XmlTree::kNone ? NotFound("record", name, ns) : "record asked for without a create callback");
         return nullptr;
     }
     if (IsNil(element)) return nullptr;
-    void* record = reinterpret_cast<NewCallback>(newFn)(nullptr, false, 0);
+    void* record = m_context.HandBack(kRecordBytes) ? reinterpret_cast<NewCallback>(newFn)(nullptr, false, 0) : nullptr;
     if (!record) {
         Fail("the create callback of record " + NameOf(element) + " gave no record");
         return nullptr;
@@ -189,7 +208,9 @@ Velt_Array TreeReader::ReadCmplxArray(void* readFn, void* newFn, void* freeFn, v
     if (items.empty()) return {nullptr, 0};
     int32_t count = static_cast<int32_t>(items.size());
     int32_t stride = sizeFn ? reinterpret_cast<SizeCallback>(sizeFn)() : 0;
-    void* block = stride > 0 && newFn ? reinterpret_cast<NewCallback>(newFn)(nullptr, true, count) : nullptr;
+    void* block = stride > 0 && newFn && m_context.HandBack(static_cast<size_t>(count) * static_cast<size_t>(stride))
+                      ? reinterpret_cast<NewCallback>(newFn)(nullptr, true, count)
+                      : nullptr;
     if (!block) {
         Fail(stride > 0 && newFn ? "the create callback of a record array gave no records"
                                  : "record array asked for without its size or create callback");

@@ -70,6 +70,9 @@ private:
 namespace {
 
 constexpr size_t kNameBlock = 64 * 1024;
+constexpr size_t kChunk = 256 * 1024;
+// Markup that no reply needs: expat reads a start tag whole before reporting it.
+constexpr size_t kMaxToken = 4 << 20;
 // Events between two looks at the clock.
 constexpr unsigned kEventsPerClockCheck = 4096;
 
@@ -248,9 +251,21 @@ bool XmlTreeBuilder::Run(const char* data, size_t size) {
     // No external entity handler: nothing outside the document is ever read.
     XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // One call over the whole document: expat then never buffers a token that spans chunks,
-    // which it would scan again with every chunk.
-    bool parsed = XML_Parse(m_parser, data, static_cast<int>(size), XML_TRUE) == XML_STATUS_OK;
+    // In chunks, so that the clock is looked at and an overlong piece of markup refused
+    // while the bytes come: expat puts a token that spans chunks aside and, deferring its
+    // retries until enough has come, scans it only a few times over.
+    bool parsed = true;
+    for (size_t offset = 0; parsed && !m_refusal;) {
+        size_t chunk = std::min(kChunk, size - offset);
+        bool last = offset + chunk == size;
+        parsed = XML_Parse(m_parser, data + offset, static_cast<int>(chunk), last) == XML_STATUS_OK;
+        offset += chunk;
+        if (last) break;
+        if (parsed && offset - static_cast<size_t>(XML_GetCurrentByteIndex(m_parser)) > kMaxToken)
+            Refuse("a tag, comment or instruction longer than 4 MiB");
+        if (parsed && m_deadline != XmlTree::Deadline::max() && std::chrono::steady_clock::now() > m_deadline)
+            Refuse("the time allowed ran out");
+    }
     if (parsed && !m_refusal && m_open.empty() && !m_tree.m_elements.empty()) return true;
     std::string what = m_refusal ? m_refusal
                        : !parsed ? XML_ErrorString(XML_GetErrorCode(m_parser))
