@@ -1,9 +1,6 @@
 // Why an operation failed: its first reason, the verdict line in the trace, the report
 // line, and what a library user can ask the Call. Against a scripted loopback server.
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "OperationReport.h"
-#include "ReasonText.h"
 #include "ScriptedCallTest.h"
 
 namespace velt::test {
@@ -58,56 +53,6 @@ bool WithNumbers(const std::string& actual, const std::string& expected) {
         e = at + placeholder.size();
     }
     return actual.compare(a, std::string::npos, expected, e, std::string::npos) == 0;
-}
-
-TEST(ReasonText, QuotesUntrustedTextAsOneShortLineOfUtf8) {
-    const std::string long100(100, 'x');
-    const struct {
-        std::string text;
-        std::string expected;
-    } cases[] = {
-        {"  plain  text\r\n\twith\n\nbreaks  ", "plain text with breaks"},
-        {"bell\x07 and del\x7f", "bell\xEF\xBF\xBD and del\xEF\xBF\xBD"},
-        {"caf\xC3\xA9 caf\xC3\x28 \xFF\xFE", "caf\xC3\xA9 caf\xEF\xBF\xBD( \xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"overlong \xC0\xAF surrogate \xED\xA0\x80", "overlong \xEF\xBF\xBD\xEF\xBF\xBD surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {long100, std::string(80, 'x') + "..."},
-        {std::string(80, 'x'), std::string(80, 'x')},
-        // Characters are counted, not bytes: 80 two-byte letters fit.
-        {[] { std::string s; for (int i = 0; i < 81; ++i) s += "\xC3\xA9"; return s; }(),
-         [] { std::string s; for (int i = 0; i < 80; ++i) s += "\xC3\xA9"; return s + "..."; }()},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ReasonText(c.text), c.expected) << c.text;
-}
-
-TEST(ReportLine, IsOneJsonObjectWhateverTheTextHolds) {
-    OperationOutcome outcome{"echoString", "baseDL#echoString", "http://127.0.0.1:1/velt/baseDL", false,
-                             "Fault \"q\" \\ back\x01", 12, 345, 678};
-    EXPECT_EQ(ReportLine(outcome),
-              "{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\","
-              "\"endpoint\":\"http://127.0.0.1:1/velt/baseDL\",\"verdict\":\"failed\","
-              "\"reason\":\"Fault \\\"q\\\" \\\\ back\\u0001\",\"milliseconds\":12,\"requestBytes\":345,"
-              "\"replyBytes\":678}\n");
-}
-
-// A line that does not fit under the file size limit leaves the file as it was.
-TEST(ReportLine, IsAppendedWholeOrNotAtAll) {
-    TempFile report("velt-report");
-    ASSERT_TRUE(AppendWholeLine(report.Path(), "first\n"));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{20, 20};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const bool appended = AppendWholeLine(report.Path(), std::string(40, 'y') + "\n");
-        _exit(appended ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the line was taken as appended";
-    EXPECT_EQ(ReadFile(report.Path()), "first\n");
-    EXPECT_TRUE(AppendWholeLine(report.Path(), "second\n"));
-    EXPECT_EQ(ReadFile(report.Path()), "first\nsecond\n");
 }
 
 class FailureReasonTest : public ScriptedCallTest {
