@@ -332,8 +332,10 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
     const std::string dir = root + "/" + folder;
     const std::string trace = dir + "/trace.txt";
     const std::string report = dir + "/report.jsonl";
+    // Nothing of an earlier run into the same folder may pass for this one's.
     ::unlink(trace.c_str());
     ::unlink(report.c_str());
+    for (const std::string& operation : client.operations) ::unlink((dir + "/" + operation + ".txt").c_str());
     const auto started = Clock::now();
     const Process process = Run(program, {program, endpoint.host, endpoint.port}, RunEnvironment(trace, report),
                                 report, stallSeconds);
