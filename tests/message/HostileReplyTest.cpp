@@ -91,7 +91,7 @@ TEST(HostileReply, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     EXPECT_EQ(Parse(PROVIDER_FLAT_ENCODED, Response(allowed))->CheckMessage("r", nullptr), 0);
 }
 
-// The parser checks attributes for duplicates pairwise: 10^5 of them would take minutes.
+// More attributes on one element than any reply needs are refused.
 TEST(HostileReply, ElementWithTooManyAttributesIsRefused) {
     std::string attributes;
     for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='1'";
@@ -109,7 +109,7 @@ TEST(HostileReply, ElementWithTooManyAttributesIsRefused) {
     std::free(text);
 }
 
-// Each prefix is looked up through every declaration in scope.
+// More namespace declarations in scope than any reply needs are refused.
 TEST(HostileReply, TooManyNamespaceDeclarationsInScopeAreRefused) {
     std::string nested, close;
     for (int i = 0; i < 200; ++i) {
@@ -242,7 +242,7 @@ std::string InDeclaredEncoding(const char* encoding, const std::string& results)
     return std::string("<?xml version='1.0' encoding='") + encoding + "'?>" + Response(results);
 }
 
-// libxml2 prints what it cannot decode unless told otherwise; a library must print nothing.
+// Whatever the parser cannot decode, a library prints nothing.
 TEST(HostileReply, ParserComplaintsAreNeverPrinted) {
     const std::string replies[] = {
         InDeclaredEncoding("Shift_JIS", "<s>\x85\x85\x85\x85</s>"),
@@ -286,7 +286,7 @@ TEST(HostileReply, ConcurrentParsesPrintNothing) {
 int g_callerErrors = 0;
 void CountCallerError(void*, xmlErrorPtr) { ++g_callerErrors; }
 
-// The parse routes this thread's libxml2 error functions to itself only while it runs.
+// A caller's own libxml2 error handler never hears of the reply's errors.
 TEST(HostileReply, CallersErrorHandlerIsUntouched) {
     int callerContext = 0;
     xmlSetStructuredErrorFunc(&callerContext, &CountCallerError);

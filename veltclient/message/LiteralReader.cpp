@@ -2,19 +2,23 @@
 
 namespace velt {
 
-uint32_t LiteralReader::Find(const char* name, const char* ns, bool consume) {
+uint32_t LiteralReader::Find(const char* name, const char* ns, bool consume, const Wanted&) {
     if (Element() == XmlTree::kNone) return XmlTree::kNone;
     uint32_t found = XmlTree::kNone;
     if (!name) {
         found = Next();
         if (consume && found != XmlTree::kNone) MovePast(found);
     } else {
+        size_t steps = 0;
         for (uint32_t child = Tree().FirstChild(Element()); child != XmlTree::kNone;
-             child = Tree().NextSibling(Element(), child))
+             child = Tree().NextSibling(Element(), child)) {
+            ++steps;
             if (Matches(child, name, ns)) {
                 found = child;
                 break;
             }
+        }
+        if (!Look(steps)) return XmlTree::kNone;
     }
     if (consume && found != XmlTree::kNone) NoteRead(found);
     return found;
@@ -25,14 +29,16 @@ uint32_t LiteralReader::Find(const char* name, const char* ns, bool consume) {
 bool LiteralReader::Items(const char* name, const char* ns, bool simpleItems, std::vector<uint32_t>& items) {
     if (Element() == XmlTree::kNone) return false;
     if (!name) {
-        uint32_t wrapper = Find(nullptr, ns, true);
+        uint32_t wrapper = Find(nullptr, ns, true, {});
         if (wrapper == XmlTree::kNone) return false;
         AppendChildren(wrapper, items);
         return true;
     }
+    size_t steps = 0;
     for (uint32_t child = Tree().FirstChild(Element()); child != XmlTree::kNone;
-         child = Tree().NextSibling(Element(), child))
+         child = Tree().NextSibling(Element(), child), ++steps)
         if (Matches(child, name, ns)) items.push_back(child);
+    if (!Look(steps)) return false;
     if (simpleItems && items.size() == 1 && Tree().HasChildren(items[0])) {
         uint32_t wrapper = items[0];
         items.clear();

@@ -11,7 +11,7 @@ public:
     using TreeReader::TreeReader;
 
 protected:
-    uint32_t Find(const char* name, const char* ns, bool consume) override;
+    uint32_t Find(const char* name, const char* ns, bool consume, const Wanted& wanted) override;
     bool Items(const char* name, const char* ns, bool simpleItems, std::vector<uint32_t>& items) override;
     int32_t ReadRecord(void* readFn, void* record, uint32_t element) override;
 };

@@ -3,6 +3,39 @@
 #include <algorithm>
 
 namespace velt {
+namespace {
+
+// What may be handed back per byte of the reply, and beyond that in any case: a record
+// array of empty items, or a short value shared a few thousand times, stays well inside.
+constexpr uint64_t kHandBackPerReplyByte = 4;
+constexpr uint64_t kHandBackConstant = 1 << 20;
+// Member lookups per element of the reply, and beyond that in any case.
+constexpr uint64_t kStepsPerElement = 64;
+constexpr uint64_t kStepsConstant = 1 << 20;
+
+}  // namespace
+
+ReadContext::ReadContext(const XmlTree& tree, uint32_t body, size_t replySize)
+    : m_tree(tree), m_body(body), m_handBackLeft(kHandBackPerReplyByte * replySize + kHandBackConstant),
+      m_stepsLeft(kStepsPerElement * tree.ElementCount() + kStepsConstant) {}
+
+bool ReadContext::HandBack(size_t bytes) {
+    if (m_overBudget || bytes > m_handBackLeft) {
+        m_overBudget = true;
+        return false;
+    }
+    m_handBackLeft -= bytes;
+    return true;
+}
+
+bool ReadContext::Look(size_t steps) {
+    if (m_overBudget || steps > m_stepsLeft) {
+        m_overBudget = true;
+        return false;
+    }
+    m_stepsLeft -= steps;
+    return true;
+}
 
 uint32_t ReadContext::ElementWithId(std::string_view id) {
     if (!m_idsIndexed) {

@@ -1,7 +1,10 @@
 // What every reader of one reply shares: the tree, the sticky error state, the id index of
-// multi-reference values and the records being read (to refuse reference cycles).
+// multi-reference values, the records being read (to refuse reference cycles) and the
+// budgets that bound what reading the reply may cost.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -12,11 +15,18 @@ namespace velt {
 
 class ReadContext {
 public:
-    ReadContext(const XmlTree& tree, uint32_t body) : m_tree(tree), m_body(body) {}
+    // `replySize`: the bytes the tree was parsed from, the measure of both budgets.
+    ReadContext(const XmlTree& tree, uint32_t body, size_t replySize);
 
     const XmlTree& Tree() const { return m_tree; }
 
-    void Fail() { ++m_errors; }
+    // Every read failure goes through here; the first reason is the one kept. A read that
+    // the budgets stopped says so, whatever its site would have said.
+    void Fail(std::string_view reason) {
+        if (m_errors++ == 0)
+            m_reason = m_overBudget ? "reading the reply would take more memory or time than its size allows" : reason;
+    }
+    const std::string& Reason() const { return m_reason; }
     // Counts every read error, so that a caller can tell whether one happened meanwhile.
     uint64_t Errors() const { return m_errors; }
 
@@ -30,14 +40,27 @@ public:
     bool EnterRecord(uint32_t element);
     void LeaveRecord() { m_records.pop_back(); }
 
+    // Takes `bytes` of what the readers hand back (strings, binary data, array blocks,
+    // records), all results and records together: about 4x the reply plus a constant, so that
+    // a value shared by many references cannot multiply memory. False, and false from then
+    // on, once that would be passed: the read fails before allocating.
+    bool HandBack(size_t bytes);
+    // Takes `steps` of looking through members; the same kind of bound on time, for lookups
+    // repeated through shared references. False, from then on, once they are spent.
+    bool Look(size_t steps);
+
 private:
     const XmlTree& m_tree;
     uint32_t m_body;
     uint64_t m_errors = 0;
+    std::string m_reason;
     bool m_idsIndexed = false;
     std::unordered_map<std::string_view, uint32_t> m_ids;
     std::vector<uint32_t> m_records;
     uint64_t m_recordsEntered = 0;
+    uint64_t m_handBackLeft;
+    uint64_t m_stepsLeft;
+    bool m_overBudget = false;
 };
 
 }  // namespace velt

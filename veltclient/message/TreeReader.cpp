@@ -5,6 +5,7 @@
 
 #include "LexicalForms.h"
 #include "Namespaces.h"
+#include "ReasonText.h"
 #include "ValueCodec.h"
 
 namespace velt {
@@ -21,7 +22,45 @@ constexpr XSDTYPETag kTypeOfInt = SCHEMA_INT, kTypeOfBoolean = SCHEMA_BOOLEAN, k
                      kTypeOfDateTime = SCHEMA_DATETIME, kTypeOfDate = SCHEMA_DATE, kTypeOfTime = SCHEMA_TIME,
                      kTypeOfDuration = SCHEMA_DURATION;
 
+// What reading `text` as `type` allocates: a copy of the text at most (strings, and binary
+// data, which decodes shorter than its text).
+// What a record made by its create callback is taken to hold, beside what is read into it.
+constexpr size_t kRecordBytes = 64;
+
+size_t OwnedBytes(XSDTYPETag type, std::string_view text) {
+    return IsTextType(type) || type == SCHEMA_HEXBINARY || type == SCHEMA_BASE64BINARY ? text.size() + 1 : 0;
+}
+
 }  // namespace
+
+std::string TreeReader::NameOf(uint32_t element) const {
+    return ReasonText(ExpandedName(Tree().LocalName(element), Tree().Namespace(element)));
+}
+
+std::string TreeReader::NotFound(const char* what, const char* name, const char* ns) const {
+    if (!name) return std::string("no ") + what + " left to read by position";
+    std::string reason = std::string(what) + " not found: " + ReasonText(ExpandedName(name, ns ? ns : "")) + "; there: ";
+    constexpr size_t kNamesShown = 8;
+    size_t shown = 0;
+    if (m_element != XmlTree::kNone) {
+        for (uint32_t child = Tree().FirstChild(m_element); child != XmlTree::kNone;
+             child = Tree().NextSibling(m_element, child)) {
+            if (shown == kNamesShown) {
+                reason += ", ...";
+                break;
+            }
+            reason += (shown++ ? ", " : "") + NameOf(child);
+        }
+    }
+    return shown ? reason : reason + "nothing";
+}
+
+std::string TreeReader::NotOfType(uint32_t element, XSDTYPETag type) const {
+    const char* typeName = SchemaTypeName(type);
+    std::string reason = NameOf(element) + " is not an xsd:" + (typeName ? typeName : "?") + ": ";
+    if (Tree().HasChildren(element)) return reason + "it holds elements";
+    return reason + "\"" + ReasonText(Tree().Text(element)) + "\"";
+}
 
 bool TreeReader::Matches(uint32_t element, const char* name, const char* ns) const {
     if (!name || Tree().LocalName(element) != name) return false;
@@ -41,14 +80,22 @@ bool TreeReader::IsNil(uint32_t element) const {
     return nil == "true" || nil == "1";
 }
 
+bool TreeReader::Look(size_t steps) {
+    if (m_context.Look(steps)) return true;
+    Fail("lookups beyond budget");  // the context names the budget
+    return false;
+}
+
 bool TreeReader::ParseElementValue(uint32_t element, XSDTYPETag type, void* value) {
     if (IsNil(element)) {
         std::memset(value, 0, ValueSize(type));
         return true;
     }
-    if (!Tree().HasChildren(element) && ParseValue(type, Tree().Text(element), value)) return true;
+    if (!Tree().HasChildren(element) && m_context.HandBack(OwnedBytes(type, Tree().Text(element))) &&
+        ParseValue(type, Tree().Text(element), value))
+        return true;
     std::memset(value, 0, ValueSize(type));
-    Fail();
+    Fail(NotOfType(element, type));
     return false;
 }
 
@@ -56,9 +103,9 @@ template <class Result>
 Result TreeReader::ReadValueAs(XSDTYPETag type, const char* name, const char* ns) {
     static_assert(std::is_trivially_copyable_v<Result>, "values are plain data");
     Result value{};
-    uint32_t element = Find(name, ns, true);
+    uint32_t element = Find(name, ns, true, {Wanted::Shape::Value, type});
     if (element == XmlTree::kNone)
-        Fail();
+        Fail(NotFound("result element", name, ns));
     else
         ParseElementValue(element, type, &value);
     return value;
@@ -71,7 +118,10 @@ Result TreeReader::ReadAttributeValueAs(XSDTYPETag type, const char* name, const
     bool found = m_attributeElement != XmlTree::kNone && name &&
                  (Tree().FindAttribute(m_attributeElement, name, ns && *ns ? ns : nullptr, text) ||
                   (ns && *ns && Tree().FindAttribute(m_attributeElement, name, "", text)));
-    if (!found || !ParseValue(type, text, &value)) Fail();
+    if (!found)
+        Fail(NotFound("attribute", name, ns));
+    else if (!m_context.HandBack(OwnedBytes(type, text)) || !ParseValue(type, text, &value))
+        Fail("attribute " + ReasonText(name) + " is not of its type: \"" + ReasonText(text) + "\"");
     return value;
 }
 
@@ -86,20 +136,20 @@ VELT_VALUE_KINDS(VELT_KIND_READERS, )
 #undef VELT_KIND_READERS
 
 int32_t TreeReader::HasElement(const char* name, const char* ns) {
-    return Find(name, ns, false) != XmlTree::kNone ? 1 : 0;
+    return Find(name, ns, false, {}) != XmlTree::kNone ? 1 : 0;
 }
 
 Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const char* ns) {
     std::vector<uint32_t> items;
     if (ValueSize(type) == 0 || !Items(name, ns, true, items) ||
         items.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        Fail();
+        Fail(ValueSize(type) == 0 ? "array of an unknown type" : NotFound("array", name, ns));
         return {nullptr, 0};
     }
     if (items.empty()) return {nullptr, 0};
-    void* block = NewBlock(type, items.size(), m_blocks);
+    void* block = m_context.HandBack(items.size() * ValueSize(type)) ? NewBlock(type, items.size(), m_blocks) : nullptr;
     if (!block) {
-        Fail();
+        Fail("out of memory");
         return {nullptr, 0};
     }
     char* slot = static_cast<char*>(block);
@@ -115,27 +165,32 @@ Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const c
 }
 
 bool TreeReader::FillRecord(void* readFn, void* record, uint32_t element) {
-    if (!readFn || !m_context.EnterRecord(element)) {
-        Fail();
+    if (!readFn) {
+        Fail("record " + NameOf(element) + " asked for without a read callback");
+        return false;
+    }
+    if (!m_context.EnterRecord(element)) {
+        Fail("record " + NameOf(element) + " is part of a reference cycle, nested too deep or read too often");
         return false;
     }
     uint64_t errorsBefore = m_context.Errors();
     int32_t status = ReadRecord(readFn, record, element);
     m_context.LeaveRecord();
-    if (status != 0 && m_context.Errors() == errorsBefore) Fail();
+    if (status != 0 && m_context.Errors() == errorsBefore)
+        Fail("the read callback of record " + NameOf(element) + " reported failure");
     return status == 0 && m_context.Errors() == errorsBefore;
 }
 
 void* TreeReader::ReadObject(void* readFn, void* newFn, void* freeFn, const char* name, const char* ns) {
-    uint32_t element = Find(name, ns, true);
+    uint32_t element = Find(name, ns, true, {Wanted::Shape::Record});
     if (element == XmlTree::kNone || !newFn) {
-        Fail();
+        Fail(element == XmlTree::kNone ? NotFound("record", name, ns) : "record asked for without a create callback");
         return nullptr;
     }
     if (IsNil(element)) return nullptr;
-    void* record = reinterpret_cast<NewCallback>(newFn)(nullptr, false, 0);
+    void* record = m_context.HandBack(kRecordBytes) ? reinterpret_cast<NewCallback>(newFn)(nullptr, false, 0) : nullptr;
     if (!record) {
-        Fail();
+        Fail("the create callback of record " + NameOf(element) + " gave no record");
         return nullptr;
     }
     if (FillRecord(readFn, record, element)) return record;
@@ -147,15 +202,18 @@ Velt_Array TreeReader::ReadCmplxArray(void* readFn, void* newFn, void* freeFn, v
                                       const char* ns) {
     std::vector<uint32_t> items;
     if (!Items(name, ns, false, items) || items.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        Fail();
+        Fail(NotFound("record array", name, ns));
         return {nullptr, 0};
     }
     if (items.empty()) return {nullptr, 0};
     int32_t count = static_cast<int32_t>(items.size());
     int32_t stride = sizeFn ? reinterpret_cast<SizeCallback>(sizeFn)() : 0;
-    void* block = stride > 0 && newFn ? reinterpret_cast<NewCallback>(newFn)(nullptr, true, count) : nullptr;
+    void* block = stride > 0 && newFn && m_context.HandBack(static_cast<size_t>(count) * static_cast<size_t>(stride))
+                      ? reinterpret_cast<NewCallback>(newFn)(nullptr, true, count)
+                      : nullptr;
     if (!block) {
-        Fail();
+        Fail(stride > 0 && newFn ? "the create callback of a record array gave no records"
+                                 : "record array asked for without its size or create callback");
         return {nullptr, 0};
     }
     char* record = static_cast<char*>(block);

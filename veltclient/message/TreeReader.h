@@ -3,6 +3,7 @@
 // in what a record callback is handed (ReadRecord).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ArrayBlocks.h"
@@ -35,9 +36,18 @@ public:
     int32_t ReadStatus() override { return m_context.Errors() ? 1 : 0; }
 
 protected:
+    // What a read asks for: a simple value of a type, a record or an array (Any: only
+    // whether something is there). The encoded style chooses among unnamed members by it.
+    struct Wanted {
+        enum class Shape { Any, Value, Record, Array };
+        Shape shape = Shape::Any;
+        XSDTYPETag type = SCHEMA_STRING;  // of a Value
+    };
+
     // The element holding the value asked for, or kNone; with `consume` the lookup moves
-    // on past it. A reference that cannot be followed is a read error and gives kNone.
-    virtual uint32_t Find(const char* name, const char* ns, bool consume) = 0;
+    // on past it. A reference that cannot be followed, or a lookup past the reply's budget,
+    // is a read error and gives kNone.
+    virtual uint32_t Find(const char* name, const char* ns, bool consume, const Wanted& wanted) = 0;
     // The items of the array asked for, in order; false (a read error) when the array is
     // not there in a form the style allows. An absent array may be an empty one.
     virtual bool Items(const char* name, const char* ns, bool simpleItems, std::vector<uint32_t>& items) = 0;
@@ -47,10 +57,18 @@ protected:
     ReadContext& Context() { return m_context; }
     const XmlTree& Tree() const { return m_context.Tree(); }
     uint32_t Element() const { return m_element; }
-    void Fail() { m_context.Fail(); }
+    // Every failed read goes through here; the reply keeps the first reason.
+    void Fail(const std::string& reason) { m_context.Fail(reason); }
+    // Reasons: `name` (in `ns`) is not among the children, with the names that are there;
+    // `element` holds no value of `type`, quoting what it holds.
+    std::string NotFound(const char* what, const char* name, const char* ns) const;
+    std::string NotOfType(uint32_t element, XSDTYPETag type) const;
+    std::string NameOf(uint32_t element) const;
     // Local name equal, and a namespace that is null or empty or equal or unqualified.
     bool Matches(uint32_t element, const char* name, const char* ns) const;
     bool IsNil(uint32_t element) const;
+    // Counts `steps` of a lookup against the reply's budget; false (a read error) past it.
+    bool Look(size_t steps);
     // Where Find has found something, for the attribute readers.
     void NoteRead(uint32_t element) {
         if (m_attributesOfLastRead) m_attributeElement = element;

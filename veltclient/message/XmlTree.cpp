@@ -3,102 +3,105 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <mutex>
 #include <unordered_map>
 
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
+#include <expat.h>
 
 #include "Namespaces.h"
 
 namespace velt {
 
-// Turns SAX2 events into the tree. Names come from the parser's dictionary, so a pair of
-// name pointers identifies a name cheaply; the text key makes equal names one entry.
+// Turns expat's events into the tree. Expat hands a qualified name over as "uri\x01local"
+// (an unqualified one as "local"), and that text is also the key of the name table.
 class XmlTreeBuilder {
 public:
-    explicit XmlTreeBuilder(XmlTree& tree) : m_tree(tree) {}
+    XmlTreeBuilder(XmlTree& tree, XmlTree::Deadline deadline) : m_tree(tree), m_deadline(deadline) {}
+    ~XmlTreeBuilder() {
+        if (m_parser) XML_ParserFree(m_parser);
+    }
+    XmlTreeBuilder(const XmlTreeBuilder&) = delete;
+    XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
-    bool Prescan(const char* data, size_t size);
     bool Run(const char* data, size_t size);
 
 private:
-    static void OnStart(void* self, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
-                        int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
-                        const xmlChar** attributes);
-    static void OnEnd(void* self, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri);
-    static void OnCharacters(void* self, const xmlChar* text, int length);
-    static void OnDoctype(void* self, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId);
-    static void OnEntityDeclaration(void* self, const xmlChar* name, int type, const xmlChar* publicId,
-                                    const xmlChar* systemId, xmlChar* content);
-    static xmlEntityPtr OnEntityReference(void* self, const xmlChar* name);
-    static void OnError(void* self, xmlErrorPtr error);
-    static void IgnoreMessage(void* context, const char* format, ...);
+    static constexpr char kSeparator = '\x01';  // cannot occur in a name or a URI
 
-    void Start(const xmlChar* local, const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
-               int attributeCount, const xmlChar** attributes);
+    static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes);
+    static void OnEnd(void* self, const XML_Char* name);
+    static void OnCharacters(void* self, const XML_Char* text, int length);
+    static void OnNamespaceStart(void* self, const XML_Char* prefix, const XML_Char* uri);
+    static void OnNamespaceEnd(void* self, const XML_Char* prefix);
+    static void OnDoctype(void* self, const XML_Char* name, const XML_Char* systemId, const XML_Char* publicId,
+                          int hasInternalSubset);
+    static void OnEntityDeclaration(void* self, const XML_Char* name, int isParameter, const XML_Char* value,
+                                    int valueLength, const XML_Char* base, const XML_Char* systemId,
+                                    const XML_Char* publicId, const XML_Char* notation);
+
+    void Start(const char* name, const char** attributes);
     void End();
     void Characters(const char* text, size_t length);
-    void Refuse();
+    void DeclareNamespace(const char* prefix, const char* uri);
+    void Refuse(const char* why);
+    void CheckDeadline();
 
-    uint32_t Intern(const xmlChar* local, const xmlChar* uri);
-    uint32_t InternText(std::string_view local, std::string_view ns);
+    uint32_t Intern(std::string_view key);
     uint32_t ResolveType(std::string_view qname);
-    void AppendAttributeValue(const char* begin, const char* end);
 
     XmlTree& m_tree;
-    xmlParserCtxtPtr m_parser = nullptr;
-    bool m_refused = false;
+    XmlTree::Deadline m_deadline;
+    XML_Parser m_parser = nullptr;
+    const char* m_refusal = nullptr;
+    unsigned m_events = 0;
     std::vector<uint32_t> m_open;
     struct Binding {
         std::string prefix;
         uint32_t nsName;  // a Name whose ns is the bound URI
     };
     std::vector<Binding> m_bindings;
-    std::vector<uint32_t> m_bindingMarks;  // m_bindings.size() before each open element
-    struct PointerPair {
-        const void* local;
-        const void* uri;
-        bool operator==(const PointerPair& other) const { return local == other.local && uri == other.uri; }
-    };
-    struct PointerPairHash {
-        size_t operator()(const PointerPair& pair) const {
-            return std::hash<const void*>()(pair.local) * 31 + std::hash<const void*>()(pair.uri);
-        }
-    };
-    std::unordered_map<PointerPair, uint32_t, PointerPairHash> m_byPointers;
-    std::unordered_map<std::string, uint32_t> m_byText;
+    size_t m_declarationsOfNext = 0;  // declarations seen for the element about to start
+    std::unordered_map<std::string_view, uint32_t> m_byKey;
+    std::string m_key;  // scratch
+    char* m_nameCursor = nullptr;
+    size_t m_nameTextLeft = 0;
     uint32_t m_xsiType = XmlTree::kNone;
 };
 
 namespace {
 
+constexpr size_t kNameBlock = 64 * 1024;
 constexpr size_t kChunk = 256 * 1024;
+// Markup that no reply needs: expat reads a start tag whole before reporting it.
+constexpr size_t kMaxToken = 4 << 20;
+// Events between two looks at the clock.
+constexpr unsigned kEventsPerClockCheck = 4096;
 
-std::string NameKey(std::string_view local, std::string_view ns) {
-    std::string key(ns);
-    key += '\x01';  // cannot occur in a name
-    key += local;
-    return key;
-}
-
-const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+const std::string kXsiTypeKey = std::string(kSchemaInstanceNs) + '\x01' + "type";
 
 }  // namespace
 
-uint32_t XmlTreeBuilder::InternText(std::string_view local, std::string_view ns) {
-    auto [found, added] = m_byText.emplace(NameKey(local, ns), static_cast<uint32_t>(m_tree.m_names.size()));
-    if (added) m_tree.m_names.push_back({std::string(local), std::string(ns)});
-    return found->second;
-}
-
-uint32_t XmlTreeBuilder::Intern(const xmlChar* local, const xmlChar* uri) {
-    auto found = m_byPointers.find({local, uri});
-    if (found != m_byPointers.end()) return found->second;
-    uint32_t name = InternText(Chars(local), uri ? Chars(uri) : "");
-    m_byPointers.emplace(PointerPair{local, uri}, name);
-    return name;
+uint32_t XmlTreeBuilder::Intern(std::string_view key) {
+    auto found = m_byKey.find(key);
+    if (found != m_byKey.end()) return found->second;
+    if (key.size() > m_nameTextLeft) {
+        size_t block = std::max(kNameBlock, key.size());
+        m_tree.m_nameText.push_back(std::make_unique<char[]>(block));
+        m_nameCursor = m_tree.m_nameText.back().get();
+        m_nameTextLeft = block;
+    }
+    char* stored = m_nameCursor;
+    std::memcpy(stored, key.data(), key.size());
+    m_nameCursor += key.size();
+    m_nameTextLeft -= key.size();
+    std::string_view text(stored, key.size());
+    size_t separator = text.find(kSeparator);
+    XmlTree::Name name = separator == std::string_view::npos
+                             ? XmlTree::Name{text, std::string_view()}
+                             : XmlTree::Name{text.substr(separator + 1), text.substr(0, separator)};
+    uint32_t index = static_cast<uint32_t>(m_tree.m_names.size());
+    m_tree.m_names.push_back(name);
+    m_byKey.emplace(text, index);
+    return index;
 }
 
 uint32_t XmlTreeBuilder::ResolveType(std::string_view qname) {
@@ -114,23 +117,39 @@ uint32_t XmlTreeBuilder::ResolveType(std::string_view qname) {
             break;
         }
     }
-    if (!bound || local.empty()) return XmlTree::kNone;
-    return InternText(local, ns);
+    if (!bound || local.empty() || local.find(kSeparator) != std::string_view::npos) return XmlTree::kNone;
+    m_key.assign(ns);
+    if (!ns.empty()) m_key += kSeparator;
+    m_key += local;
+    return Intern(m_key);
 }
 
-// Without entity substitution the parser hands over "&" of an attribute value as "&#38;".
-void XmlTreeBuilder::AppendAttributeValue(const char* begin, const char* end) {
-    std::string_view value(begin, static_cast<size_t>(end - begin));
-    for (size_t amp; (amp = value.find("&#38;")) != std::string_view::npos;) {
-        m_tree.m_text.append(value.data(), amp + 1);
-        value.remove_prefix(amp + 5);
-    }
-    m_tree.m_text.append(value);
+void XmlTreeBuilder::CheckDeadline() {
+    if (++m_events % kEventsPerClockCheck == 0 && m_deadline != XmlTree::Deadline::max() &&
+        std::chrono::steady_clock::now() > m_deadline)
+        Refuse("the time allowed ran out");
 }
 
-void XmlTreeBuilder::Start(const xmlChar* local, const xmlChar* uri, int namespaceCount,
-                           const xmlChar** namespaces, int attributeCount, const xmlChar** attributes) {
-    if (m_open.size() >= XmlTree::kMaxDepth || m_tree.m_elements.size() >= XmlTree::kNone - 1) return Refuse();
+void XmlTreeBuilder::DeclareNamespace(const char* prefix, const char* uri) {
+    if (m_refusal) return;
+    if (++m_declarationsOfNext > XmlTree::kMaxAttributes) return Refuse("too many attributes on one element");
+    if (m_bindings.size() >= XmlTree::kMaxNamespacesInScope) return Refuse("too many namespace declarations in scope");
+    // Kept with a separator, so that the URI is the ns of its name whatever it holds.
+    m_key.assign(uri ? uri : "");
+    m_key += kSeparator;
+    m_bindings.push_back({prefix ? prefix : "", Intern(m_key)});
+}
+
+void XmlTreeBuilder::Start(const char* name, const char** attributes) {
+    if (m_refusal) return;
+    CheckDeadline();
+    size_t declarations = m_declarationsOfNext;
+    m_declarationsOfNext = 0;
+    if (m_open.size() >= XmlTree::kMaxDepth) return Refuse("elements nested too deep");
+    if (m_tree.m_elements.size() >= XmlTree::kNone - 1) return Refuse("too many elements");
+    size_t attributeCount = 0;
+    while (attributes[2 * attributeCount]) ++attributeCount;
+    if (attributeCount + declarations > XmlTree::kMaxAttributes) return Refuse("too many attributes on one element");
     if (!m_open.empty()) {
         // A parent's text around its children is formatting; drop what it collected.
         XmlTree::Element& parent = m_tree.m_elements[m_open.back()];
@@ -138,275 +157,140 @@ void XmlTreeBuilder::Start(const xmlChar* local, const xmlChar* uri, int namespa
             m_tree.m_text.resize(parent.textBegin);
         parent.textLength = 0;
     }
-    m_bindingMarks.push_back(static_cast<uint32_t>(m_bindings.size()));
-    for (int i = 0; i < namespaceCount; ++i) {
-        const xmlChar* prefix = namespaces[2 * i];
-        const xmlChar* boundUri = namespaces[2 * i + 1];
-        m_bindings.push_back({prefix ? Chars(prefix) : "", InternText("", boundUri ? Chars(boundUri) : "")});
-    }
 
     uint32_t index = static_cast<uint32_t>(m_tree.m_elements.size());
-    m_tree.m_elements.push_back({Intern(local, uri), XmlTree::kNone, 0,
+    m_tree.m_elements.push_back({Intern(name), XmlTree::kNone, 0,
                                  static_cast<uint32_t>(m_tree.m_attributes.size()), 0, 0});
-    for (int i = 0; i < attributeCount; ++i) {
-        const xmlChar** attribute = attributes + 5 * i;  // local, prefix, URI, value, value end
-        uint32_t name = Intern(attribute[0], attribute[2]);
+    for (size_t i = 0; i < attributeCount; ++i) {
+        const char* attributeName = attributes[2 * i];
+        const char* value = attributes[2 * i + 1];
+        size_t length = std::strlen(value);
+        if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) return Refuse("too much text");
+        uint32_t nameIndex = Intern(attributeName);
         uint32_t begin = static_cast<uint32_t>(m_tree.m_text.size());
-        AppendAttributeValue(Chars(attribute[3]), Chars(attribute[4]));
-        uint32_t length = static_cast<uint32_t>(m_tree.m_text.size()) - begin;
-        m_tree.m_attributes.push_back({name, begin, length});
-        if (name == m_xsiType || (m_xsiType == XmlTree::kNone && attribute[2] &&
-                                  std::strcmp(Chars(attribute[2]), kSchemaInstanceNs) == 0 &&
-                                  std::strcmp(Chars(attribute[0]), "type") == 0)) {
-            m_xsiType = name;
-            std::string_view value(m_tree.m_text.data() + begin, length);
-            size_t first = value.find_first_not_of(" \t\r\n"), last = value.find_last_not_of(" \t\r\n");
+        m_tree.m_text.append(value, length);
+        m_tree.m_attributes.push_back({nameIndex, begin, static_cast<uint32_t>(length)});
+        if (nameIndex == m_xsiType || (m_xsiType == XmlTree::kNone && attributeName == kXsiTypeKey)) {
+            m_xsiType = nameIndex;
+            std::string_view text(value, length);
+            size_t first = text.find_first_not_of(" \t\r\n"), last = text.find_last_not_of(" \t\r\n");
             if (first != std::string_view::npos)
-                m_tree.m_elements[index].type = ResolveType(value.substr(first, last - first + 1));
+                m_tree.m_elements[index].type = ResolveType(text.substr(first, last - first + 1));
         }
     }
     m_open.push_back(index);
 }
 
 void XmlTreeBuilder::End() {
-    if (m_open.empty()) return;
+    if (m_refusal || m_open.empty()) return;
     m_tree.m_elements[m_open.back()].end = static_cast<uint32_t>(m_tree.m_elements.size());
     m_open.pop_back();
-    m_bindings.resize(m_bindingMarks.back());
-    m_bindingMarks.pop_back();
 }
 
 void XmlTreeBuilder::Characters(const char* text, size_t length) {
-    if (m_open.empty()) return;
+    if (m_refusal || m_open.empty()) return;
+    CheckDeadline();
     uint32_t current = m_open.back();
     XmlTree::Element& element = m_tree.m_elements[current];
     if (m_tree.m_elements.size() - 1 > current) return;  // text beside child elements is formatting
-    if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) return Refuse();
+    if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) return Refuse("too much text");
     if (element.textLength == 0) element.textBegin = static_cast<uint32_t>(m_tree.m_text.size());
     m_tree.m_text.append(text, length);
     element.textLength += static_cast<uint32_t>(length);
 }
 
-void XmlTreeBuilder::Refuse() {
-    m_refused = true;
-    if (m_parser) xmlStopParser(m_parser);
+void XmlTreeBuilder::Refuse(const char* why) {
+    if (m_refusal) return;
+    m_refusal = why;
+    XML_StopParser(m_parser, XML_FALSE);
 }
 
-void XmlTreeBuilder::OnStart(void* self, const xmlChar* local, const xmlChar*, const xmlChar* uri,
-                             int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
-                             const xmlChar** attributes) {
-    static_cast<XmlTreeBuilder*>(self)->Start(local, uri, namespaceCount, namespaces, attributeCount, attributes);
+void XmlTreeBuilder::OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+    static_cast<XmlTreeBuilder*>(self)->Start(name, attributes);
 }
 
-void XmlTreeBuilder::OnEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
-    static_cast<XmlTreeBuilder*>(self)->End();
+void XmlTreeBuilder::OnEnd(void* self, const XML_Char*) { static_cast<XmlTreeBuilder*>(self)->End(); }
+
+void XmlTreeBuilder::OnCharacters(void* self, const XML_Char* text, int length) {
+    if (length > 0) static_cast<XmlTreeBuilder*>(self)->Characters(text, static_cast<size_t>(length));
 }
 
-void XmlTreeBuilder::OnCharacters(void* self, const xmlChar* text, int length) {
-    if (length > 0) static_cast<XmlTreeBuilder*>(self)->Characters(Chars(text), static_cast<size_t>(length));
+void XmlTreeBuilder::OnNamespaceStart(void* self, const XML_Char* prefix, const XML_Char* uri) {
+    static_cast<XmlTreeBuilder*>(self)->DeclareNamespace(prefix, uri);
 }
 
-// Replies never need a DTD, and a DTD is where entity expansion attacks and external
-// loads live: any DOCTYPE refuses the document.
-void XmlTreeBuilder::OnDoctype(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
-    static_cast<XmlTreeBuilder*>(self)->Refuse();
+// Called after the end of the element that declared it, in the reverse order of declaration.
+void XmlTreeBuilder::OnNamespaceEnd(void* self, const XML_Char*) {
+    auto* builder = static_cast<XmlTreeBuilder*>(self);
+    if (!builder->m_bindings.empty()) builder->m_bindings.pop_back();
 }
 
-void XmlTreeBuilder::OnEntityDeclaration(void* self, const xmlChar*, int, const xmlChar*, const xmlChar*,
-                                         xmlChar*) {
-    static_cast<XmlTreeBuilder*>(self)->Refuse();
+// Replies never need a DTD, and a DTD is where entity expansion attacks and external loads
+// live: any DOCTYPE refuses the document before its internal subset is read.
+void XmlTreeBuilder::OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<XmlTreeBuilder*>(self)->Refuse("a DOCTYPE is not allowed");
 }
 
-// Predefined entities are resolved by the parser before it asks; any other is refused.
-xmlEntityPtr XmlTreeBuilder::OnEntityReference(void* self, const xmlChar* name) {
-    xmlEntityPtr predefined = xmlGetPredefinedEntity(name);
-    if (!predefined) static_cast<XmlTreeBuilder*>(self)->Refuse();
-    return predefined;
-}
-
-// Errors are also raised from inside the encoding converter, where stopping the parser would
-// pull its input away mid-switch: an error is only remembered, and the parse ends after the
-// chunk (a fatal error already silences the SAX events).
-void XmlTreeBuilder::OnError(void* self, xmlErrorPtr error) {
-    if (error && error->level >= XML_ERR_ERROR) static_cast<XmlTreeBuilder*>(self)->m_refused = true;
-}
-
-void XmlTreeBuilder::IgnoreMessage(void*, const char*, ...) {}
-
-namespace {
-
-// The converter of a declared encoding and the input buffer report their errors without the
-// parser context, so the SAX handler's serror never hears of them: libxml2 hands them to the
-// thread's structured error function, and prints a few messages straight through its generic
-// one; both default to stderr. While a parse runs, this thread's functions are ours; the
-// caller's are put back after. libxml2 keeps these per thread, so no other thread's parse or
-// handlers are touched.
-class ThreadErrorRouting {
-public:
-    ThreadErrorRouting(void* builder, xmlStructuredErrorFunc structured, xmlGenericErrorFunc generic)
-        : m_structured(xmlStructuredError), m_structuredContext(xmlStructuredErrorContext),
-          m_generic(xmlGenericError), m_genericContext(xmlGenericErrorContext) {
-        xmlSetStructuredErrorFunc(builder, structured);
-        xmlSetGenericErrorFunc(nullptr, generic);
-    }
-    ~ThreadErrorRouting() {
-        xmlSetStructuredErrorFunc(m_structuredContext, m_structured);
-        xmlSetGenericErrorFunc(m_genericContext, m_generic);
-    }
-    ThreadErrorRouting(const ThreadErrorRouting&) = delete;
-    ThreadErrorRouting& operator=(const ThreadErrorRouting&) = delete;
-
-private:
-    xmlStructuredErrorFunc m_structured;
-    void* m_structuredContext;
-    xmlGenericErrorFunc m_generic;
-    void* m_genericContext;
-};
-
-// Just past the first `marker` at or after `from`, or `end`.
-const char* SkipPast(const char* from, const char* end, std::string_view marker) {
-    size_t found = std::string_view(from, static_cast<size_t>(end - from)).find(marker);
-    return found == std::string_view::npos ? end : from + found + marker.size();
-}
-
-bool StartsWith(const char* at, const char* end, std::string_view prefix) {
-    return static_cast<size_t>(end - at) >= prefix.size() && std::memcmp(at, prefix.data(), prefix.size()) == 0;
-}
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// What a start tag holds, scanned from just after its '<' to just past its '>'.
-struct StartTag {
-    size_t attributes = 0;
-    size_t declarations = 0;  // namespace declarations among the attributes
-    bool empty = false;       // <name/>
-};
-
-StartTag ScanStartTag(const char*& cursor, const char* end) {
-    StartTag tag;
-    const char* name = cursor;
-    bool inName = true;
-    char quote = 0, last = 0;
-    for (; cursor < end && (quote || *cursor != '>'); ++cursor) {
-        char c = *cursor;
-        if (quote) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        last = c;
-        if (c == '"' || c == '\'') {
-            quote = c;
-            inName = false;
-        } else if (c == '=') {
-            ++tag.attributes;
-            bool xmlns = StartsWith(name, end, "xmlns") && name + 5 < end &&
-                         (name[5] == ':' || name[5] == '=' || IsSpace(name[5]));
-            if (xmlns) ++tag.declarations;
-            inName = false;
-        } else if (IsSpace(c)) {
-            inName = false;
-        } else if (!inName) {
-            name = cursor;
-            inName = true;
-        }
-    }
-    tag.empty = last == '/';
-    if (cursor < end) ++cursor;
-    return tag;
-}
-
-}  // namespace
-
-// One pass over the bytes before parsing, for what the parser itself does slowly: it checks
-// an element's attributes for duplicates pairwise and looks each prefix up through every
-// namespace declaration in scope, so a tag with 10^5 attributes, or 10^5 declarations in
-// scope, would take minutes. It also sizes the buffers: start tags are the elements, and
-// text nearly all that lies outside tags, so they need not double past need.
-bool XmlTreeBuilder::Prescan(const char* data, size_t size) {
-    size_t starts = 0, outside = 0, inScope = 0;
-    std::vector<size_t> scopes;  // namespace declarations of each open element
-    const char* end = data + size;
-    const char* cursor = data;
-    while (cursor < end) {
-        const char* open = static_cast<const char*>(std::memchr(cursor, '<', static_cast<size_t>(end - cursor)));
-        if (!open) {
-            outside += static_cast<size_t>(end - cursor);
-            break;
-        }
-        outside += static_cast<size_t>(open - cursor);
-        cursor = open + 1;
-        if (StartsWith(cursor, end, "/")) {
-            cursor = SkipPast(cursor, end, ">");
-            if (!scopes.empty()) inScope -= scopes.back(), scopes.pop_back();
-            continue;
-        }
-        if (StartsWith(cursor, end, "?")) {
-            cursor = SkipPast(cursor, end, "?>");
-            continue;
-        }
-        if (StartsWith(cursor, end, "!")) {
-            cursor = SkipPast(cursor, end, StartsWith(cursor, end, "!--")         ? "-->"
-                                           : StartsWith(cursor, end, "![CDATA[") ? "]]>"
-                                                                                 : ">");
-            continue;
-        }
-        ++starts;
-        StartTag tag = ScanStartTag(cursor, end);
-        inScope += tag.declarations;
-        if (tag.attributes > XmlTree::kMaxAttributes || inScope > XmlTree::kMaxNamespacesInScope) return false;
-        if (tag.empty)
-            inScope -= tag.declarations;
-        else
-            scopes.push_back(tag.declarations);
-    }
-    m_tree.m_elements.reserve(starts);
-    m_tree.m_text.reserve(outside);
-    return true;
+void XmlTreeBuilder::OnEntityDeclaration(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                         const XML_Char*, const XML_Char*, const XML_Char*) {
+    static_cast<XmlTreeBuilder*>(self)->Refuse("an entity declaration is not allowed");
 }
 
 bool XmlTreeBuilder::Run(const char* data, size_t size) {
-    xmlSAXHandler sax;
-    std::memset(&sax, 0, sizeof sax);
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startElementNs = &OnStart;
-    sax.endElementNs = &OnEnd;
-    sax.characters = &OnCharacters;
-    sax.cdataBlock = &OnCharacters;
-    sax.internalSubset = &OnDoctype;
-    sax.externalSubset = &OnDoctype;
-    sax.entityDecl = &OnEntityDeclaration;
-    sax.getEntity = &OnEntityReference;
-    sax.serror = &OnError;
-    // libxml2's global set-up is not safe to race; the first parse of the process does it.
-    static std::once_flag libxml2Ready;
-    std::call_once(libxml2Ready, &xmlInitParser);
-    ThreadErrorRouting routing(this, &OnError, &IgnoreMessage);
+    m_parser = XML_ParserCreateNS(nullptr, kSeparator);
+    if (!m_parser) {
+        m_tree.m_error = "out of memory";
+        return false;
+    }
+    XML_SetUserData(m_parser, this);
+    XML_SetElementHandler(m_parser, &OnStart, &OnEnd);
+    XML_SetCharacterDataHandler(m_parser, &OnCharacters);
+    XML_SetNamespaceDeclHandler(m_parser, &OnNamespaceStart, &OnNamespaceEnd);
+    XML_SetStartDoctypeDeclHandler(m_parser, &OnDoctype);
+    XML_SetEntityDeclHandler(m_parser, &OnEntityDeclaration);
+    // No external entity handler: nothing outside the document is ever read.
+    XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
-        xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr), &xmlFreeParserCtxt);
-    if (!parser) return false;
-    m_parser = parser.get();
-    // No network, no DTD loading, no entity substitution; the defaults, stated.
-    xmlCtxtUseOptions(m_parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    size_t offset = 0;
-    do {
+    // In chunks, so that the clock is looked at and an overlong piece of markup refused
+    // while the bytes come: expat puts a token that spans chunks aside and, deferring its
+    // retries until enough has come, scans it only a few times over.
+    bool parsed = true;
+    for (size_t offset = 0; parsed && !m_refusal;) {
         size_t chunk = std::min(kChunk, size - offset);
         bool last = offset + chunk == size;
-        if (xmlParseChunk(m_parser, data + offset, static_cast<int>(chunk), last ? 1 : 0) != 0) m_refused = true;
+        parsed = XML_Parse(m_parser, data + offset, static_cast<int>(chunk), last) == XML_STATUS_OK;
         offset += chunk;
-    } while (offset < size && !m_refused);
-    bool wellFormed = m_parser->wellFormed && m_parser->nsWellFormed;
-    m_parser = nullptr;
-    return wellFormed && !m_refused && m_open.empty() && !m_tree.m_elements.empty();
+        if (last) break;
+        if (parsed && offset - static_cast<size_t>(XML_GetCurrentByteIndex(m_parser)) > kMaxToken)
+            Refuse("a tag, comment or instruction longer than 4 MiB");
+        if (parsed && m_deadline != XmlTree::Deadline::max() && std::chrono::steady_clock::now() > m_deadline)
+            Refuse("the time allowed ran out");
+    }
+    if (parsed && !m_refusal && m_open.empty() && !m_tree.m_elements.empty()) return true;
+    std::string what = m_refusal ? m_refusal
+                       : !parsed ? XML_ErrorString(XML_GetErrorCode(m_parser))
+                                 : "no element";
+    m_tree.m_error = what + " at line " + std::to_string(XML_GetCurrentLineNumber(m_parser)) + ", column " +
+                     std::to_string(XML_GetCurrentColumnNumber(m_parser) + 1);
+    return false;
 }
 
-bool XmlTree::Parse(const char* data, size_t size) {
+bool XmlTree::Parse(const char* data, size_t size, Deadline deadline) {
     *this = XmlTree();
-    if (!data || size == 0 || size >= std::numeric_limits<uint32_t>::max() / 2) return false;
-    XmlTreeBuilder builder(*this);
-    bool parsed = builder.Prescan(data, size) && builder.Run(data, size);
-    if (!parsed) *this = XmlTree();
-    return parsed;
+    if (!data || size == 0) {
+        m_error = "empty document";
+        return false;
+    }
+    if (size >= static_cast<size_t>(std::numeric_limits<int>::max())) {
+        m_error = "document too large";
+        return false;
+    }
+    XmlTreeBuilder builder(*this, deadline);
+    if (builder.Run(data, size)) return true;
+    std::string error = std::move(m_error);
+    *this = XmlTree();
+    m_error = std::move(error);
+    return false;
 }
 
 std::string_view XmlTree::TypeLocalName(uint32_t element) const {

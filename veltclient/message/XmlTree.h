@@ -1,13 +1,17 @@
 // A parsed XML document held compactly: elements in document order (each knows where its
-// subtree ends), names interned once, all text in one buffer. Built from libxml2's SAX2
-// events, so no libxml2 document is ever made. The input is untrusted: a DOCTYPE, an
-// entity other than the predefined ones, nesting deeper than kMaxDepth, an element with
-// more than kMaxAttributes attributes, more than kMaxNamespacesInScope namespace declarations
-// in scope or anything not namespace-well-formed makes the parse fail, and nothing external
-// is ever loaded.
+// subtree ends), names interned once, all text in one buffer. Built from expat's events,
+// whose hash tables are salted and whose checks are linear, so no shape of input makes the
+// parse slower than linear. The input is untrusted: a DOCTYPE, an entity other than the
+// predefined ones, nesting deeper than kMaxDepth, an element with more than kMaxAttributes
+// attributes, more than kMaxNamespacesInScope namespace declarations in scope or anything
+// not namespace-well-formed makes the parse fail, and nothing external is ever loaded. The
+// caps count what the parser decoded, whatever the encoding (UTF-8, UTF-16, ISO-8859-1 or
+// US-ASCII; any other declared encoding is refused).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +27,14 @@ public:
     // Namespace declarations in scope at any element.
     static constexpr size_t kMaxNamespacesInScope = 256;
 
+    using Deadline = std::chrono::steady_clock::time_point;
+
     // Copies what it keeps, so `data` may go once this returns. False, with an empty
-    // tree, when the document is refused.
-    bool Parse(const char* data, size_t size);
+    // tree and Error() set, when the document is refused or the deadline passes first.
+    bool Parse(const char* data, size_t size, Deadline deadline = Deadline::max());
+    // Why the last Parse failed, in one line with the place ("... at line 3, column 7");
+    // empty after a successful parse.
+    const std::string& Error() const { return m_error; }
 
     uint32_t Root() const { return m_elements.empty() ? kNone : 0; }
     uint32_t ElementCount() const { return static_cast<uint32_t>(m_elements.size()); }
@@ -60,9 +69,10 @@ public:
 private:
     friend class XmlTreeBuilder;
 
+    // Views into m_nameText.
     struct Name {
-        std::string local;
-        std::string ns;
+        std::string_view local;
+        std::string_view ns;
     };
     struct Element {
         uint32_t name;
@@ -86,7 +96,9 @@ private:
     std::vector<Element> m_elements;
     std::vector<Attribute> m_attributes;
     std::vector<Name> m_names;
+    std::vector<std::unique_ptr<char[]>> m_nameText;  // blocks that never move
     std::string m_text;
+    std::string m_error;
 };
 
 }  // namespace velt

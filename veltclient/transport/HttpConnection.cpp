@@ -1,6 +1,7 @@
 #include "HttpConnection.h"
 
 #include "TraceFile.h"
+#include "TransferFailure.h"
 #include "TransportSettings.h"
 
 namespace velt {
@@ -125,6 +126,8 @@ HttpConnection::~HttpConnection() = default;
 bool HttpConnection::Post(const std::string& url, const std::string& soapAction, const std::string& body,
                           HttpReply& reply) {
     reply = HttpReply{};
+    reply.failure = "the HTTP request could not be made";
+    if (!IsUsableSoapAction(soapAction)) reply.failure = "unusable SOAPAction: it holds a control character";
     if (!IsUsableSoapAction(soapAction) || !InitializeLibcurlOnce()) return false;
     if (!m_handle) m_handle.reset(curl_easy_init());
     if (!m_handle) return false;
@@ -159,12 +162,13 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, nullptr);
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
     if (result != CURLE_OK) {
-        trace.Note(std::string("failed: ") + (received.overLimit ? "reply larger than allowed"
-                                                                 : curl_easy_strerror(result)));
+        reply.failure = TransferFailure(handle, result, received.overLimit, settings);
+        trace.Note("failed: " + reply.failure);
         reply.body.clear();
         return false;
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.failure.clear();
     return true;
 }
 

@@ -13,6 +13,7 @@ namespace velt {
 struct HttpReply {
     long status = 0;
     std::string body;
+    std::string failure;  // why Post returned false
 };
 
 // False for a SOAPAction value that cannot travel in a quoted header value (control
