@@ -1,5 +1,7 @@
 #include "HttpConnection.h"
 
+#include <poll.h>
+
 #include "TraceFile.h"
 #include "TransportSettings.h"
 
@@ -109,6 +111,17 @@ int TraceWire(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     return 0;
 }
 
+// Whether the connection that libcurl kept from the last post has bytes (or its end)
+// waiting. Nothing is owed on an idle connection, so whatever waits there is not the reply
+// to the next request: reusing it would hand that request an answer that is not its own.
+bool KeptConnectionIsDirty(CURL* handle) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
+        return false;
+    pollfd waiting{socket, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) != 0;
+}
+
 }  // namespace
 
 bool IsUsableSoapAction(const std::string& soapAction) {
@@ -129,6 +142,7 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     if (!m_handle) m_handle.reset(curl_easy_init());
     if (!m_handle) return false;
     CURL* handle = m_handle.get();
+    const bool dirty = KeptConnectionIsDirty(handle);
     // Forgets the options of the previous post; the open connection stays.
     curl_easy_reset(handle);
 
@@ -151,6 +165,8 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
                      curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &traced) == CURLE_OK &&
                      curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L) == CURLE_OK;
     }
+    // A fresh connection takes the dirty one's place in libcurl's cache of one, which closes it.
+    if (configured && dirty) configured = curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
     if (!configured) return false;
 
     const CURLcode result = curl_easy_perform(handle);
