@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velt {
@@ -13,6 +14,9 @@ public:
     // The prefix bound to `ns`, binding the next free one on first use: the usual prefix of
     // the SOAP and schema namespaces, ns1, ns2, ... for the others. The table owns the text.
     const char* PrefixFor(const std::string& ns);
+
+    // The namespace bound to `prefix` so far, or null.
+    const std::string* NamespaceOf(std::string_view prefix) const;
 
     // ` xmlns:prefix="uri"` for every binding, in the order they were made.
     void AppendDeclarations(std::string& out) const;

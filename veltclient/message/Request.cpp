@@ -5,7 +5,6 @@
 #include "EncodedWriter.h"
 #include "LiteralWriter.h"
 #include "Namespaces.h"
-#include "XmlTree.h"
 
 namespace velt {
 namespace {
@@ -46,7 +45,9 @@ bool WriteRequest(const OperationRequest& request, std::string& envelope) {
     writer->WriteStartElement(request.operation.c_str(), request.ns.c_str());
     for (const Parameter& parameter : request.params) WriteParameter(*writer, parameter);
     writer->WriteEndElement();
-    if (writer->WriteStatus() != 0) return false;
+    // Every piece was checked as it was written, raw markup included: a complete body is
+    // well-formed, and nothing else is sent.
+    if (!writer->Complete()) return false;
 
     std::string prefix = envelopePrefix;
     envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + prefix + ":Envelope";
@@ -55,13 +56,6 @@ bool WriteRequest(const OperationRequest& request, std::string& envelope) {
     envelope += "><" + prefix + ":Body>";
     envelope += body;
     envelope += "</" + prefix + ":Body></" + prefix + ":Envelope>\n";
-
-    // Record callbacks write raw markup; whatever they wrote, only well-formed XML leaves.
-    XmlTree check;
-    if (!check.Parse(envelope.data(), envelope.size())) {
-        envelope.clear();
-        return false;
-    }
     return true;
 }
 

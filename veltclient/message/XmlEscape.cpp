@@ -1,52 +1,104 @@
 #include "XmlEscape.h"
 
 namespace velt {
-namespace {
 
-// The length of the UTF-8 sequence at `text[i]` if it encodes an XML 1.0 Char, else 0.
-size_t XmlCharLength(std::string_view text, size_t i) {
+int DecodeUtf8(std::string_view text, size_t at, uint32_t& code) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    if (lead < 0x80) return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    uint32_t code = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(i + k) & 0x3F);
+    unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    int length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0) return 0;
+    code = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        if (at + k >= text.size()) return -1;
+        if ((byte(at + k) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(at + k) & 0x3F);
     }
     static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF) return 0;  // overlong or beyond Unicode
-    if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return 0;
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
     return length;
 }
 
-}  // namespace
+bool IsNameStartChar(uint32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(uint32_t c) {
+    if (c < 0x80) return IsNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return IsNameStartChar(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool IsNCName(std::string_view name) {
+    if (name.empty()) return false;
+    for (size_t at = 0; at < name.size();) {
+        uint32_t code;
+        int length = DecodeUtf8(name, at, code);
+        if (length <= 0 || code == ':' || !(at == 0 ? IsNameStartChar(code) : IsNameChar(code))) return false;
+        at += static_cast<size_t>(length);
+    }
+    return true;
+}
+
+bool IsUriReference(std::string_view text) {
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    for (size_t at = 0; at < text.size(); ++at) {
+        char c = text[at];
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) continue;
+        if (c == '%') {
+            if (at + 2 >= text.size() || !hex(text[at + 1]) || !hex(text[at + 2])) return false;
+            at += 2;
+            continue;
+        }
+        if (std::string_view("-._~:/?#[]@!$&'()*+,;=").find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
 
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-    size_t start = out.size();
+    const size_t start = out.size();
     out.reserve(start + text.size());
-    for (size_t i = 0; i < text.size();) {
-        size_t length = XmlCharLength(text, i);
-        if (length == 0) {
+    size_t plain = 0;  // the start of the run not yet copied
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const char* escape = nullptr;
+        switch (c) {
+            case '&': escape = "&amp;"; break;
+            case '<': escape = "&lt;"; break;
+            case '>': escape = "&gt;"; break;
+            // A raw carriage return would be read back as a line feed; in an attribute, tab
+            // and line feed would be read back as spaces.
+            case '\r': escape = "&#13;"; break;
+            case '"': escape = attribute ? "&quot;" : nullptr; break;
+            case '\t': escape = attribute ? "&#9;" : nullptr; break;
+            case '\n': escape = attribute ? "&#10;" : nullptr; break;
+            default: break;
+        }
+        if (escape) {
+            out.append(text.data() + plain, at - plain);
+            out += escape;
+            plain = ++at;
+            continue;
+        }
+        if (c >= 0x20 && c < 0x80) {
+            ++at;
+            continue;
+        }
+        uint32_t code;
+        int length = DecodeUtf8(text, at, code);
+        if (length <= 0 || !IsXmlChar(code)) {
             out.resize(start);
             return false;
         }
-        char c = text[i];
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            // A raw carriage return would be read back as a line feed; in an attribute, tab
-            // and line feed would be read back as spaces.
-            case '\r': out += "&#13;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            case '\t': out += attribute ? "&#9;" : "\t"; break;
-            case '\n': out += attribute ? "&#10;" : "\n"; break;
-            default: out.append(text.data() + i, length);
-        }
-        i += length;
+        at += static_cast<size_t>(length);
     }
+    out.append(text.data() + plain, text.size() - plain);
     return true;
 }
 
