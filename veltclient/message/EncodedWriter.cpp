@@ -50,8 +50,7 @@ void EncodedWriter::WriteBasicArray(Velt_Array* array, XSDTYPETag type, const ch
     if (!QualifiedName(name, nullptr, checked)) return Fail();
     if (!CheckBasicArray(array, type)) return;
     OpenArray(checked, SchemaType(type), array->count);
-    const char* item = static_cast<const char*>(array->elements);
-    for (int32_t i = 0; i < array->count; ++i, item += ValueSize(type)) AppendSimple("item", item, type);
+    AppendItems("item", *array, type);
     CloseLatest();
 }
 

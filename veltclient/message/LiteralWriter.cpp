@@ -30,8 +30,7 @@ void LiteralWriter::WriteBasicArray(Velt_Array* array, XSDTYPETag type, const ch
     std::string qualified;
     if (!QualifiedName(name, nullptr, qualified)) return Fail();
     if (!CheckBasicArray(array, type) || !Writable()) return;
-    const char* item = static_cast<const char*>(array->elements);
-    for (int32_t i = 0; i < array->count; ++i, item += ValueSize(type)) AppendSimple(qualified, item, type);
+    AppendItems(qualified, *array, type);
 }
 
 void LiteralWriter::WriteTypedStart(const char* typeName, const char*, const char*) {

@@ -148,6 +148,34 @@ void MarkupWriter::AppendSimple(const std::string& name, const void* value, XSDT
     m_out += '>';
 }
 
+// The tags are made once for the whole array, which may hold many items.
+void MarkupWriter::AppendItems(const std::string& name, const Velt_Array& array, XSDTYPETag type) {
+    const size_t mark = m_out.size();
+    m_out += '<';
+    m_out += name;
+    if (Typed()) AppendAttribute(kSchemaInstanceNs, "type", SchemaType(type));
+    m_out += '>';
+    const std::string open = m_out.substr(mark);
+    m_out.resize(mark);
+    const std::string close = "</" + name + '>';
+    const size_t stride = ValueSize(type);
+    const bool text = IsTextType(type);
+    const char* item = static_cast<const char*>(array.elements);
+    for (int32_t i = 0; i < array.count && !m_failed; ++i, item += stride) {
+        if (text && !*reinterpret_cast<char* const*>(item)) {
+            AppendNil(name, Typed() ? SchemaType(type) : "");
+            continue;
+        }
+        const size_t start = m_out.size();
+        m_out += open;
+        if (!AppendValue(type, item, m_out)) {
+            m_out.resize(start);
+            return Fail();
+        }
+        m_out += close;
+    }
+}
+
 bool MarkupWriter::CheckBasicArray(const Velt_Array* array, XSDTYPETag type) {
     if (!array || array->count < 0 || (array->count > 0 && !array->elements) || ValueSize(type) == 0) {
         Fail();

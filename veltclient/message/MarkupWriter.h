@@ -57,6 +57,8 @@ protected:
     void AppendNil(const std::string& name, const std::string& xsiType);
     // One simple value as a whole element, typed when the style wants it.
     void AppendSimple(const std::string& name, const void* value, XSDTYPETag type);
+    // Every item of a checked basic array the same way, each named `name`.
+    void AppendItems(const std::string& name, const Velt_Array& array, XSDTYPETag type);
 
     // The element stack, shared by start elements, typed starts and raw markup.
     void Open(const std::string& name) { m_structure.Opened(name); }

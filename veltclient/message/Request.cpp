@@ -49,13 +49,15 @@ bool WriteRequest(const OperationRequest& request, std::string& envelope) {
     // well-formed, and nothing else is sent.
     if (!writer->Complete()) return false;
 
-    std::string prefix = envelopePrefix;
-    envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + prefix + ":Envelope";
+    const std::string_view prefix = envelopePrefix;
+    envelope.reserve(body.size() + 512);
+    envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<";
+    envelope.append(prefix).append(":Envelope");
     namespaces.AppendDeclarations(envelope);
-    if (encoded) envelope += " " + prefix + ":encodingStyle=\"" + kEncodingNs + "\"";
-    envelope += "><" + prefix + ":Body>";
+    if (encoded) envelope.append(" ").append(prefix).append(":encodingStyle=\"").append(kEncodingNs).append("\"");
+    envelope.append("><").append(prefix).append(":Body>");
     envelope += body;
-    envelope += "</" + prefix + ":Body></" + prefix + ":Envelope>\n";
+    envelope.append("</").append(prefix).append(":Body></").append(prefix).append(":Envelope>\n");
     return true;
 }
 

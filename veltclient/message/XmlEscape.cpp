@@ -38,67 +38,103 @@ bool IsNameChar(uint32_t c) {
 bool IsNCName(std::string_view name) {
     if (name.empty()) return false;
     for (size_t at = 0; at < name.size();) {
+        const unsigned char c = static_cast<unsigned char>(name[at]);
+        if (c < 0x80) {
+            // The ASCII name characters, without the colon.
+            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            if (!letter && (at == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.'))) return false;
+            ++at;
+            continue;
+        }
         uint32_t code;
         int length = DecodeUtf8(name, at, code);
-        if (length <= 0 || code == ':' || !(at == 0 ? IsNameStartChar(code) : IsNameChar(code))) return false;
+        if (length <= 0 || !(at == 0 ? IsNameStartChar(code) : IsNameChar(code))) return false;
         at += static_cast<size_t>(length);
     }
     return true;
 }
 
 bool IsUriReference(std::string_view text) {
+    static const struct Allowed {
+        bool ascii[128] = {};
+        Allowed() {
+            for (unsigned char c : std::string_view("-._~:/?#[]@!$&'()*+,;=%")) ascii[c] = true;
+            for (int c = '0'; c <= '9'; ++c) ascii[c] = true;
+            for (int c = 'a'; c <= 'z'; ++c) ascii[c] = ascii[c - 'a' + 'A'] = true;
+        }
+    } allowed;
     auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
     for (size_t at = 0; at < text.size(); ++at) {
-        char c = text[at];
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) continue;
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x80 || !allowed.ascii[c]) return false;
         if (c == '%') {
             if (at + 2 >= text.size() || !hex(text[at + 1]) || !hex(text[at + 2])) return false;
             at += 2;
-            continue;
         }
-        if (std::string_view("-._~:/?#[]@!$&'()*+,;=").find(c) == std::string_view::npos) return false;
     }
     return true;
 }
 
+namespace {
+
+// What each byte asks of the escaper: nothing (printable ASCII that stays as it is), an
+// escape (in content, or only in an attribute), a check (a control byte or the start of a
+// multi-byte sequence).
+enum ByteKind : unsigned char { kPlain, kEscape, kEscapeInAttribute, kCheck };
+
+struct ByteKinds {
+    ByteKind kind[256];
+    ByteKinds() {
+        for (int c = 0; c < 256; ++c) kind[c] = c >= 0x20 && c < 0x80 ? kPlain : kCheck;
+        kind[static_cast<unsigned char>('&')] = kind[static_cast<unsigned char>('<')] = kEscape;
+        kind[static_cast<unsigned char>('>')] = kind[static_cast<unsigned char>('\r')] = kEscape;
+        kind[static_cast<unsigned char>('"')] = kind[static_cast<unsigned char>('\t')] = kEscapeInAttribute;
+        kind[static_cast<unsigned char>('\n')] = kEscapeInAttribute;
+    }
+};
+const ByteKinds kBytes;
+
+const char* EscapeFor(char c) {
+    switch (c) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        // A raw carriage return would be read back as a line feed; in an attribute, tab
+        // and line feed would be read back as spaces.
+        case '\r': return "&#13;";
+        case '"': return "&quot;";
+        case '\t': return "&#9;";
+        default: return "&#10;";
+    }
+}
+
+}  // namespace
+
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     const size_t start = out.size();
-    out.reserve(start + text.size());
+    const char* data = text.data();
+    const size_t size = text.size();
     size_t plain = 0;  // the start of the run not yet copied
-    for (size_t at = 0; at < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        const char* escape = nullptr;
-        switch (c) {
-            case '&': escape = "&amp;"; break;
-            case '<': escape = "&lt;"; break;
-            case '>': escape = "&gt;"; break;
-            // A raw carriage return would be read back as a line feed; in an attribute, tab
-            // and line feed would be read back as spaces.
-            case '\r': escape = "&#13;"; break;
-            case '"': escape = attribute ? "&quot;" : nullptr; break;
-            case '\t': escape = attribute ? "&#9;" : nullptr; break;
-            case '\n': escape = attribute ? "&#10;" : nullptr; break;
-            default: break;
-        }
-        if (escape) {
-            out.append(text.data() + plain, at - plain);
-            out += escape;
-            plain = ++at;
-            continue;
-        }
-        if (c >= 0x20 && c < 0x80) {
+    for (size_t at = 0; at < size;) {
+        const unsigned char c = static_cast<unsigned char>(data[at]);
+        const ByteKind kind = kBytes.kind[c];
+        if (kind == kPlain || (kind == kEscapeInAttribute && !attribute)) {
             ++at;
-            continue;
+        } else if (kind == kCheck) {
+            uint32_t code;
+            int length = DecodeUtf8(text, at, code);
+            if (length <= 0 || !IsXmlChar(code)) {
+                out.resize(start);
+                return false;
+            }
+            at += static_cast<size_t>(length);
+        } else {
+            out.append(data + plain, at - plain);
+            out += EscapeFor(data[at]);
+            plain = ++at;
         }
-        uint32_t code;
-        int length = DecodeUtf8(text, at, code);
-        if (length <= 0 || !IsXmlChar(code)) {
-            out.resize(start);
-            return false;
-        }
-        at += static_cast<size_t>(length);
     }
-    out.append(text.data() + plain, text.size() - plain);
+    out.append(data + plain, size - plain);
     return true;
 }
 

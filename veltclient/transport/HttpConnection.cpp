@@ -67,26 +67,33 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// Every option of one POST; false when libcurl refuses one.
-bool Configure(CURL* handle, const std::string& url, const std::string& body, curl_slist* headers,
-               const TransportSettings& settings, ReceiveState& received) {
-    return curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+// The options every POST shares, set once on a new handle; false when libcurl refuses one.
+bool ConfigureHandle(CURL* handle) {
+    return curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &ReceiveBody) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReceiveHeader) == CURLE_OK;
+}
+
+// The options of one POST: every one that points into this post's data or depends on the
+// settings is set again, so nothing of the previous post is left in use.
+bool Configure(CURL* handle, const std::string& url, const std::string& body, curl_slist* headers,
+               const TransportSettings& settings, ReceiveState& received, bool freshConnection) {
+    return curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+           // A fresh connection takes a dirty one's place in libcurl's cache of one, closing it.
+           curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.timeoutMs) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxReplyBytes)) ==
                CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &ReceiveBody) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReceiveHeader) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_HEADERDATA, &received) == CURLE_OK;
 }
 
@@ -139,12 +146,12 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
                           HttpReply& reply) {
     reply = HttpReply{};
     if (!IsUsableSoapAction(soapAction) || !InitializeLibcurlOnce()) return false;
-    if (!m_handle) m_handle.reset(curl_easy_init());
+    if (!m_handle) {
+        m_handle.reset(curl_easy_init());
+        if (m_handle && !ConfigureHandle(m_handle.get())) m_handle.reset();
+    }
     if (!m_handle) return false;
     CURL* handle = m_handle.get();
-    const bool dirty = KeptConnectionIsDirty(handle);
-    // Forgets the options of the previous post; the open connection stays.
-    curl_easy_reset(handle);
 
     const TransportSettings settings = TransportSettings::FromEnvironment();
     HeaderList headers(nullptr, &curl_slist_free_all);
@@ -156,7 +163,7 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     }
     ReceiveState received{&reply.body, settings.maxReplyBytes};
 
-    bool configured = Configure(handle, url, body, headers.get(), settings, received);
+    bool configured = Configure(handle, url, body, headers.get(), settings, received, KeptConnectionIsDirty(handle));
     TraceFile trace(settings.traceFile);
     TraceState traced{&trace, &url};
     if (configured && trace.IsOpen()) {
@@ -165,15 +172,20 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
                      curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &traced) == CURLE_OK &&
                      curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L) == CURLE_OK;
     }
-    // A fresh connection takes the dirty one's place in libcurl's cache of one, which closes it.
-    if (configured && dirty) configured = curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
-    if (!configured) return false;
+    // The header list and the trace state die with this frame; the handle, which outlives
+    // it, must not keep them.
+    auto forget = [handle] {
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, nullptr);
+        curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    };
+    if (!configured) {
+        forget();
+        return false;
+    }
 
     const CURLcode result = curl_easy_perform(handle);
-    // The header list and the trace state die with this frame; libcurl must not keep them.
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, nullptr);
-    curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    forget();
     if (result != CURLE_OK) {
         trace.Note(std::string("failed: ") + (received.overLimit ? "reply larger than allowed"
                                                                  : curl_easy_strerror(result)));
