@@ -2,6 +2,7 @@
 // namespaces, as libxml2 reads it, and carries the text unchanged; or nothing leaves.
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,28 @@ TEST(HostileRequest, RawMarkupIsCheckedAsAWholeAcrossPieces) {
             }
         }
     }
+}
+
+// Random raw markup from pieces that make and break structure: whatever the writer lets
+// through, libxml2 must find well-formed. (It may refuse more than libxml2 would.)
+TEST(HostileRequest, RandomRawMarkupThatPassesIsWellFormed) {
+    const char* const pieces[] = {"<", ">", "/", "a", "b:", "q", "xmlns:b", "xmlns", "=", "'", "\"", "&amp;",
+                                  "&", ";", "#", "x41", "]]>", "]", "<!--", "--", "-->", "<![CDATA[", " ",
+                                  "\xc3\xa9", "1", "urn:x", "SOAP-ENV:", "xml:", "?", "!"};
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<size_t> length(1, 12), piece(0, std::size(pieces) - 1);
+    int written = 0;
+    for (int run = 0; run < 20000; ++run) {
+        std::vector<std::string> markup{">"};
+        for (size_t n = length(random); n > 0; --n) markup.push_back(pieces[piece(random)]);
+        std::string envelope;
+        if (!Write(kLiteral, {{Parameter::Kind::Record, &markup, SCHEMA_STRING, RawPieces, nullptr, "p", ""}},
+                   envelope))
+            continue;
+        ++written;
+        ASSERT_TRUE(Parsed(envelope).wellFormed) << envelope;
+    }
+    EXPECT_GT(written, 1000);  // the pieces make enough well-formed markup to test the check
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +17,11 @@ namespace velt::test {
 namespace {
 
 using std::chrono::milliseconds;
+
+size_t OpenDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
 
 class StrayBytesTest : public ::testing::Test {
 protected:
@@ -74,7 +81,12 @@ TEST_F(StrayBytesTest, AStrayLineEndAfterEachReplyBreaksNoCall) {
         };
         return reply;
     });
-    ExpectEachReplyIsItsOwn(6, milliseconds(50));
+    ExpectEachReplyIsItsOwn(2, milliseconds(50));
+    // Each dirty connection is closed as its replacement opens, not left behind.
+    const size_t before = OpenDescriptors();
+    ExpectEachReplyIsItsOwn(8, milliseconds(50));
+    EXPECT_LE(OpenDescriptors(), before + 1);
+    EXPECT_EQ(m_server.ConnectionCount(), 10);
 }
 
 TEST_F(StrayBytesTest, AQuietConnectionIsStillReused) {
