@@ -4,11 +4,13 @@
 // the figures show.
 //
 //   bench_echo_server [port]     prints "listening on http://127.0.0.1:PORT", then serves
-//                                until killed
+//                                until killed, or until a minute passes with nothing to do
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr size_t kMaxRequest = 256u << 20;
+constexpr int kIdleSeconds = 60;
 
 // The body of the reply to `request`, an envelope whose Body holds one operation element
 // with text-only children.
@@ -111,10 +114,14 @@ int main(int argc, char** argv) {
     }
     std::printf("listening on http://127.0.0.1:%u\n", ntohs(address.sin_port));
     std::fflush(stdout);
+    const timeval idle{kIdleSeconds, 0};
     for (;;) {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, kIdleSeconds * 1000) == 0) return 0;
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
         Serve(fd);
         ::close(fd);
     }
