@@ -37,6 +37,7 @@ bool WriteRequest(const OperationRequest& request, std::string& envelope) {
         for (const char* ns : {kEncodingNs, kSchemaNs, kSchemaInstanceNs}) namespaces.PrefixFor(ns);
 
     std::string body;
+    body.reserve(1024);  // most requests fit, whole
     std::unique_ptr<MarkupWriter> writer;
     if (encoded)
         writer = std::make_unique<EncodedWriter>(body, namespaces);

@@ -138,7 +138,7 @@ bool IsUsableSoapAction(const std::string& soapAction) {
     return true;
 }
 
-HttpConnection::HttpConnection() : m_handle(nullptr, &curl_easy_cleanup) {}
+HttpConnection::HttpConnection() : m_headers(nullptr, &curl_slist_free_all), m_handle(nullptr, &curl_easy_cleanup) {}
 
 HttpConnection::~HttpConnection() = default;
 
@@ -154,16 +154,21 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     CURL* handle = m_handle.get();
 
     const TransportSettings settings = TransportSettings::FromEnvironment();
-    HeaderList headers(nullptr, &curl_slist_free_all);
-    if (!AppendHeader(headers, "Content-Type: text/xml; charset=utf-8") ||
-        !AppendHeader(headers, "SOAPAction: " + QuotedHeaderValue(soapAction)) ||
-        // The body goes at once; waiting for "100 Continue" only costs a round trip.
-        !AppendHeader(headers, "Expect:")) {
-        return false;
+    if (!m_headers || soapAction != m_headersAction) {
+        HeaderList headers(nullptr, &curl_slist_free_all);
+        if (!AppendHeader(headers, "Content-Type: text/xml; charset=utf-8") ||
+            !AppendHeader(headers, "SOAPAction: " + QuotedHeaderValue(soapAction)) ||
+            // The body goes at once; waiting for "100 Continue" only costs a round trip.
+            !AppendHeader(headers, "Expect:")) {
+            return false;
+        }
+        // The handle may still point at the old list; it is set to the new one below.
+        m_headers = std::move(headers);
+        m_headersAction = soapAction;
     }
     ReceiveState received{&reply.body, settings.maxReplyBytes};
 
-    bool configured = Configure(handle, url, body, headers.get(), settings, received, KeptConnectionIsDirty(handle));
+    bool configured = Configure(handle, url, body, m_headers.get(), settings, received, KeptConnectionIsDirty(handle));
     TraceFile trace(settings.traceFile);
     TraceState traced{&trace, &url};
     if (configured && trace.IsOpen()) {
@@ -172,10 +177,8 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
                      curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &traced) == CURLE_OK &&
                      curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L) == CURLE_OK;
     }
-    // The header list and the trace state die with this frame; the handle, which outlives
-    // it, must not keep them.
+    // The trace state dies with this frame; the handle, which outlives it, must not keep it.
     auto forget = [handle] {
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
         curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, nullptr);
         curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
     };
