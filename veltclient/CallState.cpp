@@ -1,4 +1,5 @@
 #include "CallState.h"
+#include "Call.h"
 
 #include "EndpointUrl.h"
 

@@ -101,6 +101,7 @@ TEST(EchocoreProgram, EveryCallSucceedsAgainstTheReferenceServer) {
 }
 
 TEST(EchocoreProgram, EveryCallSucceedsAgainstThePhpPeer) {
+    VELT_SKIP_WITHOUT_PHP();
     auto server = ServerProcess::StartPhpPeer();
     ASSERT_TRUE(server);
     ProgramResult result = RunEchocore({server->host(), server->port()});

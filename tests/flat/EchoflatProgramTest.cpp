@@ -52,6 +52,7 @@ TEST(EchoflatProgram, PassesEveryTestAgainstTheReferenceServer) {
 }
 
 TEST(EchoflatProgram, PassesEveryTestAgainstPhpSoapServer) {
+    VELT_SKIP_WITHOUT_PHP();
     auto server = ServerProcess::StartPhpPeer();
     ASSERT_NE(server, nullptr);
     ExpectRun(RunEchoflat({server->host(), server->port()}),

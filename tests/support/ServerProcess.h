@@ -15,6 +15,8 @@ public:
     static std::unique_ptr<ServerProcess> StartReferenceServer(const std::vector<std::string>& extraArgs = {});
     // PHP's built-in web server running the project's SoapServer peer on a free port.
     static std::unique_ptr<ServerProcess> StartPhpPeer();
+    // Whether PHP with its soap extension was there when the build was configured.
+    static bool PhpAvailable();
 
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -30,6 +32,10 @@ private:
     std::string m_host;
     std::string m_port;
 };
+
+// Skips the running test, with a message, when PHP is not there.
+#define VELT_SKIP_WITHOUT_PHP() \
+    if (!ServerProcess::PhpAvailable()) GTEST_SKIP() << "PHP with its soap extension was not found at configure time"
 
 // A loopback port on which nothing listens (it was free a moment ago).
 std::string UnusedLoopbackPort();
