@@ -1,6 +1,8 @@
 #include "CallState.h"
 #include "Call.h"
 
+#include <new>
+
 #include "EndpointUrl.h"
 
 namespace velt {
@@ -33,7 +35,12 @@ int32_t CallState::SetEndpointURI(const char* uri) {
         m_endpoint.clear();
         return kFailed;
     }
-    m_endpoint = uri;
+    try {
+        m_endpoint = uri;
+    } catch (const std::bad_alloc&) {
+        m_endpoint.clear();
+        return kFailed;
+    }
     return kOk;
 }
 
@@ -58,7 +65,12 @@ int32_t CallState::SetSOAPAction(const char* value) {
         Fail();
         return kFailed;
     }
-    m_operation.soapAction = value;
+    try {
+        m_operation.soapAction = value;
+    } catch (const std::bad_alloc&) {
+        Fail();
+        return kFailed;
+    }
     return kOk;
 }
 
@@ -69,8 +81,12 @@ void CallState::SetSOAPVersion(SOAP_VERSIONTag version) {
 void CallState::SetOperation(const char* operation, const char* ns) {
     if (!InOperation()) return;
     if (operation == nullptr || *operation == '\0') Fail();
-    m_operation.request.operation = TextOrEmpty(operation);
-    m_operation.request.ns = TextOrEmpty(ns);
+    try {
+        m_operation.request.operation = TextOrEmpty(operation);
+        m_operation.request.ns = TextOrEmpty(ns);
+    } catch (const std::bad_alloc&) {
+        Fail();
+    }
 }
 
 void CallState::AddParameter(Parameter parameter) {

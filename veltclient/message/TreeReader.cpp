@@ -1,5 +1,7 @@
 #include "TreeReader.h"
 
+#include <new>
+
 #include <cstring>
 #include <limits>
 
@@ -114,13 +116,26 @@ Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const c
     return {block, static_cast<int32_t>(items.size())};
 }
 
+// Memory running out while a record is read fails the record; the caller releases it.
 bool TreeReader::FillRecord(void* readFn, void* record, uint32_t element) {
-    if (!readFn || !m_context.EnterRecord(element)) {
+    bool entered = false;
+    try {
+        entered = readFn && m_context.EnterRecord(element);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!entered) {
         Fail();
         return false;
     }
     uint64_t errorsBefore = m_context.Errors();
-    int32_t status = ReadRecord(readFn, record, element);
+    int32_t status;
+    try {
+        status = ReadRecord(readFn, record, element);
+    } catch (const std::bad_alloc&) {
+        m_context.LeaveRecord();
+        Fail();
+        return false;
+    }
     m_context.LeaveRecord();
     if (status != 0 && m_context.Errors() == errorsBefore) Fail();
     return status == 0 && m_context.Errors() == errorsBefore;
