@@ -139,7 +139,7 @@ protected:
 
         std::free(returned);
         for (int32_t i = 0; items != nullptr && i < list.count; ++i) std::free(items[i]);
-        delete[] items;
+        std::free(items);
         Release(callbacks, read);
         return outcome;
     }
