@@ -75,8 +75,7 @@ class AllocationWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         m_environment.BypassProxies();
-        for (const char* name : {"VELT_CONNECT_TIMEOUT", "VELT_TIMEOUT", "VELT_MAX_REPLY", "VELT_TRACE"})
-            m_environment.Unset(name);
+        m_environment.UseRuntimeDefaults();
         ASSERT_TRUE(m_server.Start());
         m_server.SetHandler([this](const RecordedRequest& request) {
             std::lock_guard<std::mutex> lock(m_lock);

@@ -8,6 +8,7 @@
 
 #include "ClientRuns.h"
 #include "Program.h"
+#include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
 
@@ -54,8 +55,10 @@ TEST(HttpProxy, EveryCallOfAClientGoesThroughTheProxyNamedByHttpProxy) {
     RecordingProxy proxy;
     ASSERT_TRUE(proxy.Start());
 
+    ScopedEnvironment environment;
+    environment.UseRuntimeDefaults();
     std::vector<std::string> env = ClientSanitizerSettings(ECHOCORE_LSAN_SUPPRESSIONS);
-    env.insert(env.end(), {"http_proxy=" + proxy.Url(), "HTTP_PROXY=", "no_proxy=", "NO_PROXY=", "VELT_TRACE="});
+    env.insert(env.end(), {"http_proxy=" + proxy.Url(), "HTTP_PROXY=", "no_proxy=", "NO_PROXY="});
     ProgramResult run = RunProgram(ECHOCORE_PROGRAM, {"echocore", server->host(), server->port()}, env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 

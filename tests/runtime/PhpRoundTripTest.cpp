@@ -33,9 +33,7 @@ protected:
         VELT_SKIP_WITHOUT_PHP();
         ASSERT_NE(s_peer, nullptr) << "PHP's built-in server with the soap extension did not start";
         m_environment.BypassProxies();
-        for (const char* name : {"VELT_CONNECT_TIMEOUT", "VELT_TIMEOUT", "VELT_MAX_REPLY", "VELT_TRACE"}) {
-            m_environment.Unset(name);
-        }
+        m_environment.UseRuntimeDefaults();
     }
 
     // One whole operation of `service` ("baseDL", "groupBDL" or "cgroupB"): `add` adds the
