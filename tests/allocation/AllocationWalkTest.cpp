@@ -71,6 +71,19 @@ const std::string kReply =
     "<record><varString>inner</varString><varInt>7</varInt><varFloat>0.5</varFloat></record>"
     "</ns1:echoResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
+// The reply of the encoded call below: a record holding a string array.
+const std::string kEncodedReply =
+    "<SOAP-ENV:Envelope xmlns:SOAP-ENV='http://schemas.xmlsoap.org/soap/envelope/'"
+    " xmlns:SOAP-ENC='http://schemas.xmlsoap.org/soap/encoding/' xmlns:xsd='http://www.w3.org/2001/XMLSchema'"
+    " xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:ns2='http://soapinterop.org/xsd'><SOAP-ENV:Body>"
+    "<ns1:echoResponse xmlns:ns1='http://soapinterop.org/'"
+    " SOAP-ENV:encodingStyle='http://schemas.xmlsoap.org/soap/encoding/'>"
+    "<return xsi:type='ns2:SOAPArrayStruct'><varString xsi:type='xsd:string'>inner</varString>"
+    "<varInt xsi:type='xsd:int'>7</varInt><varFloat xsi:type='xsd:float'>0.5</varFloat>"
+    "<varArray xsi:type='SOAP-ENC:Array' SOAP-ENC:arrayType='xsd:string[2]'>"
+    "<item xsi:type='xsd:string'>one</item><item xsi:type='xsd:string'>two</item></varArray></return>"
+    "</ns1:echoResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+
 class AllocationWalk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,7 +93,7 @@ protected:
         m_server.SetHandler([this](const RecordedRequest& request) {
             std::lock_guard<std::mutex> lock(m_lock);
             m_lastBody = request.body;
-            return ScriptedReply::Xml(kReply);
+            return ScriptedReply::Xml(request.target == "/encoded" ? kEncodedReply : kReply);
         });
         m_url = m_server.Url("/velt/baseDL");
     }
@@ -143,6 +156,38 @@ protected:
         return outcome;
     }
 
+    // One whole rpc/encoded operation through the flat table: a record with a string array
+    // goes out, and one comes back.
+    Outcome EncodedOperation(const FlatCall& flat) {
+        const CallFunctions& call = *flat.table;
+        void* instance = flat.instance;
+        Outcome outcome;
+        if (call.Initialize(instance, PROVIDER_FLAT_ENCODED, 0) != 0) return outcome;
+        bool sent = call.SetTransportProperty(instance, TRANSPORT_SOAP_ACTION, "cgroupB#echo") == 0;
+        call.SetSOAPVersion(instance, SOAP_V11);
+        call.SetOperation(instance, "echo", kOps);
+        char* strings[] = {const_cast<char*>("first"), const_cast<char*>("second")};
+        TestArrayStruct record{const_cast<char*>("record text"), 42, 1.5f, Velt_Array{strings, 2}};
+        RecordCallbacks callbacks = EncodedArrayStruct();
+        call.AddCmplxParameter(instance, &record, callbacks.write, callbacks.release, "inputStruct", nullptr);
+        if (call.Invoke(instance) != 0 || call.CheckMessage(instance, "echoResponse", kOps) != 0) {
+            call.UnInitialize(instance);
+            return outcome;
+        }
+        auto* read = static_cast<TestArrayStruct*>(
+            call.GetCmplxObject(instance, callbacks.read, callbacks.create, callbacks.release, nullptr, nullptr));
+        call.UnInitialize(instance);
+
+        auto** items = read != nullptr ? static_cast<char**>(read->varArray.elements) : nullptr;
+        outcome.succeeded = read != nullptr;
+        outcome.resultsRight = sent && read != nullptr && read->varString != nullptr &&
+                               std::strcmp(read->varString, "inner") == 0 && read->varInt == 7 &&
+                               read->varArray.count == 2 && items != nullptr && items[0] && items[1] &&
+                               std::strcmp(items[0], "one") == 0 && std::strcmp(items[1], "two") == 0;
+        Release(callbacks, read);
+        return outcome;
+    }
+
     ScopedEnvironment m_environment;
     ScriptedServer m_server;
     std::string m_url;
@@ -183,6 +228,28 @@ TEST_F(AllocationWalk, LiteralCallFromCreationToRelease) {
                 outcome = LiteralOperation(*call);
             delete call;
             return outcome;
+        },
+        [this](Outcome& outcome) {
+            if (outcome.succeeded) outcome.resultsRight = outcome.resultsRight && RequestComplete();
+        });
+}
+
+// A call object from GetStubObject, and one encoded operation through its table: writing
+// a record with an array, parsing the reply, reading a record with an array.
+TEST_F(AllocationWalk, EncodedCallThroughTheFlatTable) {
+    const std::string url = m_server.Url("/encoded");
+    {
+        FlatCall* flat = GetStubObject(PROTOCOL_HTTP, url.c_str());
+        ASSERT_NE(flat, nullptr);
+        ASSERT_TRUE(EncodedOperation(*flat).succeeded);
+        m_reference = LastRequestBody();
+    }
+    Walk(
+        "encoded call",
+        [this, &url] {
+            ForgetRequest();
+            FlatCall* flat = GetStubObject(PROTOCOL_HTTP, url.c_str());
+            return flat != nullptr ? EncodedOperation(*flat) : Outcome{};
         },
         [this](Outcome& outcome) {
             if (outcome.succeeded) outcome.resultsRight = outcome.resultsRight && RequestComplete();

@@ -104,4 +104,7 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { free(block
 // libcurl itself loses the connection cache it sets up inside curl_easy_perform when one
 // of its own allocations there fails; the runtime's handles are made outside it.
 extern "C" const char* __lsan_default_suppressions() { return "leak:curl_easy_perform\n"; }
+// The suppression needs whole allocation stacks, which the fast unwinder cannot take
+// through libcurl.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 #endif
