@@ -31,15 +31,14 @@ constexpr RecordCallbacks kSOAPArrayStruct{WriteSOAPArrayStruct, ReadSOAPArraySt
                                            FreeSOAPArrayStruct};
 
 template <typename Function>
-void* Untyped(Function function) {
+void* UntypedCallback(Function function) {
     return reinterpret_cast<void*>(function);
 }
 
 // Initialize, configure, add the parameters, invoke, check the response, take the results
 // (only when invoke and check succeeded), uninitialize. Nothing at all when Initialize fails.
 template <typename AddParameters, typename TakeResults>
-void RunCallCycle(FlatCall* call, const Operation& operation, AddParameters addParameters,
-                  TakeResults takeResults) {
+void RunCall(FlatCall* call, const Operation& operation, AddParameters addParameters, TakeResults takeResults) {
     if (call == nullptr) return;
     const CallFunctions& table = *call->table;
     void* instance = call->instance;
@@ -56,19 +55,19 @@ void RunCallCycle(FlatCall* call, const Operation& operation, AddParameters addP
 
 // Every record parameter of the service is "inputStruct", unqualified.
 void AddInputStruct(const CallFunctions& table, void* instance, void* input, const RecordCallbacks& callbacks) {
-    table.AddCmplxParameter(instance, input, Untyped(callbacks.write), Untyped(callbacks.release), "inputStruct",
+    table.AddCmplxParameter(instance, input, UntypedCallback(callbacks.write), UntypedCallback(callbacks.release), "inputStruct",
                             nullptr);
 }
 
 // A result record is the one result element, whatever its name.
 void* TakeResultRecord(const CallFunctions& table, void* instance, const RecordCallbacks& callbacks) {
-    return table.GetCmplxObject(instance, Untyped(callbacks.read), Untyped(callbacks.create),
-                                Untyped(callbacks.release), nullptr, nullptr);
+    return table.GetCmplxObject(instance, UntypedCallback(callbacks.read), UntypedCallback(callbacks.create),
+                                UntypedCallback(callbacks.release), nullptr, nullptr);
 }
 
 void* EchoRecord(FlatCall* call, const Operation& operation, void* input, const RecordCallbacks& callbacks) {
     void* result = nullptr;
-    RunCallCycle(
+    RunCall(
         call, operation,
         [&](const CallFunctions& table, void* instance) { AddInputStruct(table, instance, input, callbacks); },
         [&](const CallFunctions& table, void* instance) { result = TakeResultRecord(table, instance, callbacks); });
@@ -79,7 +78,7 @@ void* EchoRecord(FlatCall* call, const Operation& operation, void* input, const 
 
 void FlatEchoStructAsSimpleTypes(FlatCall* call, SOAPStruct* inputStruct, float* outputFloat,
                                  int32_t* outputInteger, char** outputString) {
-    RunCallCycle(
+    RunCall(
         call, kStructAsSimpleTypes,
         [&](const CallFunctions& table, void* instance) { AddInputStruct(table, instance, inputStruct, kSOAPStruct); },
         [&](const CallFunctions& table, void* instance) {
@@ -92,7 +91,7 @@ void FlatEchoStructAsSimpleTypes(FlatCall* call, SOAPStruct* inputStruct, float*
 SOAPStruct* FlatEchoSimpleTypesAsStruct(FlatCall* call, float inputFloat, int32_t inputInteger,
                                         const char* inputString) {
     SOAPStruct* result = nullptr;
-    RunCallCycle(
+    RunCall(
         call, kSimpleTypesAsStruct,
         [&](const CallFunctions& table, void* instance) {
             table.AddParameter(instance, &inputFloat, "inputFloat", SCHEMA_FLOAT);

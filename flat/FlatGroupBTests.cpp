@@ -15,7 +15,7 @@ constexpr double kFloatCheck = 12345.67;
 constexpr int32_t kSentInteger = 5000;
 constexpr const char* kSentString = "content of string passed";
 
-void Report(bool succeeded) { std::fputs(succeeded ? "successful\n" : "failed\n", stdout); }
+void PrintVerdict(bool succeeded) { std::fputs(succeeded ? "successful\n" : "failed\n", stdout); }
 
 void Announce(const char* operation) { std::printf("invoking %s...\n", operation); }
 
@@ -40,7 +40,7 @@ void RunEchoNestedArrayTest(FlatCall* call) {
     }
     bool built = input.varString != nullptr && elements != nullptr && elements[0] != nullptr && elements[1] != nullptr;
     Announce("echoNestedArray");
-    Report(built && FlatEchoNestedArray(call, &input) != nullptr);
+    PrintVerdict(built && FlatEchoNestedArray(call, &input) != nullptr);
 }
 
 void RunEchoNestedStructTest(FlatCall* call) {
@@ -56,13 +56,13 @@ void RunEchoNestedStructTest(FlatCall* call) {
     }
     bool built = input.varString != nullptr && input.varStruct != nullptr && input.varStruct->varString != nullptr;
     Announce("echoNestedStruct");
-    Report(built && FlatEchoNestedStruct(call, &input) != nullptr);
+    PrintVerdict(built && FlatEchoNestedStruct(call, &input) != nullptr);
 }
 
 void RunEchoSimpleTypesAsStructTest(FlatCall* call) {
     char* inputString = strdup(kSentString);
     Announce("echoSimpleTypesAsStruct");
-    Report(inputString != nullptr && FlatEchoSimpleTypesAsStruct(call, kSentFloat, kSentInteger, inputString) != nullptr);
+    PrintVerdict(inputString != nullptr && FlatEchoSimpleTypesAsStruct(call, kSentFloat, kSentInteger, inputString) != nullptr);
 }
 
 void RunEchoStructAsSimpleTypesTest(FlatCall* call) {
@@ -75,5 +75,5 @@ void RunEchoStructAsSimpleTypesTest(FlatCall* call) {
     if (input.varString != nullptr) {
         FlatEchoStructAsSimpleTypes(call, &input, &outputFloat, &outputInteger, &outputString);
     }
-    Report(SimpleTypesEchoed(outputFloat, outputInteger, outputString));
+    PrintVerdict(SimpleTypesEchoed(outputFloat, outputInteger, outputString));
 }

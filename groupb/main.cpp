@@ -22,7 +22,7 @@ constexpr int32_t kArrayElementCount = 5;
 // Not const: the array's elements are char*. The record does not own this text.
 char arrayElementText[] = "content of string array element";
 
-void PrintOutcome(bool passed) { std::printf(passed ? "successful\n" : "failed\n"); }
+void PrintVerdict(bool passed) { std::printf(passed ? "successful\n" : "failed\n"); }
 
 // Tests 1, 2 and 4 hand their request record back: it is destroyed only after the final
 // key press. Returned records and strings are kept until the process ends.
@@ -36,7 +36,7 @@ std::unique_ptr<SOAPArrayStruct> RunEchoNestedArrayTest(GroupBEchoProxy& proxy) 
     record->varArray = {elements, kArrayElementCount};
 
     std::printf("invoking echoNestedArray...\n");
-    PrintOutcome(proxy.echoNestedArray(record.get()) != nullptr);
+    PrintVerdict(proxy.echoNestedArray(record.get()) != nullptr);
     return record;
 }
 
@@ -51,14 +51,14 @@ std::unique_ptr<SOAPStructStruct> RunEchoNestedStructTest(GroupBEchoProxy& proxy
     record->varStruct->varFloat = 67890.125f;  // bits 0x47849910
 
     std::printf("invoking echoNestedStruct...\n");
-    PrintOutcome(proxy.echoNestedStruct(record.get()) != nullptr);
+    PrintVerdict(proxy.echoNestedStruct(record.get()) != nullptr);
     return record;
 }
 
 void RunEchoSimpleTypesAsStructTest(GroupBEchoProxy& proxy) {
     const char* sentString = strdup(kStringPassed);
     std::printf("invoking echoSimpleTypesAsStruct...\n");
-    PrintOutcome(proxy.echoSimpleTypesAsStruct(kSentFloat, kSentInteger, sentString) != nullptr);
+    PrintVerdict(proxy.echoSimpleTypesAsStruct(kSentFloat, kSentInteger, sentString) != nullptr);
 }
 
 // Checked in this order, stopping at the first that fails; a NaN fails the comparison.
@@ -80,7 +80,7 @@ std::unique_ptr<SOAPStruct> RunEchoStructAsSimpleTypesTest(GroupBEchoProxy& prox
 
     std::printf("invoking echoStructAsSimpleTypes...\n");
     proxy.echoStructAsSimpleTypes(record.get(), &returnedString, &returnedInteger, &returnedFloat);
-    PrintOutcome(EchoedAsSimpleTypes(returnedInteger, returnedString, returnedFloat));
+    PrintVerdict(EchoedAsSimpleTypes(returnedInteger, returnedString, returnedFloat));
     return record;
 }
 

@@ -8,11 +8,11 @@ namespace velt {
 class CallState;
 // Implemented by the runtime library: a copy shares nothing with its original but the
 // settings (protocol, endpoint); it opens its own connection and keeps its own buffers.
-CallState* CopyCallState(const CallState* state);
-void DestroyCallState(CallState* state);
+VELT_API CallState* CopyCallState(const CallState* state);
+VELT_API void DestroyCallState(CallState* state);
 }  // namespace velt
 
-class Call : public CallBase {
+class VELT_API Call : public CallBase {
 public:
     Call();
     Call(const Call& other);

@@ -13,7 +13,7 @@ struct CallFunctions {
 #undef VELT_CALL_ENTRY
 };
 
-class CallBase {
+class VELT_API CallBase {
 public:
     CallBase();
     CallBase(const CallBase& other);

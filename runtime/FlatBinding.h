@@ -48,4 +48,4 @@ static_assert(offsetof(ReaderFunctions, ReadStatus) == 48 * sizeof(void*), "read
 
 // A call object for `url`, with protocol and endpoint set, paired with the call table.
 // Null when the protocol is unknown or the URL unusable. Never released.
-extern "C" FlatCall* GetStubObject(VELT_PROTOCOL_TYPE protocol, const char* url);
+extern "C" VELT_API FlatCall* GetStubObject(VELT_PROTOCOL_TYPE protocol, const char* url);

@@ -35,7 +35,7 @@
 // ReadObject      a record made by newFn and filled by readFn; null when it is missing or
 //                 its reading failed (it is then released through freeFn).
 // ReadAttributeAs the named attribute of the current element, the record being read.
-class MessageReader {
+class VELT_API MessageReader {
 public:
 #define VELT_READER_PURE(Result, Name, Params, Args) virtual Result Name Params = 0;
     VELT_READER_OPERATIONS(VELT_READER_PURE)

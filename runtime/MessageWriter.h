@@ -46,7 +46,7 @@
 //                     where name is the parameter's name, the one named just before, or
 //                     else the type name; with a null ns and prefix no type is written.
 //  WriteTypedEnd      closes the record opened by the matching WriteTypedStart.
-class MessageWriter {
+class VELT_API MessageWriter {
 public:
 #define VELT_WRITER_PURE(Result, Name, Params, Args) virtual Result Name Params = 0;
     VELT_WRITER_OPERATIONS_BEFORE_TEXT(VELT_WRITER_PURE)

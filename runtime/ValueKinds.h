@@ -30,5 +30,24 @@
     K(X, Time, tm)                           \
     K(X, Duration, int32_t)
 
+// 1 when the list is empty, else 0. A list that is not empty must begin with a name (a
+// type or an argument), as every parameter and argument list of the tables does. Plain
+// C++17: the first element is pasted onto a probe that expands to two elements only when
+// nothing was pasted.
+#define VELT_PP_FIRST_(first, ...) first
+#define VELT_PP_SECOND_(first, second, ...) second
+#define VELT_PP_SECOND(...) VELT_PP_SECOND_(__VA_ARGS__)
+#define VELT_PP_EMPTY_PROBE_ ~, 1
+#define VELT_PP_IS_EMPTY_PASTE_(first) VELT_PP_SECOND(VELT_PP_EMPTY_PROBE_##first, 0, ~)
+#define VELT_PP_IS_EMPTY_FIRST_(first) VELT_PP_IS_EMPTY_PASTE_(first)
+#define VELT_PP_IS_EMPTY(...) VELT_PP_IS_EMPTY_FIRST_(VELT_PP_FIRST_(__VA_ARGS__, ~))
+#define VELT_PP_CAT_(a, b) a##b
+#define VELT_PP_CAT(a, b) VELT_PP_CAT_(a, b)
+
+// `, list` for a list that is not empty, nothing for an empty one.
+#define VELT_PP_LEADING_COMMA(...) VELT_PP_CAT(VELT_PP_LEADING_COMMA_, VELT_PP_IS_EMPTY(__VA_ARGS__))(__VA_ARGS__)
+#define VELT_PP_LEADING_COMMA_0(...) , __VA_ARGS__
+#define VELT_PP_LEADING_COMMA_1(...)
+
 // Prepends the object pointer of a flat entry to an operation's parameter list.
-#define VELT_WITH_INSTANCE(...) (void* instance __VA_OPT__(, ) __VA_ARGS__)
+#define VELT_WITH_INSTANCE(...) (void* instance VELT_PP_LEADING_COMMA(__VA_ARGS__))

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "VeltExport.h"
+
 enum PROVIDERTYPE : int32_t {
     PROVIDER_FLAT_ENCODED = 1,    // rpc/encoded, callbacks get a FlatWriter / FlatReader
     PROVIDER_OBJECT_LITERAL = 4,  // document/literal, callbacks get a MessageWriter / MessageReader

@@ -2,7 +2,10 @@
 // are read straight from the reply's reader.
 #include "Call.h"
 
+#include <new>
+
 #include "CallState.h"
+#include "ReasonText.h"
 
 namespace {
 
@@ -16,6 +19,17 @@ Callback AsCallback(void* function) {
 template <typename T>
 T Zero() {
     return T{};
+}
+
+// Runs a read of the results; running out of memory on the way reads as the zero value,
+// as a missing value does.
+template <typename Result, typename Read>
+Result Guarded(Read read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        return Zero<Result>();
+    }
 }
 
 }  // namespace
@@ -43,44 +57,62 @@ void Call::SetOperation(const char* operation, const char* ns) { m_state->SetOpe
 
 int32_t Call::SetEndpointURI(const char* uri) { return m_state->SetEndpointURI(uri); }
 
+// A parameter that cannot be kept for want of memory fails the operation.
 // The free callbacks that come with record parameters are not kept: records handed in stay
 // the caller's, and the runtime never releases them.
 void Call::AddCmplxParameter(void* record, void* writeFn, void*, const char* name, const char* ns) {
-    if (writeFn == nullptr) return m_state->Fail("record parameter " + TextOrEmpty(name) + " without a write callback");
-    m_state->AddParameter({velt::Parameter::Kind::Record, record, XSDTYPETag{}, AsCallback<WriteCallback>(writeFn),
-                           nullptr, TextOrEmpty(name), TextOrEmpty(ns)});
+    try {
+        if (writeFn == nullptr) return m_state->Fail("record parameter " + TextOrEmpty(name) + " without a write callback");
+        m_state->AddParameter({velt::Parameter::Kind::Record, record, XSDTYPETag{}, AsCallback<WriteCallback>(writeFn),
+                               nullptr, TextOrEmpty(name), TextOrEmpty(ns)});
+    } catch (const std::bad_alloc&) {
+        m_state->Fail(velt::kOutOfMemory);
+    }
 }
 
 void Call::AddCmplxArrayParameter(Velt_Array* array, void* writeFn, void*, void* sizeFn, const char* name,
                                   const char* ns) {
-    if (array == nullptr || writeFn == nullptr || sizeFn == nullptr)
-        return m_state->Fail("record array parameter " + TextOrEmpty(name) + " without its array or callbacks");
-    m_state->AddParameter({velt::Parameter::Kind::RecordArray, array, XSDTYPETag{}, AsCallback<WriteCallback>(writeFn),
-                           AsCallback<SizeCallback>(sizeFn), TextOrEmpty(name), TextOrEmpty(ns)});
+    try {
+        if (array == nullptr || writeFn == nullptr || sizeFn == nullptr)
+            return m_state->Fail("record array parameter " + TextOrEmpty(name) + " without its array or callbacks");
+        m_state->AddParameter({velt::Parameter::Kind::RecordArray, array, XSDTYPETag{}, AsCallback<WriteCallback>(writeFn),
+                               AsCallback<SizeCallback>(sizeFn), TextOrEmpty(name), TextOrEmpty(ns)});
+    } catch (const std::bad_alloc&) {
+        m_state->Fail(velt::kOutOfMemory);
+    }
 }
 
 void Call::AddBasicArrayParameter(Velt_Array* array, XSDTYPETag type, const char* name) {
-    if (array == nullptr) return m_state->Fail("array parameter " + TextOrEmpty(name) + " without an array");
-    m_state->AddParameter(
-        {velt::Parameter::Kind::BasicArray, array, type, nullptr, nullptr, TextOrEmpty(name), std::string()});
+    try {
+        if (array == nullptr) return m_state->Fail("array parameter " + TextOrEmpty(name) + " without an array");
+        m_state->AddParameter(
+            {velt::Parameter::Kind::BasicArray, array, type, nullptr, nullptr, TextOrEmpty(name), std::string()});
+    } catch (const std::bad_alloc&) {
+        m_state->Fail(velt::kOutOfMemory);
+    }
 }
 
 void Call::AddParameter(void* value, const char* name, XSDTYPETag type) {
-    if (value == nullptr) return m_state->Fail("parameter " + TextOrEmpty(name) + " without a value");
-    m_state->AddParameter(
-        {velt::Parameter::Kind::Value, value, type, nullptr, nullptr, TextOrEmpty(name), std::string()});
+    try {
+        if (value == nullptr) return m_state->Fail("parameter " + TextOrEmpty(name) + " without a value");
+        m_state->AddParameter(
+            {velt::Parameter::Kind::Value, value, type, nullptr, nullptr, TextOrEmpty(name), std::string()});
+    } catch (const std::bad_alloc&) {
+        m_state->Fail(velt::kOutOfMemory);
+    }
 }
 
 // Without a reply every read gives the zero value of its type.
 #define VELT_FORWARD_ELEMENT(X, Kind, Result)                          \
     Result Call::GetElementAs##Kind(const char* name, const char* ns) { \
         MessageReader* results = m_state->Results();                   \
-        return results != nullptr ? results->Read##Kind(name, ns) : Zero<Result>(); \
+        return results != nullptr ? Guarded<Result>([&] { return results->Read##Kind(name, ns); }) : Zero<Result>(); \
     }
 #define VELT_FORWARD_ATTRIBUTE(X, Kind, Result)                                 \
     Result Call::GetAttributeAs##Kind(const char* name, const char* ns) {        \
         MessageReader* results = m_state->Results();                            \
-        return results != nullptr ? results->ReadAttributeAs##Kind(name, ns) : Zero<Result>(); \
+        return results != nullptr ? Guarded<Result>([&] { return results->ReadAttributeAs##Kind(name, ns); }) \
+                                  : Zero<Result>();                                                      \
     }
 VELT_VALUE_KINDS(VELT_FORWARD_ELEMENT, _)
 VELT_VALUE_KINDS(VELT_FORWARD_ATTRIBUTE, _)
@@ -89,20 +121,30 @@ VELT_VALUE_KINDS(VELT_FORWARD_ATTRIBUTE, _)
 
 void* Call::GetCmplxObject(void* readFn, void* newFn, void* freeFn, const char* name, const char* ns) {
     MessageReader* results = m_state->Results();
-    return results != nullptr ? results->ReadObject(readFn, newFn, freeFn, name, ns) : nullptr;
+    if (results == nullptr) return nullptr;
+    return Guarded<void*>([&] { return results->ReadObject(readFn, newFn, freeFn, name, ns); });
 }
 
 Velt_Array Call::GetCmplxArray(void* readFn, void* newFn, void* freeFn, void* sizeFn, const char* name,
                                const char* ns) {
     MessageReader* results = m_state->Results();
-    return results != nullptr ? results->ReadCmplxArray(readFn, newFn, freeFn, sizeFn, name, ns) : Velt_Array{};
+    if (results == nullptr) return Velt_Array{};
+    return Guarded<Velt_Array>([&] { return results->ReadCmplxArray(readFn, newFn, freeFn, sizeFn, name, ns); });
 }
 
 Velt_Array Call::GetBasicArray(XSDTYPETag type, const char* name, const char* ns) {
     MessageReader* results = m_state->Results();
-    return results != nullptr ? results->ReadBasicArray(type, name, ns) : Velt_Array{};
+    if (results == nullptr) return Velt_Array{};
+    return Guarded<Velt_Array>([&] { return results->ReadBasicArray(type, name, ns); });
 }
 
-int32_t Call::CheckMessage(const char* name, const char* ns) { return m_state->CheckMessage(name, ns); }
+int32_t Call::CheckMessage(const char* name, const char* ns) {
+    try {
+        return m_state->CheckMessage(name, ns);
+    } catch (const std::bad_alloc&) {
+        m_state->Fail(velt::kOutOfMemory);
+        return 1;
+    }
+}
 
 const char* Call::LastFailureReason() const { return m_state->LastFailureReason().c_str(); }

@@ -1,4 +1,7 @@
 #include "CallState.h"
+#include "Call.h"
+
+#include <new>
 
 #include "EndpointUrl.h"
 #include "OperationReport.h"
@@ -53,7 +56,13 @@ int32_t CallState::SetEndpointURI(const char* uri) {
         m_endpointProblem = uri == nullptr ? "no endpoint URI" : "unusable endpoint URI \"" + ReasonText(uri) + "\"";
         return kFailed;
     }
-    m_endpoint = uri;
+    try {
+        m_endpoint = uri;
+    } catch (const std::bad_alloc&) {
+        m_endpoint.clear();
+        m_endpointProblem = kOutOfMemory;
+        return kFailed;
+    }
     m_endpointProblem.clear();
     return kOk;
 }
@@ -86,7 +95,12 @@ int32_t CallState::SetSOAPAction(const char* value) {
         Fail(value == nullptr ? "no SOAPAction" : "unusable SOAPAction: it holds a control character");
         return kFailed;
     }
-    m_operation.soapAction = value;
+    try {
+        m_operation.soapAction = value;
+    } catch (const std::bad_alloc&) {
+        Fail(kOutOfMemory);
+        return kFailed;
+    }
     return kOk;
 }
 
@@ -98,8 +112,12 @@ void CallState::SetSOAPVersion(SOAP_VERSIONTag version) {
 void CallState::SetOperation(const char* operation, const char* ns) {
     if (!InOperation()) return;
     if (operation == nullptr || *operation == '\0') Fail("no operation name");
-    m_operation.request.operation = TextOrEmpty(operation);
-    m_operation.request.ns = TextOrEmpty(ns);
+    try {
+        m_operation.request.operation = TextOrEmpty(operation);
+        m_operation.request.ns = TextOrEmpty(ns);
+    } catch (const std::bad_alloc&) {
+        Fail(kOutOfMemory);
+    }
 }
 
 void CallState::AddParameter(Parameter parameter) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientPrograms.h"
 #include "ClientRuns.h"
 #include "Program.h"
 #include "ServerProcess.h"
@@ -22,61 +23,31 @@ std::vector<std::string> DefaultTargetEnv() {
     env.insert(env.end(), {"VELT_CONNECT_TIMEOUT=2", "VELT_TIMEOUT=5"});
     return env;
 }
-const std::string kReturnedBlock =
-    "Returned String :\nsome string that is sent encoded to either base64Binary or hexBinary\n";
 
 std::string Header(const std::string& host, const std::string& port) { return ExpectedHeader(kName, host, port); }
 
-// The lines after the header: the fixed lines through `fixed`, and each call's verdict
-// through `verdict`, given what a success prints after "successful\n". The pieces are
-// made in output order.
-template <typename Fixed, typename Verdict>
-std::string ResultLines(Fixed fixed, Verdict verdict) {
-    std::string lines;
-    auto test = [&](const char* operation, const std::string& successBlock = "") {
-        lines += fixed(std::string("invoking ") + operation + "...\n");
-        lines += verdict(successBlock);
-    };
-    test("echoString");
-    test("echoStringArray");
-    lines += verdict("");
-    lines += fixed("Done\n");
-    for (const char* operation : {"echoInteger", "echoIntegerArray", "echoFloat", "echoFloatArray", "echoStruct",
-                                  "echoStructArray", "echoVoid"})
-        test(operation);
-    test("echoBase64", kReturnedBlock);
-    test("echoDate");
-    test("echoHexBinary", kReturnedBlock);
-    test("echoDecimal");
-    test("echoBoolean");
-    return lines;
-}
-
-std::string AsItStands(const std::string& text) { return text; }
-
 std::string EverySuccessful() {
-    return ResultLines(AsItStands, [](const std::string& block) { return "successful\n" + block; });
+    return ResultLines(Client::Core, [](const OutputLine& line) { return line.text; });
 }
 
 std::string EveryFailed() {
-    return ResultLines(AsItStands, [](const std::string&) { return std::string("failed\n"); });
+    return ResultLines(Client::Core, [](const OutputLine&) { return std::string("failed\n"); });
 }
 
-// Whether `out` holds the result lines with any verdict on each call, walking it piece by
-// piece: the fixed lines as they stand, each verdict a success (with its block) or a failure.
+// Whether `out` holds the result lines with any verdict on each call: the fixed lines as
+// they stand, each verdict a success (with what follows it) or a failure.
 bool HasAnyVerdicts(const std::string& out) {
     size_t at = 0;
-    bool matches = true;
     auto take = [&](const std::string& piece) {
-        matches = matches && out.compare(at, piece.size(), piece) == 0;
-        if (matches) at += piece.size();
-        return piece;
+        if (out.compare(at, piece.size(), piece) != 0) return false;
+        at += piece.size();
+        return true;
     };
-    ResultLines(take, [&](const std::string& block) {
-        std::string success = "successful\n" + block;
-        return take(out.compare(at, success.size(), success) == 0 ? success : "failed\n");
-    });
-    return matches && at == out.size();
+    for (const OutputLine& line : ProgramOf(Client::Core).lines) {
+        bool taken = line.soapAction.empty() ? take(line.text) : take(line.text) || take("failed\n");
+        if (!taken) return false;
+    }
+    return at == out.size();
 }
 
 ProgramResult RunEchocore(const std::vector<std::string>& arguments,
@@ -101,6 +72,7 @@ TEST(EchocoreProgram, EveryCallSucceedsAgainstTheReferenceServer) {
 }
 
 TEST(EchocoreProgram, EveryCallSucceedsAgainstThePhpPeer) {
+    VELT_SKIP_WITHOUT_PHP();
     auto server = ServerProcess::StartPhpPeer();
     ASSERT_TRUE(server);
     ProgramResult result = RunEchocore({server->host(), server->port()});

@@ -71,8 +71,7 @@ public:
     std::string record;
 
 #define VELT_RECORDING_OVERRIDE(Result, Name, Adapter, Params, Args) \
-    Result Name Params override { return Record<Result>(#Name VELT_AFTER_NAME Args); }
-#define VELT_AFTER_NAME(...) __VA_OPT__(, ) __VA_ARGS__
+    Result Name Params override { return Record<Result>(#Name VELT_PP_LEADING_COMMA Args); }
     VELT_CALL_OPERATIONS(VELT_RECORDING_OVERRIDE)
 #undef VELT_RECORDING_OVERRIDE
 

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "ClientPrograms.h"
 #include "ClientRuns.h"
 #include "Program.h"
 #include "ServerProcess.h"
 
 namespace {
-
-const std::array<const char*, 4> kOperations{"echoNestedArray", "echoNestedStruct", "echoSimpleTypesAsStruct",
-                                             "echoStructAsSimpleTypes"};
 
 // The driver keeps its test data and results until it exits; lsan.supp names exactly those.
 const std::vector<std::string> kEnvironment = ClientSanitizerSettings(ECHOFLAT_LSAN_SUPPRESSIONS);
@@ -20,11 +18,9 @@ const std::vector<std::string> kEnvironment = ClientSanitizerSettings(ECHOFLAT_L
 
 std::string Expected(const std::string& program, const std::string& host, const std::string& port,
                      const std::array<const char*, 4>& results) {
-    std::string text = ExpectedHeader(program, host, port);
-    for (std::size_t i = 0; i < kOperations.size(); ++i) {
-        text += std::string("invoking ") + kOperations[i] + "...\n" + results[i] + "\n";
-    }
-    return text;
+    std::size_t next = 0;
+    return ExpectedHeader(program, host, port) +
+           ResultLines(Client::Flat, [&](const OutputLine&) { return std::string(results.at(next++)) + "\n"; });
 }
 
 const std::array<const char*, 4> kAllSuccessful{"successful", "successful", "successful", "successful"};
@@ -52,6 +48,7 @@ TEST(EchoflatProgram, PassesEveryTestAgainstTheReferenceServer) {
 }
 
 TEST(EchoflatProgram, PassesEveryTestAgainstPhpSoapServer) {
+    VELT_SKIP_WITHOUT_PHP();
     auto server = ServerProcess::StartPhpPeer();
     ASSERT_NE(server, nullptr);
     ExpectRun(RunEchoflat({server->host(), server->port()}),
@@ -79,7 +76,7 @@ TEST(EchoflatProgram, UsesTheDefaultsUnlessGivenExactlyTwoArguments) {
         ASSERT_EQ(run.out.substr(0, header.size()), header);
         std::array<const char*, 4> results = kAllFailed;
         std::size_t at = header.size();
-        for (std::size_t i = 0; i < kOperations.size(); ++i) {
+        for (std::size_t i = 0; i < results.size(); ++i) {
             at = run.out.find('\n', at) + 1;  // past the "invoking" line, checked below
             if (run.out.compare(at, 11, "successful\n") == 0) results[i] = "successful";
             at = run.out.find('\n', at) + 1;

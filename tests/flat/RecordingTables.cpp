@@ -84,12 +84,11 @@ R ReaderResult(int position) {
     if constexpr (!std::is_void_v<R>) return R{};
 }
 
-#define AFTER_INSTANCE(...) __VA_OPT__(, ) __VA_ARGS__
 #define POSITION(Table, Name) static_cast<int>(offsetof(Table, Name) / sizeof(void*))
 
 #define RECORDING_CALL_ENTRY(Result, Name, Adapter, Params, Args)                       \
     Result Record##Name VELT_WITH_INSTANCE Params {                                     \
-        Record(POSITION(CallFunctions, Name), instance, &g_callInstance AFTER_INSTANCE Args); \
+        Record(POSITION(CallFunctions, Name), instance, &g_callInstance VELT_PP_LEADING_COMMA Args); \
         return CallResult<Result>(POSITION(CallFunctions, Name));                       \
     }
 VELT_CALL_OPERATIONS(RECORDING_CALL_ENTRY)
@@ -97,7 +96,7 @@ VELT_CALL_OPERATIONS(RECORDING_CALL_ENTRY)
 
 #define RECORDING_WRITER_ENTRY(Result, Name, Params, Args)                                   \
     Result Record##Name VELT_WITH_INSTANCE Params {                                          \
-        Record(POSITION(WriterFunctions, Name), instance, &g_writerInstance AFTER_INSTANCE Args); \
+        Record(POSITION(WriterFunctions, Name), instance, &g_writerInstance VELT_PP_LEADING_COMMA Args); \
         return WriterResult<Result>(POSITION(WriterFunctions, Name));                        \
     }
 VELT_WRITER_OPERATIONS_BEFORE_TEXT(RECORDING_WRITER_ENTRY)
@@ -110,7 +109,7 @@ void RecordWriteText(void* instance, const char* piece, ...) {
 
 #define RECORDING_READER_ENTRY(Result, Name, Params, Args)                                   \
     Result Record##Name VELT_WITH_INSTANCE Params {                                          \
-        Record(POSITION(ReaderFunctions, Name), instance, &g_readerInstance AFTER_INSTANCE Args); \
+        Record(POSITION(ReaderFunctions, Name), instance, &g_readerInstance VELT_PP_LEADING_COMMA Args); \
         return ReaderResult<Result>(POSITION(ReaderFunctions, Name));                        \
     }
 VELT_READER_OPERATIONS(RECORDING_READER_ENTRY)

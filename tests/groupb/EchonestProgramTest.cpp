@@ -26,6 +26,7 @@ TEST(EchonestProgram, EveryTestSucceedsAgainstTheReferenceServer) {
 }
 
 TEST(EchonestProgram, EveryTestSucceedsAgainstThePhpPeer) {
+    VELT_SKIP_WITHOUT_PHP();
     auto server = ServerProcess::StartPhpPeer();
     ASSERT_TRUE(server);
     ProgramResult result = RunEchonest({server->host(), server->port()});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClientPrograms.h"
 #include "ClientRuns.h"
 
 namespace echonest {
@@ -9,11 +10,8 @@ namespace echonest {
 std::string Header(const std::string& host, const std::string& port) { return ExpectedHeader("echonest", host, port); }
 
 std::string ResultLines(const std::vector<std::string>& verdicts) {
-    std::string lines;
-    for (size_t i = 0; i < std::size(kOperations); ++i) {
-        lines += std::string("invoking ") + kOperations[i] + "...\n" + verdicts.at(i);
-    }
-    return lines;
+    size_t next = 0;
+    return ::ResultLines(Client::Nest, [&](const OutputLine&) { return verdicts.at(next++); });
 }
 
 ProgramResult RunEchonest(const std::vector<std::string>& arguments, std::vector<std::string> env) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EchonestRun.h"
+#include "Envelopes.h"
 #include "ScriptedServer.h"
 
 namespace {
@@ -16,9 +17,7 @@ using velt::test::ScriptedServer;
 
 // The reply's children of echoStructAsSimpleTypesResponse.
 std::string Response(const std::string& members) {
-    return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
-           "<ns1:echoStructAsSimpleTypesResponse xmlns:ns1=\"http://soapinterop.org/\">" +
-           members + "</ns1:echoStructAsSimpleTypesResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    return velt::test::ResponseEnvelope("echoStructAsSimpleTypesResponse", members);
 }
 
 std::string Members(const std::string& text, const std::string& integer, const std::string& real) {

@@ -13,10 +13,13 @@ for program in echocore echonest echoflat velt-echo-server; do
 done
 pc=$(find "$prefix" -name veltclient.pc)
 flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --define-prefix --cflags --libs veltclient)
-# shellcheck disable=SC2086
-c++ -std=c++17 -Wall -Wextra -Werror -o "$prefix/own_client" "$source/own_client.cpp" $flags
-out=$(LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name 'libveltclient.so' | head -n 1)") "$prefix/own_client")
-[ "$out" = ok ] || { echo "own client printed: $out"; exit 1; }
+# The installed headers are plain C++17 for both compilers.
+for compiler in g++ clang++; do
+  # shellcheck disable=SC2086
+  "$compiler" -std=c++17 -pedantic-errors -Wall -Wextra -Werror -o "$prefix/own_client" "$source/own_client.cpp" $flags
+  out=$(LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name 'libveltclient.so' | head -n 1)") "$prefix/own_client")
+  [ "$out" = ok ] || { echo "own client built with $compiler printed: $out"; exit 1; }
+done
 
 cmake -S "$source/cmake_client" -B "$prefix/cmake_client" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$prefix/cmake_client" >/dev/null

@@ -15,18 +15,14 @@
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
 
+#include "Envelopes.h"
 #include "FlatBinding.h"
 #include "Reply.h"
 
 namespace velt {
 namespace {
 
-std::string Envelope(const std::string& body) {
-    return "<SOAP-ENV:Envelope xmlns:SOAP-ENV='http://schemas.xmlsoap.org/soap/envelope/'"
-           " xmlns:SOAP-ENC='http://schemas.xmlsoap.org/soap/encoding/'"
-           " xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><SOAP-ENV:Body>" +
-           body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
+using test::Envelope;
 
 std::string Response(const std::string& results) {
     return Envelope("<m:r xmlns:m='http://soapinterop.org/'>" + results + "</m:r>");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Envelopes.h"
 #include "FlatBinding.h"
 #include "Reply.h"
 
@@ -16,17 +17,13 @@ const char* const kOps = "http://soapinterop.org/";
 const char* const kTypes = "http://soapinterop.org/xsd";
 
 std::string Envelope(const std::string& body, const std::string& bodyAttributes = "") {
-    return "<?xml version='1.0' encoding='UTF-8'?>"
-           "<SOAP-ENV:Envelope xmlns:SOAP-ENV='http://schemas.xmlsoap.org/soap/envelope/'"
-           " xmlns:SOAP-ENC='http://schemas.xmlsoap.org/soap/encoding/'"
-           " xmlns:xsd='http://www.w3.org/2001/XMLSchema' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
-           " xmlns:ns2='http://soapinterop.org/xsd'>"
-           "<SOAP-ENV:Body" + bodyAttributes + ">" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    test::EnvelopeParts parts = test::WithProlog("<?xml version='1.0' encoding='UTF-8'?>");
+    parts.bodyAttributes = bodyAttributes;
+    return test::Envelope(body, parts);
 }
 
 std::string Response(const std::string& results, const char* name = "echoResponse") {
-    return Envelope(std::string("<ns1:") + name + " xmlns:ns1='http://soapinterop.org/'>" + results + "</ns1:" + name +
-                    ">");
+    return Envelope(test::Wrapped(name, results));
 }
 
 std::unique_ptr<Reply> Parse(PROVIDERTYPE style, const std::string& text) {

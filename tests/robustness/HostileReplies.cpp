@@ -5,13 +5,15 @@
 #include <sstream>
 #include <utility>
 
+#include "Envelopes.h"
+
 using velt::test::ScriptedReply;
 
 namespace {
 
-const char kEnvelopeNs[] = "http://schemas.xmlsoap.org/soap/envelope/";
-const char kSoap12EnvelopeNs[] = "http://www.w3.org/2003/05/soap-envelope";
-const char kOperationsNs[] = "http://soapinterop.org/";
+using velt::test::kSoap12EnvelopeNs;
+constexpr const char* kEnvelopeNs = velt::test::kSoapEnvelopeNs;
+constexpr const char* kOperationsNs = velt::test::kInteropOperationsNs;
 
 std::string Filled(const std::string& pattern, const std::string& value) {
     const size_t at = pattern.find("{}");
@@ -19,12 +21,9 @@ std::string Filled(const std::string& pattern, const std::string& value) {
 }
 
 std::string Envelope(const std::string& body, const std::string& prolog = "", const char* envelopeNs = kEnvelopeNs) {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + prolog +
-           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + envelopeNs +
-           "\" xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
-           " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-           " xmlns:ns2=\"http://soapinterop.org/xsd\"><SOAP-ENV:Body>" +
-           body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    velt::test::EnvelopeParts parts = velt::test::WithProlog("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + prolog);
+    parts.envelopeNs = envelopeNs;
+    return velt::test::Envelope(body, parts);
 }
 
 // The response wrapper holding `results`, then `extra`.

@@ -31,9 +31,7 @@ class HttpConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_environment.BypassProxies();
-        for (const char* name : {"VELT_CONNECT_TIMEOUT", "VELT_TIMEOUT", "VELT_MAX_REPLY", "VELT_TRACE"}) {
-            m_environment.Unset(name);
-        }
+        m_environment.UseRuntimeDefaults();
         ASSERT_TRUE(m_server.Start());
         m_server.SetFallback(ScriptedReply::Xml(kEnvelope));
     }

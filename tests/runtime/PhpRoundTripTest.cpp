@@ -24,15 +24,16 @@ constexpr const char* kTypes = "http://soapinterop.org/xsd";
 
 class PhpRoundTripTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_peer = ServerProcess::StartPhpPeer(); }
+    static void SetUpTestSuite() {
+        if (ServerProcess::PhpAvailable()) s_peer = ServerProcess::StartPhpPeer();
+    }
     static void TearDownTestSuite() { s_peer.reset(); }
 
     void SetUp() override {
+        VELT_SKIP_WITHOUT_PHP();
         ASSERT_NE(s_peer, nullptr) << "PHP's built-in server with the soap extension did not start";
         m_environment.BypassProxies();
-        for (const char* name : {"VELT_CONNECT_TIMEOUT", "VELT_TIMEOUT", "VELT_MAX_REPLY", "VELT_TRACE"}) {
-            m_environment.Unset(name);
-        }
+        m_environment.UseRuntimeDefaults();
     }
 
     // One whole operation of `service` ("baseDL", "groupBDL" or "cgroupB"): `add` adds the

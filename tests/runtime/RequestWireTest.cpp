@@ -33,7 +33,7 @@ protected:
 
     static std::string Expected(PROVIDERTYPE style, const std::string& parameters) {
         return Envelope("<ns1:echoValue xmlns:ns1=\"http://soapinterop.org/\">" + parameters + "</ns1:echoValue>",
-                        style == PROVIDER_FLAT_ENCODED ? kEncodedStyle : "");
+                        WithEnvelopeAttributes(style == PROVIDER_FLAT_ENCODED ? kEncodedStyle : ""));
     }
 };
 

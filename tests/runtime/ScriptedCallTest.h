@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Call.h"
+#include "Envelopes.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
 
@@ -15,32 +16,18 @@ namespace velt::test {
 inline constexpr const char* kOperationsNs = "http://soapinterop.org/";
 inline constexpr const char* kTypesNs = "http://soapinterop.org/xsd";
 
-// A SOAP 1.1 envelope whose Body holds `content`; `attributes` go on the Envelope.
-inline std::string Envelope(const std::string& content, const std::string& attributes = "") {
-    return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-           " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"" +
-           attributes + "><SOAP-ENV:Body>" + content + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
 // The reply envelope of `operation` whose response wrapper holds `results`.
 inline std::string Response(const std::string& operation, const std::string& results) {
-    return Envelope("<ns1:" + operation + "Response xmlns:ns1=\"http://soapinterop.org/\">" + results + "</ns1:" +
-                    operation + "Response>");
+    return ResponseEnvelope(operation + "Response", results);
 }
 
-inline std::string Fault() {
-    return Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
-                    "<faultstring>scripted fault</faultstring></SOAP-ENV:Fault>");
-}
+inline std::string Fault() { return FaultEnvelope(); }
 
 class ScriptedCallTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_environment.BypassProxies();
-        for (const char* name : {"VELT_CONNECT_TIMEOUT", "VELT_TIMEOUT", "VELT_MAX_REPLY", "VELT_TRACE"}) {
-            m_environment.Unset(name);
-        }
+        m_environment.UseRuntimeDefaults();
         ASSERT_TRUE(m_server.Start());
         m_server.SetFallback(ScriptedReply::Xml(Response("echoString", "<echoStringReturn>echo</echoStringReturn>")));
         ASSERT_EQ(m_call.SetProtocol(PROTOCOL_HTTP), 0);

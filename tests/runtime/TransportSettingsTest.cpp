@@ -9,9 +9,7 @@ namespace {
 
 TEST(TransportSettings, DefaultsWithoutVariables) {
     ScopedEnvironment environment;
-    for (const char* name : {"VELT_CONNECT_TIMEOUT", "VELT_TIMEOUT", "VELT_MAX_REPLY", "VELT_TRACE"}) {
-        environment.Unset(name);
-    }
+    environment.UseRuntimeDefaults();
     const TransportSettings settings = TransportSettings::FromEnvironment();
     EXPECT_EQ(settings.connectTimeoutMs, 10'000);
     EXPECT_EQ(settings.timeoutMs, 60'000);

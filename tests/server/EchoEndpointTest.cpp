@@ -4,6 +4,7 @@
 #include "EchoEndpoint.h"
 #include "EchoServices.h"
 #include "SchemaValidator.h"
+#include "Envelopes.h"
 #include "XmlEquivalent.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +15,23 @@
 namespace velt::server {
 namespace {
 
-const std::string kEnvelopeStart =
-    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-    " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
-    " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-    " xmlns:ns1=\"http://soapinterop.org/\" xmlns:ns2=\"http://soapinterop.org/xsd\"><SOAP-ENV:Body>";
-const std::string kEnvelopeEnd = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 const std::string kEncoded = " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"";
 
+const std::string kOperationsDeclaration = " xmlns:ns1=\"http://soapinterop.org/\"";
+
+// Bodies name the operations namespace ns1 without declaring it.
 std::string Envelope(const std::string& body) {
-    return kEnvelopeStart + body + kEnvelopeEnd;
+    return test::Envelope(body, test::WithEnvelopeAttributes(kOperationsDeclaration));
 }
 
 std::string EncodedEnvelope(const std::string& body) {
-    std::string envelope = Envelope(body);
-    return envelope.insert(envelope.find("><SOAP-ENV:Body>"), kEncoded);
+    return test::Envelope(body, test::WithEnvelopeAttributes(kOperationsDeclaration + kEncoded));
+}
+
+std::string EnvelopeWithHeader(const std::string& header, const std::string& body) {
+    test::EnvelopeParts parts = test::WithEnvelopeAttributes(kOperationsDeclaration);
+    parts.header = header;
+    return test::Envelope(body, parts);
 }
 
 std::string Typed(const std::string& name, const std::string& type, const std::string& value) {
@@ -195,8 +198,7 @@ TEST_F(EchoEndpointTest, RequestsOutsideTheDescriptionGetAFault) {
          "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body/></e:Envelope>", "SOAP 1.1"},
         {"empty Body", "baseDL", "\"baseDL#echoVoid\"", Envelope(""), "no operation element"},
         {"header to understand", "baseDL", "\"baseDL#echoVoid\"",
-         kEnvelopeStart.substr(0, kEnvelopeStart.size() - 15) +
-             "<SOAP-ENV:Header><h SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header><SOAP-ENV:Body><ns1:echoVoid/>" + kEnvelopeEnd,
+         EnvelopeWithHeader("<SOAP-ENV:Header><h SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>", "<ns1:echoVoid/>"),
          "not understood"},
         {"wrong content type", "baseDL", "\"baseDL#echoVoid\"", Envelope("<ns1:echoVoid/>"), "Content-Type",
          "application/soap+xml"},

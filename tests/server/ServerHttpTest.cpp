@@ -40,6 +40,7 @@ ProgramResult RunRoundTrip(const ServerProcess& server) {
 }
 
 TEST(ServerHttp, PhpSoapClientGetsEveryOperationEchoed) {
+    VELT_SKIP_WITHOUT_PHP();
     auto server = ServerProcess::StartReferenceServer();
     ASSERT_TRUE(server);
     const ProgramResult result = RunRoundTrip(*server);
@@ -49,6 +50,7 @@ TEST(ServerHttp, PhpSoapClientGetsEveryOperationEchoed) {
 
 // The same client against the PHP peer shows that the WSDL files and the peer agree.
 TEST(ServerHttp, PhpPeerEchoesEveryOperationToo) {
+    VELT_SKIP_WITHOUT_PHP();
     auto peer = ServerProcess::StartPhpPeer();
     ASSERT_TRUE(peer);
     const ProgramResult result = RunRoundTrip(*peer);

@@ -104,6 +104,8 @@ std::unique_ptr<ServerProcess> ServerProcess::StartReferenceServer(const std::ve
     return std::unique_ptr<ServerProcess>(new ServerProcess(pid, port));
 }
 
+bool ServerProcess::PhpAvailable() { return VELT_HAVE_PHP; }
+
 std::unique_ptr<ServerProcess> ServerProcess::StartPhpPeer() {
     // The port is free when chosen but may be taken before PHP binds it: then PHP exits at
     // once, and another port is tried.

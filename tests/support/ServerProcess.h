@@ -20,6 +20,8 @@ public:
                                                                Rules rules = Rules::Strict);
     // PHP's built-in web server running the project's SoapServer peer on a free port.
     static std::unique_ptr<ServerProcess> StartPhpPeer();
+    // Whether PHP with its soap extension was there when the build was configured.
+    static bool PhpAvailable();
 
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -36,6 +38,10 @@ private:
     std::string m_host;
     std::string m_port;
 };
+
+// Skips the running test, with a message, when PHP is not there.
+#define VELT_SKIP_WITHOUT_PHP() \
+    if (!ServerProcess::PhpAvailable()) GTEST_SKIP() << "PHP with its soap extension was not found at configure time"
 
 // A loopback port on which nothing listens (it was free a moment ago).
 std::string UnusedLoopbackPort();

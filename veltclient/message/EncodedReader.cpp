@@ -133,7 +133,7 @@ bool EncodedReader::Items(const char* name, const char* ns, bool, std::vector<ui
 }
 
 int32_t EncodedReader::ReadRecord(void* readFn, void* record, uint32_t element) {
-    EncodedReader reader(Context(), element, BlockAllocation::Malloc, false);
+    EncodedReader reader(Context(), element, BlockAllocation::Malloc, AttributesOf::Element);
     FlatReader flat{static_cast<MessageReader*>(&reader), &FlatReaderFunctions()};
     return reinterpret_cast<ReadCallback>(readFn)(record, &flat);
 }

@@ -49,7 +49,7 @@ bool LiteralReader::Items(const char* name, const char* ns, bool simpleItems, st
 }
 
 int32_t LiteralReader::ReadRecord(void* readFn, void* record, uint32_t element) {
-    LiteralReader reader(Context(), element, BlockAllocation::NewArray, false);
+    LiteralReader reader(Context(), element, BlockAllocation::NewArray, AttributesOf::Element);
     return reinterpret_cast<ReadCallback>(readFn)(record, static_cast<MessageReader*>(&reader));
 }
 

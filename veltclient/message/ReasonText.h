@@ -8,6 +8,9 @@
 
 namespace velt {
 
+// Short enough to need no allocation when it becomes a reason.
+inline constexpr char kOutOfMemory[] = "out of memory";
+
 // `text` as one line of valid UTF-8: white space runs become one space, other control
 // characters and invalid bytes U+FFFD, and past `limit` characters it is cut, "..." marking
 // the cut.

@@ -55,9 +55,11 @@ SoapReply::SoapReply(PROVIDERTYPE style, const char* data, size_t size, Deadline
     FindWrapper(style);
     m_context.emplace(m_tree, m_body, size);
     if (style == PROVIDER_FLAT_ENCODED)
-        m_results = std::make_unique<EncodedReader>(*m_context, m_wrapper, BlockAllocation::Malloc, true);
+        m_results =
+            std::make_unique<EncodedReader>(*m_context, m_wrapper, BlockAllocation::Malloc, AttributesOf::LastRead);
     else
-        m_results = std::make_unique<LiteralReader>(*m_context, m_wrapper, BlockAllocation::Malloc, true);
+        m_results =
+            std::make_unique<LiteralReader>(*m_context, m_wrapper, BlockAllocation::Malloc, AttributesOf::LastRead);
 }
 
 // An Envelope in the SOAP 1.1 namespace with exactly one Body.

@@ -1,5 +1,7 @@
 #include "TreeReader.h"
 
+#include <new>
+
 #include <cstring>
 #include <limits>
 
@@ -164,17 +166,30 @@ Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const c
     return {block, static_cast<int32_t>(items.size())};
 }
 
+// Memory running out while a record is read fails the record; the caller releases it.
 bool TreeReader::FillRecord(void* readFn, void* record, uint32_t element) {
-    if (!readFn) {
-        Fail("record " + NameOf(element) + " asked for without a read callback");
-        return false;
-    }
-    if (!m_context.EnterRecord(element)) {
-        Fail("record " + NameOf(element) + " is part of a reference cycle, nested too deep or read too often");
+    try {
+        if (!readFn) {
+            Fail("record " + NameOf(element) + " asked for without a read callback");
+            return false;
+        }
+        if (!m_context.EnterRecord(element)) {
+            Fail("record " + NameOf(element) + " is part of a reference cycle, nested too deep or read too often");
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        Fail(kOutOfMemory);
         return false;
     }
     uint64_t errorsBefore = m_context.Errors();
-    int32_t status = ReadRecord(readFn, record, element);
+    int32_t status;
+    try {
+        status = ReadRecord(readFn, record, element);
+    } catch (const std::bad_alloc&) {
+        m_context.LeaveRecord();
+        Fail(kOutOfMemory);
+        return false;
+    }
     m_context.LeaveRecord();
     if (status != 0 && m_context.Errors() == errorsBefore)
         Fail("the read callback of record " + NameOf(element) + " reported failure");

@@ -12,15 +12,20 @@
 
 namespace velt {
 
+// Which element the attribute readers look at.
+enum class AttributesOf {
+    Element,   // the element the reader reads the children of
+    LastRead,  // the element read last (until then the reader's element)
+};
+
 class TreeReader : public MessageReader {
 public:
     // Reads the children of `element` (kNone: a reader whose every read fails). Basic array
-    // blocks are allocated as `blocks` says. With `attributesOfLastRead` the attribute
-    // readers look at the element read last (until then at `element`), else at `element`.
-    TreeReader(ReadContext& context, uint32_t element, BlockAllocation blocks, bool attributesOfLastRead)
+    // blocks are allocated as `blocks` says; `attributes` tells where the attribute readers look.
+    TreeReader(ReadContext& context, uint32_t element, BlockAllocation blocks, AttributesOf attributes)
         : m_context(context), m_element(element),
           m_next(element == XmlTree::kNone ? XmlTree::kNone : context.Tree().FirstChild(element)),
-          m_attributeElement(element), m_blocks(blocks), m_attributesOfLastRead(attributesOfLastRead) {}
+          m_attributeElement(element), m_blocks(blocks), m_attributes(attributes) {}
     virtual ~TreeReader() = default;
 
     Velt_Array ReadCmplxArray(void* readFn, void* newFn, void* freeFn, void* sizeFn, const char* name,
@@ -71,7 +76,7 @@ protected:
     bool Look(size_t steps);
     // Where Find has found something, for the attribute readers.
     void NoteRead(uint32_t element) {
-        if (m_attributesOfLastRead) m_attributeElement = element;
+        if (m_attributes == AttributesOf::LastRead) m_attributeElement = element;
     }
     // The child a read by position takes next; MovePast moves it on beyond `child`.
     uint32_t Next() const { return m_next; }
@@ -94,7 +99,7 @@ private:
     uint32_t m_next;
     uint32_t m_attributeElement;
     BlockAllocation m_blocks;
-    bool m_attributesOfLastRead;
+    AttributesOf m_attributes;
 };
 
 }  // namespace velt

@@ -79,6 +79,12 @@ std::string ExpectedOutput(Client client, const std::string& port, const std::st
     return out;
 }
 
+std::string ResultLines(Client client, const std::function<std::string(const OutputLine&)>& verdict) {
+    std::string out;
+    for (const OutputLine& line : ProgramOf(client).lines) out += line.soapAction.empty() ? line.text : verdict(line);
+    return out;
+}
+
 std::vector<std::string> SanitizerEnvironment(Client client) {
     return ClientSanitizerSettings(ProgramOf(client).lsanSuppressions);
 }

@@ -1,6 +1,8 @@
 // Sets environment variables for one test and puts the old values back afterwards.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -32,6 +34,17 @@ public:
     void Unset(const std::string& name) {
         Save(name);
         ::unsetenv(name.c_str());
+    }
+
+    // Unsets every VELT_* setting, so that the runtime runs on its defaults whatever the
+    // tester's shell has set.
+    void UseRuntimeDefaults() {
+        std::vector<std::string> names;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string setting = *entry;
+            if (setting.rfind("VELT_", 0) == 0) names.push_back(setting.substr(0, setting.find('=')));
+        }
+        for (const std::string& name : names) Unset(name);
     }
 
     // Loopback traffic must not go through a proxy the tester's shell may have set.

@@ -1,7 +1,9 @@
 // The three clients as a tester runs them: where each program is, which endpoint it calls,
-// and what it prints when every call is answered soundly.
+// and what it prints when every call is answered soundly. Every test of a client's
+// console output takes the output from here.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +33,10 @@ void PrintTo(Client client, std::ostream* out);
 // The whole standard output of `client` run as "<path> 127.0.0.1 <port>": every call
 // successful, except those with `failedAction` (none when empty).
 std::string ExpectedOutput(Client client, const std::string& port, const std::string& failedAction = "");
+
+// What `client` prints after the two header lines, each verdict as `verdict` gives it for
+// its line.
+std::string ResultLines(Client client, const std::function<std::string(const OutputLine&)>& verdict);
 
 // Environment entries every test run passes, for sanitizer builds (ignored otherwise): the
 // client's LeakSanitizer suppressions, and the one-definition check told about the call
