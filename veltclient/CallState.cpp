@@ -74,8 +74,12 @@ int32_t CallState::Initialize(PROVIDERTYPE provider) {
     m_operation.request.style = provider;
     // Nothing more of this operation will come: it is told at once.
     if (m_endpoint.empty() || (provider != PROVIDER_OBJECT_LITERAL && provider != PROVIDER_FLAT_ENCODED)) {
-        Fail(m_endpoint.empty() ? (m_endpointProblem.empty() ? "no endpoint URI was set" : m_endpointProblem)
-                                : "unknown provider " + std::to_string(static_cast<int>(provider)));
+        try {
+            Fail(m_endpoint.empty() ? (m_endpointProblem.empty() ? "no endpoint URI was set" : m_endpointProblem)
+                                    : "unknown provider " + std::to_string(static_cast<int>(provider)));
+        } catch (const std::bad_alloc&) {
+            Fail(kOutOfMemory);
+        }
         Finish();
         return kFailed;
     }
@@ -202,6 +206,16 @@ const std::string& CallState::LastFailureReason() const {
 
 void CallState::Finish() {
     if (!InOperation()) return;
+    try {
+        TellOutcome();
+    } catch (const std::bad_alloc&) {
+        // Memory ran out while the outcome was put into words: it goes untold, the
+        // operation still ends.
+        m_operation.initialized = false;
+    }
+}
+
+void CallState::TellOutcome() {
     NoteReplyProblems();
     if (!m_operation.failed && !m_operation.invoked) Fail("never invoked");
     if (!m_operation.failed && m_reply && m_reply->Results().ReadStatus() != 0) Fail("a result could not be read");

@@ -76,6 +76,7 @@ private:
     int32_t Failed(std::string reason);
     // Tells how the operation in progress ended (trace verdict, report line) and keeps its reason.
     void Finish();
+    void TellOutcome();
     // What went wrong since the operation was invoked: in CheckMessage or in a read.
     void NoteReplyProblems();
 

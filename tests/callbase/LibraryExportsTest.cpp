@@ -39,6 +39,7 @@ std::set<std::string> Interface() {
         "Call::Call",
         "Call::~Call",
         "Call::operator=",
+        "Call::LastFailureReason",
         "CallBase::CallBase",
         "CallBase::operator=",
         "CallBase::s_Initialize",
