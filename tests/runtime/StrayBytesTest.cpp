@@ -2,8 +2,10 @@
 // for the reply to a later request.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -34,17 +36,41 @@ protected:
     }
     void TearDown() override { m_server.Stop(); }
 
-    // Posts "call N" for N = 1..calls and expects each reply to echo its own request.
-    void ExpectEachReplyIsItsOwn(int calls, milliseconds pause) {
+    // A reply stream that, once the reply is out, sends `stray` after `delay`, and counts
+    // it in m_straysWritten when the server has written it.
+    std::function<std::string()> StrayAfterReply(std::string stray, milliseconds delay) {
+        auto step = std::make_shared<int>(0);
+        return [this, step, stray, delay] {
+            switch ((*step)++) {
+            case 0:
+                std::this_thread::sleep_for(delay);
+                return stray;
+            case 1:
+                ++m_straysWritten;
+                return std::string();
+            default:
+                return std::string();
+            }
+        };
+    }
+
+    // Posts "call N" for N = 1..calls and expects each reply to echo its own request. With
+    // `strays`, each next request waits until the stray bytes of the last reply are written,
+    // so that they are on the connection before it is reused.
+    void ExpectEachReplyIsItsOwn(int calls, bool strays) {
         for (int n = 1; n <= calls; ++n) {
             const std::string body = "call " + std::to_string(n);
+            const int straysBefore = m_straysWritten;
             HttpReply reply;
             ASSERT_TRUE(m_connection.Post(m_server.Url("/velt/baseDL"), "a#b", body, reply)) << body;
             EXPECT_EQ(reply.status, 200) << body;
             EXPECT_EQ(reply.body, body);
-            std::this_thread::sleep_for(pause);
+            for (int waited = 0; strays && m_straysWritten == straysBefore && waited < 10000; waited += 5)
+                std::this_thread::sleep_for(milliseconds(5));
         }
     }
+
+    std::atomic<int> m_straysWritten{0};
 
     ScopedEnvironment m_environment;
     ScriptedServer m_server;
@@ -52,46 +78,33 @@ protected:
 };
 
 TEST_F(StrayBytesTest, AnUnrequestedResponseAfterAReplyIsNotTheNextReply) {
-    m_server.SetHandler([](const RecordedRequest& request) {
+    m_server.SetHandler([this](const RecordedRequest& request) {
         ScriptedReply reply = ScriptedReply::Xml(request.body);
-        // Once, 20 ms after the reply, a whole response that nobody asked for.
-        auto sent = std::make_shared<bool>(false);
-        reply.stream = [sent] {
-            if (*sent) return std::string();
-            *sent = true;
-            std::this_thread::sleep_for(milliseconds(20));
-            return ScriptedReply::Xml("stray").Wire();
-        };
+        // 20 ms after the reply, a whole response that nobody asked for.
+        reply.stream = StrayAfterReply(ScriptedReply::Xml("stray").Wire(), milliseconds(20));
         return reply;
     });
-    // The pause lets the stray bytes arrive before the next request goes out.
-    ExpectEachReplyIsItsOwn(4, milliseconds(150));
+    ExpectEachReplyIsItsOwn(4, true);
 }
 
 TEST_F(StrayBytesTest, AStrayLineEndAfterEachReplyBreaksNoCall) {
-    m_server.SetHandler([](const RecordedRequest& request) {
+    m_server.SetHandler([this](const RecordedRequest& request) {
         ScriptedReply reply = ScriptedReply::Xml(request.body);
         // Sent on its own, after the reply, so that it is not read together with it.
-        auto sent = std::make_shared<bool>(false);
-        reply.stream = [sent] {
-            if (*sent) return std::string();
-            *sent = true;
-            std::this_thread::sleep_for(milliseconds(5));
-            return std::string("\r\n");
-        };
+        reply.stream = StrayAfterReply("\r\n", milliseconds(5));
         return reply;
     });
-    ExpectEachReplyIsItsOwn(2, milliseconds(50));
+    ExpectEachReplyIsItsOwn(2, true);
     // Each dirty connection is closed as its replacement opens, not left behind.
     const size_t before = OpenDescriptors();
-    ExpectEachReplyIsItsOwn(8, milliseconds(50));
+    ExpectEachReplyIsItsOwn(8, true);
     EXPECT_LE(OpenDescriptors(), before + 1);
     EXPECT_EQ(m_server.ConnectionCount(), 10);
 }
 
 TEST_F(StrayBytesTest, AQuietConnectionIsStillReused) {
     m_server.SetHandler([](const RecordedRequest& request) { return ScriptedReply::Xml(request.body); });
-    ExpectEachReplyIsItsOwn(5, milliseconds(10));
+    ExpectEachReplyIsItsOwn(5, false);
     EXPECT_EQ(m_server.ConnectionCount(), 1);
 }
 

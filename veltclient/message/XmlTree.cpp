@@ -1,5 +1,6 @@
 #include "XmlTree.h"
 
+#include <new>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -27,6 +28,8 @@ public:
 private:
     static constexpr char kSeparator = '\x01';  // cannot occur in a name or a URI
 
+    template <typename Handle>
+    static void Guarded(void* self, Handle handle);
     static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes);
     static void OnEnd(void* self, const XML_Char* name);
     static void OnCharacters(void* self, const XML_Char* text, int length);
@@ -205,18 +208,31 @@ void XmlTreeBuilder::Refuse(const char* why) {
     XML_StopParser(m_parser, XML_FALSE);
 }
 
+// The handlers are called from C: no exception may cross the parser. Memory running out
+// in one refuses the document.
+template <typename Handle>
+void XmlTreeBuilder::Guarded(void* self, Handle handle) {
+    auto& builder = *static_cast<XmlTreeBuilder*>(self);
+    try {
+        handle(builder);
+    } catch (const std::bad_alloc&) {
+        builder.Refuse("out of memory");
+    }
+}
+
 void XmlTreeBuilder::OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
-    static_cast<XmlTreeBuilder*>(self)->Start(name, attributes);
+    Guarded(self, [&](XmlTreeBuilder& builder) { builder.Start(name, attributes); });
 }
 
 void XmlTreeBuilder::OnEnd(void* self, const XML_Char*) { static_cast<XmlTreeBuilder*>(self)->End(); }
 
 void XmlTreeBuilder::OnCharacters(void* self, const XML_Char* text, int length) {
-    if (length > 0) static_cast<XmlTreeBuilder*>(self)->Characters(text, static_cast<size_t>(length));
+    if (length > 0)
+        Guarded(self, [&](XmlTreeBuilder& builder) { builder.Characters(text, static_cast<size_t>(length)); });
 }
 
 void XmlTreeBuilder::OnNamespaceStart(void* self, const XML_Char* prefix, const XML_Char* uri) {
-    static_cast<XmlTreeBuilder*>(self)->DeclareNamespace(prefix, uri);
+    Guarded(self, [&](XmlTreeBuilder& builder) { builder.DeclareNamespace(prefix, uri); });
 }
 
 // Called after the end of the element that declared it, in the reverse order of declaration.
