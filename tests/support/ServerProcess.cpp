@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -85,7 +86,9 @@ std::string ReadAnnouncedPort(int fd) {
 std::unique_ptr<ServerProcess> ServerProcess::StartReferenceServer(const std::vector<std::string>& extraArgs) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
-    std::vector<std::string> argv{VELT_ECHO_SERVER, "--listen", "127.0.0.1:0"};
+    // VELT_ECHO_SERVER_UNDER_TEST runs the tests against another build of the server.
+    const char* program = std::getenv("VELT_ECHO_SERVER_UNDER_TEST");
+    std::vector<std::string> argv{program && *program ? program : VELT_ECHO_SERVER, "--listen", "127.0.0.1:0"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     pid_t pid = Spawn(argv, out[1]);
     close(out[1]);

@@ -22,6 +22,7 @@ public:
 
     const std::string& host() const { return m_host; }
     const std::string& port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
 
 private:
     ServerProcess(pid_t pid, std::string port) : m_pid(pid), m_host("127.0.0.1"), m_port(std::move(port)) {}
