@@ -48,6 +48,7 @@ constexpr auto kLingerTime = std::chrono::seconds(1);
 constexpr std::size_t kLingerBytes = 1024 * 1024;
 // How long a stop waits for replies under way before it closes everything.
 constexpr auto kStopGrace = std::chrono::seconds(3);
+constexpr std::size_t kSmallRequestBytes = 64 * 1024;
 
 // The host part of an authority a client may name: letters, digits, '.', '-', ':' and IPv6
 // brackets. Anything else is not put into a description.
@@ -91,7 +92,10 @@ class HttpFront::Impl {
 public:
     Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)
         : services_(std::move(services)), log_(log), limits_(limits), workers_(std::max<std::size_t>(1, limits.workers)) {}
-    ~Impl() { workers_.join(); }
+    ~Impl() {
+        smallWorkers_.join();
+        workers_.join();
+    }
 
     int Bind(const std::string& host, int port);
     bool Run();
@@ -136,6 +140,8 @@ public:
     bool bigSinceTrim_ = false;
     bool stopping_ = false;
     asio::thread_pool workers_;
+    // Small requests have a lane of their own, so that they never queue behind large ones.
+    asio::thread_pool smallWorkers_{2};
     asio::io_context io_{1};
 
 private:
@@ -286,15 +292,25 @@ private:
 
         // The SOAP work runs on the pool; the reply comes back to the event loop.
         ++front_.inFlight_;
-        asio::post(front_.workers_, [self = shared_from_this(), service, request = std::move(request)]() mutable {
+        asio::thread_pool& lane = request.body().size() < kSmallRequestBytes ? front_.smallWorkers_ : front_.workers_;
+        asio::post(lane, [self = shared_from_this(), service, request = std::move(request)]() mutable {
             std::optional<std::string> soapAction;
             if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
-            EchoOutcome outcome =
-                AnswerSoapRequest(*service, request[http::field::content_type], soapAction, request.body());
-            self->front_.Log(self->path_, outcome.operation, outcome.verdict);
-            auto response = std::make_shared<Response>(static_cast<http::status>(outcome.httpStatus), request.version());
-            response->set(http::field::content_type, kXmlContentType);
-            response->body() = std::move(outcome.envelope);
+            auto response = std::make_shared<Response>(http::status::ok, request.version());
+            try {
+                EchoOutcome outcome =
+                    AnswerSoapRequest(*service, request[http::field::content_type], soapAction, request.body());
+                self->front_.Log(self->path_, outcome.operation, outcome.verdict);
+                response->result(static_cast<http::status>(outcome.httpStatus));
+                response->set(http::field::content_type, kXmlContentType);
+                response->body() = std::move(outcome.envelope);
+            } catch (const std::exception& failure) {
+                // Out of memory and the like: this request fails, the server goes on.
+                self->front_.Log(self->path_, "-", "http 500");
+                response->result(http::status::internal_server_error);
+                response->set(http::field::content_type, "text/plain; charset=utf-8");
+                response->body() = "the request could not be answered\n";
+            }
             std::string().swap(request.body());
             asio::post(self->front_.io_, [self, response] {
                 --self->front_.inFlight_;
@@ -447,6 +463,7 @@ bool HttpFront::Impl::Run() {
     Accept();
     io_.run();
     // The loop ended: connections still answering are cut off, their workers finish first.
+    smallWorkers_.join();
     workers_.join();
     return true;
 }

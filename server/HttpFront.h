@@ -25,7 +25,8 @@ struct HttpLimits {
     std::size_t maxConnectionsPerAddress = 256;
     // Request bodies held at once, all connections together; beyond it a request gets 503.
     std::size_t maxBufferedBodyBytes = 256 * 1024 * 1024;
-    // Requests parsed and answered at once; the others wait without holding a thread.
+    // Large requests parsed and answered at once (small ones have two more threads); the
+    // others wait without holding a thread.
     std::size_t workers = 4;
 };
 

@@ -67,8 +67,10 @@ private:
     std::thread thread_;
 };
 
+using Connections = std::vector<std::unique_ptr<RawConnection>>;
+
 // Opens up to n connections from 127.0.0.1; the server may refuse some of them.
-std::vector<std::unique_ptr<RawConnection>> OpenConnections(const std::string& port, int n) {
+Connections OpenConnections(const std::string& port, int n) {
     std::vector<std::unique_ptr<RawConnection>> connections;
     for (int i = 0; i < n; ++i) connections.push_back(std::make_unique<RawConnection>(port));
     return connections;
@@ -159,6 +161,21 @@ const Attack kAttacks[] = {
              std::this_thread::sleep_until(round + 1s);
          }
          EXPECT_EQ(unanswered, 0);
+     }},
+    {"IdleConnectionsMakeRoomForNewOnes",
+     [](const ServerProcess& server) {
+         // One address may hold 256 connections; beyond that its longest idle one is closed.
+         Connections connections;
+         int answered = 0;
+         for (int i = 0; i < 276; ++i) {
+             connections.push_back(std::make_unique<RawConnection>(server.port()));
+             answered += connections.back()->Send(EchoRequest(kHello)) && IsHelloEcho(connections.back()->Read(10s));
+         }
+         EXPECT_EQ(answered, 276);
+         int closed = 0;
+         for (int i = 0; i < 20; ++i) closed += connections[i]->ClosedWithin(2s);
+         EXPECT_EQ(closed, 20) << "the longest idle connections stay open";
+         EXPECT_FALSE(connections.back()->ClosedWithin(0ms));
      }},
     {"TrickledRequestsAreCutOff",
      [](const ServerProcess& server) {
