@@ -365,6 +365,9 @@ long RssKiB(pid_t pid) {
 
 // Memory a burst of large requests took is given back once they are answered.
 TEST(HostileClientMemory, ReturnsAfterABurst) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
+#endif
     auto server = ServerProcess::StartReferenceServer();
     ASSERT_TRUE(server);
     const long before = RssKiB(server->pid());
