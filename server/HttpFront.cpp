@@ -238,10 +238,11 @@ private:
             if (field.name() == http::field::content_encoding && !beast::iequals(field.value(), "identity"))
                 return FailAndClose(http::status::unsupported_media_type, "a body must not be content-encoded");
         }
-        // The body is held whole until it is answered; its bytes count against a budget shared
-        // by all connections, so that many large requests at once get 503 rather than the memory.
+        // The body is held whole until it is answered; a large one counts against a budget
+        // shared by all connections, so that many large requests at once get 503 rather than
+        // the memory. Small ones are bounded by the number of connections, and never turned away.
         const std::size_t length = parser_->content_length() ? static_cast<std::size_t>(*parser_->content_length()) : 0;
-        if (!Reserve(length)) return FailAndClose(http::status::service_unavailable, "too many requests at once");
+        if (!Reserve(length)) return FailAndClose(http::status::service_unavailable, "too many large requests at once");
 
         bodyDeadline_ = Clock::now() + front_.limits_.bodyTimeout;
         if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
@@ -267,16 +268,17 @@ private:
             // Each byte buys the time it takes at the minimum rate: a slow but steady sender
             // gets through, a trickle runs out of time.
             self->bodyDeadline_ += std::chrono::microseconds(got * 1000000 / self->front_.limits_.minBodyBytesPerSecond);
-            const std::size_t held = self->parser_->get().body().size();
-            if (held > self->reserved_ && !self->Reserve(held - self->reserved_))
-                return self->FailAndClose(http::status::service_unavailable, "too many requests at once");
+            if (!self->Reserve(self->parser_->get().body().size()))
+                return self->FailAndClose(http::status::service_unavailable, "too many large requests at once");
             self->ReadBody();
         });
     }
 
-    bool Reserve(std::size_t bytes) {
-        if (!front_.Reserve(bytes)) return false;
-        reserved_ += bytes;
+    // Makes sure that a body of this total size is covered by the budget.
+    bool Reserve(std::size_t total) {
+        if (total < kSmallRequestBytes || total <= reserved_) return true;
+        if (!front_.Reserve(total - reserved_)) return false;
+        reserved_ = total;
         return true;
     }
 

@@ -23,7 +23,8 @@ struct HttpLimits {
     std::size_t maxHeaderBytes = 64 * 1024;
     std::size_t maxConnections = 1000;
     std::size_t maxConnectionsPerAddress = 256;
-    // Request bodies held at once, all connections together; beyond it a request gets 503.
+    // Large request bodies (64 KiB and over) held at once, all connections together; beyond
+    // it a large request gets 503.
     std::size_t maxBufferedBodyBytes = 256 * 1024 * 1024;
     // Large requests parsed and answered at once (small ones have two more threads); the
     // others wait without holding a thread.

@@ -129,7 +129,7 @@ const Attack kAttacks[] = {
     {"SlowBodies",
      [](const ServerProcess& server) {
          auto connections = OpenConnections(server.port(), 200);
-         for (auto& connection : connections) connection->Send(Header("Content-Length: 16777000\r\n"), 10ms);
+         for (auto& connection : connections) connection->Send(Header("Content-Length: 16777216\r\n"), 10ms);
          Trickle(connections, "<", 8s);
      }},
     {"IdleConnections",
