@@ -18,6 +18,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <list>
 #include <optional>
@@ -139,6 +140,7 @@ public:
     std::size_t inFlight_ = 0;
     bool bigSinceTrim_ = false;
     bool stopping_ = false;
+    std::atomic<bool> abandoned_{false};
     asio::thread_pool workers_;
     // Small requests have a lane of their own, so that they never queue behind large ones.
     asio::thread_pool smallWorkers_{2};
@@ -296,6 +298,7 @@ private:
         ++front_.inFlight_;
         asio::thread_pool& lane = request.body().size() < kSmallRequestBytes ? front_.smallWorkers_ : front_.workers_;
         asio::post(lane, [self = shared_from_this(), service, request = std::move(request)]() mutable {
+            if (self->front_.abandoned_) return;  // the stop's grace ran out: nobody would get the reply
             std::optional<std::string> soapAction;
             if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
             auto response = std::make_shared<Response>(http::status::ok, request.version());
@@ -532,7 +535,10 @@ void HttpFront::Impl::BeginStop() {
         if (connection->phase() != Phase::Answering) connection->Abort();
     }
     stopTimer_.expires_after(kStopGrace);
-    stopTimer_.async_wait([this](beast::error_code) { io_.stop(); });
+    stopTimer_.async_wait([this](beast::error_code) {
+        abandoned_ = true;
+        io_.stop();
+    });
     PollStopped();
 }
 
