@@ -298,7 +298,9 @@ private:
         ++front_.inFlight_;
         asio::thread_pool& lane = request.body().size() < kSmallRequestBytes ? front_.smallWorkers_ : front_.workers_;
         asio::post(lane, [self = shared_from_this(), service, request = std::move(request)]() mutable {
-            if (self->front_.abandoned_) return;  // the stop's grace ran out: nobody would get the reply
+            // The stop's grace ran out: nobody would get the reply. The connection goes back to
+            // the (stopped) loop, so that it is never freed on this thread.
+            if (self->front_.abandoned_) return asio::post(self->front_.io_, [self] {});
             std::optional<std::string> soapAction;
             if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
             auto response = std::make_shared<Response>(http::status::ok, request.version());
@@ -309,7 +311,7 @@ private:
                 response->result(static_cast<http::status>(outcome.httpStatus));
                 response->set(http::field::content_type, kXmlContentType);
                 response->body() = std::move(outcome.envelope);
-            } catch (const std::exception& failure) {
+            } catch (const std::exception&) {
                 // Out of memory and the like: this request fails, the server goes on.
                 self->front_.Log(self->path_, "-", "http 500");
                 response->result(http::status::internal_server_error);
