@@ -337,6 +337,8 @@ const Attack kAttacks[] = {
      }},
 };
 
+void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
+
 class HostileClient : public testing::TestWithParam<Attack> {};
 
 TEST_P(HostileClient, IsHeldWhileACanaryIsServed) {
