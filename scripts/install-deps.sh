@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libcurl4-openssl-dev libxml2-dev libexpat1-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libxml2-dev libexpat1-dev libboost-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   php-cli php-soap
   clang libclang-rt-14-dev valgrind

@@ -25,6 +25,18 @@ bool ParseListenAddress(const std::string& text, ServerOptions& options) {
     return true;
 }
 
+bool ParseSeconds(const std::string& text, int& seconds) {
+    if (text.empty() || text.size() > 5) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 86400) return false;
+    seconds = value;
+    return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options, std::string& error) {
@@ -46,7 +58,7 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
             options.strict = true;
             continue;
         }
-        if (argument != "--listen" && argument != "--log") {
+        if (argument != "--listen" && argument != "--log" && argument != "--idle-timeout") {
             error = "unknown option " + argument;
             return false;
         }
@@ -63,6 +75,11 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
                 return false;
             }
             options.logFile = value;
+        } else if (argument == "--idle-timeout") {
+            if (!ParseSeconds(value, options.idleTimeoutSeconds)) {
+                error = "--idle-timeout takes whole seconds from 1 to 86400, not \"" + value + "\"";
+                return false;
+            }
         } else if (!ParseListenAddress(value, options)) {
             error = "--listen takes ADDR:PORT, not \"" + value + "\"";
             return false;
@@ -72,7 +89,7 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
 }
 
 std::string UsageText(const std::string& programName) {
-    return "usage: " + programName + " [--listen ADDR:PORT] [--log FILE] [--strict] [--help]\n"
+    return "usage: " + programName + " [--listen ADDR:PORT] [--log FILE] [--idle-timeout SECONDS] [--strict] [--help]\n"
            "\n"
            "Reference echo server of the interop services /velt/baseDL, /velt/groupBDL\n"
            "(document/literal) and /velt/cgroupB (rpc/encoded). Requests that do not match\n"
@@ -80,6 +97,9 @@ std::string UsageText(const std::string& programName) {
            "\n"
            "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8080; port 0 picks a free port)\n"
            "  --log FILE          append one line per request: path, operation, verdict\n"
+           "  --idle-timeout SECONDS\n"
+           "                      close a kept-alive connection idle this long (default 30); idle\n"
+           "                      connections are also the first closed when the server is full\n"
            "  --strict            accept only the project's own wire forms: xsi:type on every\n"
            "                      rpc/encoded value, SOAP-ENV:encodingStyle declared, parameters\n"
            "                      in order, the exact SOAPAction. Without it, whatever SOAP 1.1\n"

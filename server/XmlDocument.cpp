@@ -2,10 +2,14 @@
 
 #include "RequestRejected.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <iconv.h>
+
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace velt::server {
@@ -40,21 +44,170 @@ bool IsBlank(const xmlChar* text) {
     return true;
 }
 
+// libxml2 would print what it finds wrong, request text included; the verdict is read from
+// the parser context instead.
+void Silently(void*, const char*, ...) {}
+void SilentlyStructured(void*, xmlErrorPtr) {}
+
+// What a request may hold, counted before libxml2 sees it: its checks of an element's
+// attributes and namespaces grow with their square, and the names it keeps with their number.
+constexpr std::size_t kMaxAttributesPerElement = 64;
+constexpr std::size_t kMaxNamespacesInScope = 128;
+constexpr std::size_t kMaxDistinctNames = 10000;
+constexpr std::size_t kMaxDepth = 256;
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// One linear pass over the markup of a document in UTF-8 (or any encoding that keeps ASCII
+// as it is). Stops quietly at anything malformed: the parser then says what is wrong.
+void CheckMarkupCounts(std::string_view text) {
+    std::unordered_set<std::string_view> names;
+    std::vector<std::size_t> declaredAt;  // namespace declarations of each open element
+    std::size_t inScope = 0;
+    const auto note = [&names](std::string_view name) {
+        if (names.insert(name).second && names.size() > kMaxDistinctNames)
+            throw RequestRejected("the request uses more than " + std::to_string(kMaxDistinctNames) + " distinct names");
+    };
+    const auto skipPast = [&text](std::size_t from, std::string_view end) {
+        const std::size_t at = text.find(end, from);
+        return at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    const auto nameEnd = [&text](std::size_t from) {
+        while (from < text.size() && !IsXmlSpace(text[from]) && text[from] != '/' && text[from] != '>' &&
+               text[from] != '=' && text[from] != '<')
+            ++from;
+        return from;
+    };
+    std::size_t at = 0;
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(at);
+        if (rest.rfind("<!--", 0) == 0) {
+            at = skipPast(at + 4, "-->");
+        } else if (rest.rfind("<![CDATA[", 0) == 0) {
+            at = skipPast(at + 9, "]]>");
+        } else if (rest.rfind("<?", 0) == 0) {
+            at = skipPast(at + 2, "?>");
+        } else if (rest.rfind("<!", 0) == 0) {
+            return;  // a DOCTYPE: refused by the parse
+        } else if (rest.rfind("</", 0) == 0) {
+            if (declaredAt.empty()) return;
+            inScope -= declaredAt.back();
+            declaredAt.pop_back();
+            at = skipPast(at + 2, ">");
+        } else {
+            std::size_t end = nameEnd(at + 1);
+            if (end == at + 1) return;
+            note(text.substr(at + 1, end - at - 1));
+            std::size_t attributes = 0;
+            std::size_t declarations = 0;
+            at = end;
+            for (;;) {
+                while (at < text.size() && IsXmlSpace(text[at])) ++at;
+                if (at >= text.size()) return;
+                if (text[at] == '>') {
+                    if (declaredAt.size() == kMaxDepth) throw RequestRejected("elements are nested too deeply");
+                    declaredAt.push_back(declarations);
+                    ++at;
+                    break;
+                }
+                if (text.compare(at, 2, "/>") == 0) {
+                    inScope -= declarations;
+                    at += 2;
+                    break;
+                }
+                end = nameEnd(at);
+                if (end == at) return;
+                const std::string_view name = text.substr(at, end - at);
+                if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) {
+                    if (++inScope > kMaxNamespacesInScope)
+                        throw RequestRejected("more than " + std::to_string(kMaxNamespacesInScope) +
+                                              " namespace declarations are in scope");
+                    ++declarations;
+                } else {
+                    note(name);
+                    if (++attributes > kMaxAttributesPerElement)
+                        throw RequestRejected("an element has more than " + std::to_string(kMaxAttributesPerElement) +
+                                              " attributes");
+                }
+                at = end;
+                while (at < text.size() && IsXmlSpace(text[at])) ++at;
+                if (at >= text.size() || text[at] != '=') return;
+                ++at;
+                while (at < text.size() && IsXmlSpace(text[at])) ++at;
+                if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return;
+                const std::size_t close = text.find(text[at], at + 1);
+                if (close == std::string_view::npos) return;
+                at = close + 1;
+            }
+        }
+    }
+}
+
+// A document in UTF-16, turned into UTF-8 so that its markup is counted and parsed as such.
+std::string Utf16ToUtf8(std::string_view text, const char* encoding) {
+    iconv_t converter = iconv_open("UTF-8", encoding);
+    if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no UTF-16 converter");
+    std::string out(text.size() / 2 * 3 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* next = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t done = iconv(converter, &in, &inLeft, &next, &outLeft);
+    iconv_close(converter);
+    if (done == static_cast<std::size_t>(-1) || inLeft != 0) throw RequestRejected("the request is not valid UTF-16");
+    out.resize(out.size() - outLeft);
+    if (out.rfind("\xEF\xBB\xBF", 0) == 0) out.erase(0, 3);
+    return out;
+}
+
 }  // namespace
 
 XmlDocPtr ParseUntrustedXml(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(INT32_MAX)) throw RequestRejected("request too large");
+    if (text.size() > static_cast<std::size_t>(INT32_MAX) / 2) throw RequestRejected("request too large");
+    int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+    const char* encoding = nullptr;
+    std::string decoded;
+    if (text.size() >= 4) {
+        switch (xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(text.data()), 4)) {
+        case XML_CHAR_ENCODING_UTF16LE:
+            decoded = Utf16ToUtf8(text, text.compare(0, 2, "\xFF\xFE") == 0 ? "UTF-16" : "UTF-16LE");
+            break;
+        case XML_CHAR_ENCODING_UTF16BE:
+            decoded = Utf16ToUtf8(text, text.compare(0, 2, "\xFE\xFF") == 0 ? "UTF-16" : "UTF-16BE");
+            break;
+        case XML_CHAR_ENCODING_UTF8:
+        case XML_CHAR_ENCODING_NONE:
+            break;
+        default:
+            throw RequestRejected("a SOAP message must be in UTF-8 or UTF-16");
+        }
+    }
+    if (!decoded.empty()) {
+        text = decoded;
+        encoding = "UTF-8";
+        options |= XML_PARSE_IGNORE_ENC;
+    }
+    // Counted on the document as the parser will read it.
+    CheckMarkupCounts(text);
+
+    xmlSetGenericErrorFunc(nullptr, Silently);
+    xmlSetStructuredErrorFunc(nullptr, SilentlyStructured);
     std::unique_ptr<xmlParserCtxt, ParserCtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt) throw std::runtime_error("out of memory");
     ParseState state;
     ctxt->_private = &state;
     ctxt->sax->internalSubset = RefuseDoctype;
     ctxt->sax->externalSubset = RefuseDoctype;
-    const int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr, options));
+    ctxt->sax->serror = SilentlyStructured;
+    ctxt->vctxt.error = Silently;
+    ctxt->vctxt.warning = Silently;
+    // Text nodes may be as long as the request cap allows; with HUGE they are read whole.
+    XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr, encoding, options));
     if (state.sawDoctype || (doc && (doc->intSubset || doc->extSubset)))
         throw RequestRejected("a DOCTYPE is not allowed in a SOAP message");
-    if (!doc || !ctxt->wellFormed) throw RequestRejected("request is not well-formed XML: " + LastErrorText(ctxt.get()));
+    // wellFormed alone is not the verdict: some limits stop the parser without clearing it.
+    if (!doc || !ctxt->wellFormed || ctxt->errNo != XML_ERR_OK || ctxt->disableSAX)
+        throw RequestRejected("request is not well-formed XML: " + LastErrorText(ctxt.get()));
     return doc;
 }
 

@@ -7,10 +7,14 @@
 #include "SchemaValidator.h"
 #include "StopOnSignals.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 int main(int argc, char** argv) {
     using namespace velt::server;
@@ -25,13 +29,51 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Request bodies and their trees are large and short-lived: give them their own mappings,
+    // so that their memory goes back to the system when they are freed instead of staying
+    // in the heap after a burst.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // One descriptor per connection: allow as many as the system lets us.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     try {
+        // The signals are blocked first, in every thread started after, so that they reach the
+        // stopper only; the front may not exist yet (or any more) when one comes.
+        std::mutex frontMutex;
+        HttpFront* running = nullptr;
+        bool stopRequested = false;
+        StopOnSignals stopper([&] {
+            std::lock_guard<std::mutex> lock(frontMutex);
+            stopRequested = true;
+            if (running) running->Stop();
+        });
+
         RestrictXmlLoadingToEmbeddedSchemas();
         std::unique_ptr<RequestLog> log;
         if (!options.logFile.empty()) log = std::make_unique<RequestLog>(options.logFile);
-        HttpFront front(MakeEchoServices(options.strict ? RequestRules::Strict : RequestRules::Soap11), log.get());
-        StopOnSignals stopper([&front] { front.Stop(); });
+        HttpLimits limits;
+        limits.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < limits.maxConnections + 64)
+            limits.maxConnections = files.rlim_cur > 128 ? files.rlim_cur - 64 : 64;
+        HttpFront front(MakeEchoServices(options.strict ? RequestRules::Strict : RequestRules::Soap11), log.get(),
+                        limits);
+        struct Unregister {
+            std::mutex& mutex;
+            HttpFront*& running;
+            ~Unregister() {
+                std::lock_guard<std::mutex> lock(mutex);
+                running = nullptr;
+            }
+        } unregister{frontMutex, running};
+        {
+            std::lock_guard<std::mutex> lock(frontMutex);
+            running = &front;
+            if (stopRequested) front.Stop();
+        }
 
         const int port = front.Bind(options.host, options.port);
         if (port < 0) {

@@ -2,6 +2,7 @@
 // operation, faults over HTTP, the request size bound, keep-alive and concurrent connections.
 
 #include "Program.h"
+#include "RawHttp.h"
 #include "ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -74,10 +75,61 @@ TEST(ServerHttp, FaultsComeWithStatus500AndTheConnectionStaysUsable) {
 TEST(ServerHttp, OversizedRequestIsRefused) {
     auto server = ServerProcess::StartReferenceServer();
     ASSERT_TRUE(server);
-    const std::string huge(17 * 1024 * 1024, ' ');
-    auto result = ClientFor(*server)->Post("/velt/baseDL", kEchoStringHeaders, huge + kEchoString, kXml);
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 413);
+    // Refused on its header, before the body is read.
+    RawConnection connection(server->port());
+    connection.Send(EchoRequest(std::string(17 * 1024 * 1024, ' ') + kEchoString), std::chrono::seconds(5));
+    const auto reply = connection.Read(std::chrono::seconds(10));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 413);
+}
+
+// The description names the address the client used, or the one it reached when it named none.
+TEST(ServerHttp, DescriptionNamesTheAddressTheClientUsed) {
+    auto server = ServerProcess::StartReferenceServer();
+    ASSERT_TRUE(server);
+    const std::string reached = "http://127.0.0.1:" + server->port();
+    const struct {
+        std::string request;
+        std::string address;
+    } cases[] = {
+        {"GET /velt/baseDL?wsdl HTTP/1.1\r\nHost: echo.example:8123\r\n\r\n", "http://echo.example:8123/velt/baseDL"},
+        {"GET /velt/groupBDL?WSDL HTTP/1.1\r\nHost: 127.0.0.1:" + server->port() + "\r\n\r\n",
+         reached + "/velt/groupBDL"},
+        {"GET /velt/cgroupB HTTP/1.1\r\nHost: [::1]:9\r\n\r\n", "http://[::1]:9/velt/cgroupB"},
+        {"GET /velt/cgroupB HTTP/1.0\r\n\r\n", reached + "/velt/cgroupB"},
+    };
+    for (const auto& [request, address] : cases) {
+        RawConnection connection(server->port());
+        connection.Send(request);
+        const auto reply = connection.Read();
+        ASSERT_TRUE(reply) << request;
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_NE(reply->body.find("location=\"" + address + "\""), std::string::npos) << request << reply->body;
+        EXPECT_EQ(reply->body.find("localhost:8080"), std::string::npos);
+    }
+}
+
+// A client that pauses between calls keeps its connection, up to the idle time-out.
+TEST(ServerHttp, IdleConnectionIsKeptForTheIdleTimeout) {
+    auto server = ServerProcess::StartReferenceServer();
+    ASSERT_TRUE(server);
+    RawConnection connection(server->port());
+    ASSERT_TRUE(connection.Send(EchoRequest(kEchoString)));
+    const auto first = connection.Read();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->headers.at("keep-alive"), "timeout=30");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    ASSERT_TRUE(connection.Send(EchoRequest(kEchoString)));
+    const auto second = connection.Read();
+    ASSERT_TRUE(second) << "the connection was closed after 5 s";
+    EXPECT_EQ(second->status, 200);
+
+    auto brief = ServerProcess::StartReferenceServer({"--idle-timeout", "1"});
+    ASSERT_TRUE(brief);
+    RawConnection closing(brief->port());
+    ASSERT_TRUE(closing.Send(EchoRequest(kEchoString)));
+    ASSERT_TRUE(closing.Read());
+    EXPECT_TRUE(closing.ClosedWithin(std::chrono::seconds(10)));
 }
 
 TEST(ServerHttp, UnknownPathIsNotFoundAndGetServesTheDescription) {

@@ -2,6 +2,7 @@
 // SIGINT, --help, bad options and the request log.
 
 #include "Program.h"
+#include "RawHttp.h"
 #include "ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <atomic>
 #include <thread>
 
 extern char** environ;
@@ -84,7 +87,10 @@ private:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        char program[] = VELT_ECHO_SERVER;
+        // VELT_ECHO_SERVER_UNDER_TEST runs the tests against another build of the server.
+        const char* underTest = std::getenv("VELT_ECHO_SERVER_UNDER_TEST");
+        std::string programPath = underTest && *underTest ? underTest : VELT_ECHO_SERVER;
+        char* program = programPath.data();
         char listen[] = "--listen";
         char address[] = "127.0.0.1:0";
         char* argv[] = {program, listen, address, nullptr};
@@ -121,6 +127,32 @@ TEST(ServerProcess, StopsCleanlyOnSigtermAndSigint) {
     }
 }
 
+// A client still sending its request does not hold the stop up: exit 0 within a few seconds.
+TEST(ServerProcess, StopsWhileAClientTricklesItsRequest) {
+    ServerUnderSignal server(false);
+    ASSERT_TRUE(server.started());
+    const std::string line = server.ReadLine(std::chrono::seconds(20));
+    const std::string port = line.substr(line.rfind(':') + 1, line.find('\n') - line.rfind(':') - 1);
+    RawConnection header(port);
+    RawConnection body(port);
+    ASSERT_TRUE(header.Send("P"));
+    ASSERT_TRUE(body.Send("POST /velt/baseDL HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n<"));
+    std::atomic<bool> done{false};
+    std::thread trickler([&] {
+        while (!done) {
+            header.Send("O", std::chrono::milliseconds(100));
+            body.Send("<", std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the server is reading both by now
+    const auto start = Clock::now();
+    EXPECT_EQ(server.StopWith(SIGTERM, std::chrono::seconds(30)), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
+    done = true;
+    trickler.join();
+}
+
 TEST(ServerProcess, HelpAndBadOptions) {
     const ProgramResult help = RunProgram(VELT_ECHO_SERVER, {"velt-echo-server", "--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -128,7 +160,8 @@ TEST(ServerProcess, HelpAndBadOptions) {
     EXPECT_NE(help.out.find("--listen ADDR:PORT"), std::string::npos);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"}, {"--listen"}, {"--listen", "127.0.0.1"}, {"--listen", "127.0.0.1:99999"}, {"--listen=:80"}, {"--log"}};
+        {"--bogus"}, {"--listen"}, {"--listen", "127.0.0.1"}, {"--listen", "127.0.0.1:99999"}, {"--listen=:80"}, {"--log"},
+        {"--idle-timeout"}, {"--idle-timeout", "0"}, {"--idle-timeout=2.5"}, {"--idle-timeout", "-1"}};
     for (const auto& arguments : bad) {
         std::vector<std::string> argv{"velt-echo-server"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());

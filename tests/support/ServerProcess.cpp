@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -86,7 +87,9 @@ std::unique_ptr<ServerProcess> ServerProcess::StartReferenceServer(const std::ve
                                                                    Rules rules) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
-    std::vector<std::string> argv{VELT_ECHO_SERVER, "--listen", "127.0.0.1:0"};
+    // VELT_ECHO_SERVER_UNDER_TEST runs the tests against another build of the server.
+    const char* program = std::getenv("VELT_ECHO_SERVER_UNDER_TEST");
+    std::vector<std::string> argv{program && *program ? program : VELT_ECHO_SERVER, "--listen", "127.0.0.1:0"};
     if (rules == Rules::Strict) argv.push_back("--strict");
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     pid_t pid = Spawn(argv, out[1]);

@@ -1,0 +1,233 @@
+// bench_canary: how long a well-behaved client waits while others load the echo server.
+//
+//   bench_canary SERVER_PROGRAM [SECONDS] [LOAD...]
+//
+// For each load the server is started afresh (SERVER_PROGRAM --listen 127.0.0.1:0), the load
+// runs from 127.0.0.1 for SECONDS (default 8), and a canary sends a valid echoString from
+// 127.0.0.2 every 100 ms, each on a new connection, waiting at most 10 s for its reply. Prints
+// one line per load: canary calls, unanswered calls, median and worst latency, and the
+// server's resident memory before, at its peak during, and 2 s after the load.
+
+#include "RawHttp.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kHello = EchoStringEnvelope("hello");
+
+struct Server {
+    pid_t pid = -1;
+    std::string port;
+
+    explicit Server(const std::string& program) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string path = program, listen = "--listen", address = "127.0.0.1:0";
+        char* argv[] = {path.data(), listen.data(), address.data(), nullptr};
+        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string line;
+        const auto deadline = Clock::now() + 20s;
+        while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
+            pollfd ready{out[0], POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) continue;
+            char buffer[256];
+            const ssize_t got = read(out[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            line.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(out[0]);
+        const std::size_t colon = line.rfind(':', line.find('\n'));
+        if (colon != std::string::npos) port = line.substr(colon + 1, line.find('\n') - colon - 1);
+    }
+    ~Server() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    long RssKiB() const {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        }
+        return -1;
+    }
+};
+
+using Connections = std::vector<std::unique_ptr<RawConnection>>;
+
+Connections Open(const std::string& port, int n) {
+    Connections connections;
+    for (int i = 0; i < n; ++i) connections.push_back(std::make_unique<RawConnection>(port));
+    return connections;
+}
+
+// Each load runs until `end` and reopens what the server closed, as a determined client would.
+const std::map<std::string, std::function<void(const std::string&, Clock::time_point)>> kLoads = {
+    {"none", [](const std::string&, Clock::time_point end) { std::this_thread::sleep_until(end); }},
+    {"slow-headers-600",
+     [](const std::string& port, Clock::time_point end) {
+         auto connections = Open(port, 600);
+         while (Clock::now() < end) {
+             for (auto& c : connections) {
+                 if (!c->Send("X", 5ms)) c = std::make_unique<RawConnection>(port);
+             }
+             std::this_thread::sleep_for(1s);
+         }
+     }},
+    {"slow-bodies-200",
+     [](const std::string& port, Clock::time_point end) {
+         const std::string header = "POST /velt/baseDL HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
+                                    "SOAPAction: \"baseDL#echoString\"\r\nContent-Length: 16777000\r\n\r\n";
+         auto connections = Open(port, 200);
+         for (auto& c : connections) c->Send(header, 5ms);
+         while (Clock::now() < end) {
+             for (auto& c : connections) {
+                 if (!c->Send(std::string(64, ' '), 5ms)) {
+                     c = std::make_unique<RawConnection>(port);
+                     c->Send(header, 5ms);
+                 }
+             }
+             std::this_thread::sleep_for(1s);
+         }
+     }},
+    {"idle-600",
+     [](const std::string& port, Clock::time_point end) {
+         auto connections = Open(port, 600);
+         while (Clock::now() < end) {
+             for (auto& c : connections) {
+                 if (c->ClosedWithin(0ms)) c = std::make_unique<RawConnection>(port);
+             }
+             std::this_thread::sleep_for(500ms);
+         }
+     }},
+    {"kept-alive-200",
+     [](const std::string& port, Clock::time_point end) {
+         auto connections = Open(port, 200);
+         while (Clock::now() < end) {
+             const auto round = Clock::now();
+             for (auto& c : connections) c->Send(EchoRequest(kHello), 100ms);
+             for (auto& c : connections) {
+                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(round + 5s - Clock::now());
+                 if (!c->Read(std::max(left, 1ms))) c = std::make_unique<RawConnection>(port);
+             }
+             std::this_thread::sleep_until(round + 1s);
+         }
+     }},
+    {"one-15MiB",
+     [](const std::string& port, Clock::time_point end) {
+         RawConnection c(port);
+         c.Send(EchoRequest(EchoStringEnvelope(std::string(15 * 1024 * 1024, 'x'))), 60s);
+         c.Read(120s);
+         std::this_thread::sleep_until(end);
+     }},
+    {"burst-16x15MiB",
+     [](const std::string& port, Clock::time_point end) {
+         const std::string request = EchoRequest(EchoStringEnvelope(std::string(15 * 1024 * 1024, 'x')));
+         std::vector<std::thread> clients;
+         for (int i = 0; i < 16; ++i) {
+             clients.emplace_back([&] {
+                 RawConnection c(port);
+                 c.Send(request, 60s);
+                 c.Read(120s);
+             });
+         }
+         for (auto& client : clients) client.join();
+         std::this_thread::sleep_until(end);
+     }},
+};
+
+void Run(const std::string& program, const std::string& name, std::chrono::seconds duration) {
+    Server server(program);
+    if (server.port.empty()) {
+        std::printf("%-18s the server did not start\n", name.c_str());
+        return;
+    }
+    std::this_thread::sleep_for(200ms);
+    const long before = server.RssKiB();
+    std::atomic<bool> done{false};
+    std::atomic<long> peak{before};
+    std::vector<long> latencies;
+    int unanswered = 0;
+    std::thread canary([&] {
+        while (!done) {
+            const auto start = Clock::now();
+            RawConnection c(server.port, "127.0.0.2");
+            const auto reply = c.connected() && c.Send(EchoRequest(kHello), 10s) ? c.Read(10s) : std::nullopt;
+            if (!reply || reply->status != 200) ++unanswered;
+            latencies.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+            std::this_thread::sleep_until(start + 100ms);
+        }
+    });
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak.load(), server.RssKiB());
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    kLoads.at(name)(server.port, Clock::now() + duration);
+    done = true;
+    canary.join();
+    sampler.join();
+    std::this_thread::sleep_for(2s);
+    const long after = server.RssKiB();
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("%-18s canary %3zu calls, %3d unanswered, median %5ld ms, worst %5ld ms;"
+                " RSS %ld / %ld / %ld MiB\n",
+                name.c_str(), latencies.size(), unanswered, latencies.empty() ? 0 : latencies[latencies.size() / 2],
+                latencies.empty() ? 0 : latencies.back(), before / 1024, peak / 1024, after / 1024);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SERVER_PROGRAM [SECONDS] [LOAD...]\nloads:", argv[0]);
+        for (const auto& [name, load] : kLoads) std::fprintf(stderr, " %s", name.c_str());
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    const auto duration = std::chrono::seconds(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8);
+    std::vector<std::string> names;
+    for (int i = 3; i < argc; ++i) names.push_back(argv[i]);
+    if (names.empty()) {
+        names = {"none", "slow-headers-600", "slow-bodies-200", "idle-600", "kept-alive-200", "one-15MiB", "burst-16x15MiB"};
+    }
+    for (const std::string& name : names) {
+        if (!kLoads.count(name)) {
+            std::fprintf(stderr, "no load %s\n", name.c_str());
+            return 2;
+        }
+        Run(argv[1], name, duration);
+    }
+    return 0;
+}

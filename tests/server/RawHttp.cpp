@@ -1,0 +1,130 @@
+#include "RawHttp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+RawConnection::RawConnection(const std::string& port, const std::string& source) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd_ < 0) return;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int yes = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        (connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
+    pollfd ready{fd_, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (poll(&ready, 1, 10000) != 1 || getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawConnection::~RawConnection() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool RawConnection::Send(const std::string& bytes, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    std::size_t sent = 0;
+    while (fd_ >= 0 && sent < bytes.size()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd ready{fd_, POLLOUT, 0};
+        if (poll(&ready, 1, static_cast<int>(left)) != 1) continue;
+        const ssize_t put = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (put <= 0) return false;
+        sent += static_cast<std::size_t>(put);
+    }
+    return fd_ >= 0;
+}
+
+bool RawConnection::Fill(Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (fd_ < 0 || left <= 0) return false;
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left)) != 1) continue;
+        char chunk[65536];
+        const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (got <= 0) return false;
+        buffer_.append(chunk, static_cast<std::size_t>(got));
+        return true;
+    }
+}
+
+std::optional<RawConnection::Reply> RawConnection::Read(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    std::size_t headerEnd;
+    while ((headerEnd = buffer_.find("\r\n\r\n")) == std::string::npos) {
+        if (!Fill(deadline)) return std::nullopt;
+    }
+    Reply reply;
+    const std::string head = buffer_.substr(0, headerEnd + 2);
+    if (head.rfind("HTTP/1.", 0) != 0 || head.size() < 12) return std::nullopt;
+    reply.status = std::stoi(head.substr(9, 3));
+    for (std::size_t line = head.find("\r\n") + 2; line < head.size();) {
+        const std::size_t end = head.find("\r\n", line);
+        const std::string field = head.substr(line, end - line);
+        const std::size_t colon = field.find(':');
+        if (colon != std::string::npos) {
+            std::string name = field.substr(0, colon);
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::size_t value = colon + 1;
+            while (value < field.size() && field[value] == ' ') ++value;
+            reply.headers[name] = field.substr(value);
+        }
+        line = end + 2;
+    }
+    const auto length = reply.headers.find("content-length");
+    const std::size_t bodySize = length == reply.headers.end() ? 0 : std::stoul(length->second);
+    while (buffer_.size() < headerEnd + 4 + bodySize) {
+        if (!Fill(deadline)) return std::nullopt;
+    }
+    reply.body = buffer_.substr(headerEnd + 4, bodySize);
+    buffer_.erase(0, headerEnd + 4 + bodySize);
+    return reply;
+}
+
+bool RawConnection::ClosedWithin(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, 50) != 1) continue;
+        char chunk[65536];
+        const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return true;
+    }
+    return false;
+}
+
+std::string EchoStringEnvelope(const std::string& text) {
+    return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+           "<ns1:echoString xmlns:ns1=\"http://soapinterop.org/\"><inputString>" +
+           text + "</inputString></ns1:echoString></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::string EchoRequest(const std::string& body, const std::string& extraHeaders, const std::string& soapAction) {
+    return "POST /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
+           "SOAPAction: \"" + soapAction + "\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+           extraHeaders + "\r\n" + body;
+}

@@ -1,0 +1,46 @@
+// A bare HTTP/1.1 client over a socket, for the tests that send what no well-behaved client
+// would: every read and write has a deadline, nothing blocks for longer.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+
+class RawConnection {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Connects to 127.0.0.1:port from the given loopback source address.
+    RawConnection(const std::string& port, const std::string& source = "127.0.0.1");
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    // False once the peer closed or reset the connection.
+    bool Send(const std::string& bytes, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+    struct Reply {
+        int status = 0;
+        std::map<std::string, std::string> headers;  // names in lower case
+        std::string body;
+    };
+    // The next reply, framed by its Content-Length; nothing if none came whole in time.
+    std::optional<Reply> Read(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Whether the server closes the connection within the limit (bytes still arriving are dropped).
+    bool ClosedWithin(std::chrono::milliseconds limit);
+
+private:
+    // Reads more into buffer_; false on close, error or deadline.
+    bool Fill(Clock::time_point deadline);
+
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+// "POST path" with the given body and the headers an ordinary client sends.
+std::string EchoRequest(const std::string& body, const std::string& extraHeaders = "",
+                        const std::string& soapAction = "baseDL#echoString");
+// An echoString envelope around the text (already escaped as XML).
+std::string EchoStringEnvelope(const std::string& text);
