@@ -116,17 +116,23 @@ TEST(ServerSoap, HostileTextGetsAWellFormedFaultAndCleanLogLines) {
         auto server = ServerProcess::StartReferenceServer({"--log", log.name()}, ServerProcess::Rules::Soap11);
         ASSERT_TRUE(server);
         const std::string body = kEnvelopeStart + "<ns1:echoVoid xmlns:ns1=\"http://soapinterop.org/\"/>" + kEnvelopeEnd;
-        const std::string action = "\"x\x01\x1b[2J\xff\xfe\x7f\xc2\x85 /velt/baseDL echoVoid echoed\"";
-        const std::string reply = Exchange(*server, "POST /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                                    "Content-Type: text/xml\r\nSOAPAction: " + action +
-                                                    "\r\nConnection: close\r\nContent-Length: " +
-                                                    std::to_string(body.size()) + "\r\n\r\n" + body);
+        const auto post = [&](const std::string& action) {
+            return Exchange(*server, "POST /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                     "Content-Type: text/xml\r\nSOAPAction: " + action +
+                                     "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+                                     "\r\n\r\n" + body);
+        };
+        // Control characters are not allowed in an HTTP field: the request is refused before
+        // any SOAP handling.
+        const std::string controls = post("\"x\x01\x1b[2J\x7f echoed\"");
+        EXPECT_EQ(controls.rfind("HTTP/1.1 400", 0), 0u) << controls;
+        // Bytes that are not UTF-8 and a C1 control are allowed there, and are quoted safely.
+        const std::string reply = post("\"x\xff\xfe\xc2\x85 /velt/baseDL echoVoid echoed\"");
         EXPECT_EQ(reply.rfind("HTTP/1.1 500", 0), 0u) << reply;
         const std::size_t start = reply.find("\r\n\r\n");
         ASSERT_NE(start, std::string::npos);
         const std::string envelope = reply.substr(start + 4);
-        EXPECT_NE(envelope.find("<faultstring>SOAPAction \"x\\x01\\x1B[2J\xEF\xBF\xBD\xEF\xBF\xBD\\x7F\\x85 "),
-                  std::string::npos)
+        EXPECT_NE(envelope.find("<faultstring>SOAPAction \"x\xEF\xBF\xBD\xEF\xBF\xBD\\x85 "), std::string::npos)
             << envelope;
         // An encoded line break in the path comes back as it arrived.
         Exchange(*server, "GET /velt/base%0ADL%20x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
@@ -137,8 +143,9 @@ TEST(ServerSoap, HostileTextGetsAWellFormedFaultAndCleanLogLines) {
         if (c == '\n') ++lines;
         else EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << text;
     }
-    EXPECT_EQ(lines, 2u) << text;
-    EXPECT_EQ(text.rfind("/velt/baseDL echoVoid fault: SOAPAction \"x\\x01\\x1B[2J", 0), 0u) << text;
+    EXPECT_EQ(lines, 3u) << text;
+    EXPECT_NE(text.find("\n/velt/baseDL echoVoid fault: SOAPAction \"x\xEF\xBF\xBD\xEF\xBF\xBD\\x85 "), std::string::npos)
+        << text;
     EXPECT_NE(text.find("\n/velt/base%0ADL%20x - http 404\n"), std::string::npos) << text;
 }
 
