@@ -89,7 +89,7 @@ TEST(ReplyBounds, AttributeAndNamespaceCapsHoldInUtf16) {
 // The parser reads a start tag whole before reporting it: one of 64 MiB would be read whole
 // before its attributes could be counted. Text and CDATA come in pieces, however long.
 TEST(ReplyBounds, OverlongMarkupIsRefusedWhileLongTextIsRead) {
-    const std::string big(6 << 20, 'x');
+    const std::string big(20 << 20, 'x');
     for (const std::string& markup : {"<v a='" + big + "'>1</v>", "<!--" + big + "-->", "<?pi " + big + "?>"}) {
         auto reply = Parse(PROVIDER_OBJECT_LITERAL, Response(markup));
         EXPECT_FALSE(reply->IsEnvelope()) << markup.substr(0, 8);

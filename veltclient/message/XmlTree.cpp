@@ -62,6 +62,8 @@ private:
     size_t m_declarationsOfNext = 0;  // declarations seen for the element about to start
     std::unordered_map<std::string_view, uint32_t> m_byKey;
     std::string m_key;  // scratch
+    std::string_view m_lastKey;
+    uint32_t m_lastName = 0;
     char* m_nameCursor = nullptr;
     size_t m_nameTextLeft = 0;
     uint32_t m_xsiType = XmlTree::kNone;
@@ -70,8 +72,10 @@ private:
 namespace {
 
 constexpr size_t kNameBlock = 64 * 1024;
-constexpr size_t kChunk = 256 * 1024;
-// Markup that no reply needs: expat reads a start tag whole before reporting it.
+// Documents up to kWholeDocument are parsed in one call, larger ones kChunk at a time,
+// refusing any token longer than kMaxToken.
+constexpr size_t kWholeDocument = 16 << 20;
+constexpr size_t kChunk = 1 << 20;
 constexpr size_t kMaxToken = 4 << 20;
 // Events between two looks at the clock.
 constexpr unsigned kEventsPerClockCheck = 4096;
@@ -81,10 +85,16 @@ const std::string kXsiTypeKey = std::string(kSchemaInstanceNs) + '\x01' + "type"
 }  // namespace
 
 uint32_t XmlTreeBuilder::Intern(std::string_view key) {
+    // Siblings of an array share one name: the last one is looked at first.
+    if (!m_lastKey.empty() && key == m_lastKey) return m_lastName;
     auto found = m_byKey.find(key);
-    if (found != m_byKey.end()) return found->second;
+    if (found != m_byKey.end()) {
+        m_lastKey = found->first;
+        return m_lastName = found->second;
+    }
     if (key.size() > m_nameTextLeft) {
-        size_t block = std::max(kNameBlock, key.size());
+        // Small at first: most replies use a handful of names.
+        size_t block = std::max(std::min(kNameBlock, size_t{512} << m_tree.m_nameText.size()), key.size());
         m_tree.m_nameText.push_back(std::make_unique<char[]>(block));
         m_nameCursor = m_tree.m_nameText.back().get();
         m_nameTextLeft = block;
@@ -101,7 +111,8 @@ uint32_t XmlTreeBuilder::Intern(std::string_view key) {
     uint32_t index = static_cast<uint32_t>(m_tree.m_names.size());
     m_tree.m_names.push_back(name);
     m_byKey.emplace(text, index);
-    return index;
+    m_lastKey = text;
+    return m_lastName = index;
 }
 
 uint32_t XmlTreeBuilder::ResolveType(std::string_view qname) {
@@ -251,12 +262,16 @@ bool XmlTreeBuilder::Run(const char* data, size_t size) {
     // No external entity handler: nothing outside the document is ever read.
     XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // In chunks, so that the clock is looked at and an overlong piece of markup refused
-    // while the bytes come: expat puts a token that spans chunks aside and, deferring its
-    // retries until enough has come, scans it only a few times over.
+    // A large document goes in chunks, so that the clock is looked at and an overlong piece
+    // of markup refused while the bytes come: expat reads a start tag whole before reporting
+    // it, and a tag of many attributes costs a while. It puts a token that spans chunks
+    // aside and, deferring its retries until enough has come, scans it only a few times
+    // over. A smaller document goes in one call, which spares expat a pass over the bytes
+    // for line numbers.
+    const size_t chunkSize = size > kWholeDocument ? kChunk : size;
     bool parsed = true;
     for (size_t offset = 0; parsed && !m_refusal;) {
-        size_t chunk = std::min(kChunk, size - offset);
+        size_t chunk = std::min(chunkSize, size - offset);
         bool last = offset + chunk == size;
         parsed = XML_Parse(m_parser, data + offset, static_cast<int>(chunk), last) == XML_STATUS_OK;
         offset += chunk;
