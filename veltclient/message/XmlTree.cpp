@@ -74,7 +74,7 @@ namespace {
 constexpr size_t kNameBlock = 64 * 1024;
 // Documents up to kWholeDocument are parsed in one call, larger ones kChunk at a time,
 // refusing any token longer than kMaxToken.
-constexpr size_t kWholeDocument = 16 << 20;
+constexpr size_t kWholeDocument = 8 << 20;
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kMaxToken = 4 << 20;
 // Events between two looks at the clock.
