@@ -10,23 +10,24 @@
 #include "Namespaces.h"
 
 namespace velt {
+namespace {
+
+constexpr char kSeparator = '\x01';  // cannot occur in a name or a URI
+
+}  // namespace
 
 // Turns expat's events into the tree. Expat hands a qualified name over as "uri\x01local"
 // (an unqualified one as "local"), and that text is also the key of the name table.
 class XmlTreeBuilder {
 public:
     XmlTreeBuilder(XmlTree& tree, XmlTree::Deadline deadline) : m_tree(tree), m_deadline(deadline) {}
-    ~XmlTreeBuilder() {
-        if (m_parser) XML_ParserFree(m_parser);
-    }
+    ~XmlTreeBuilder();
     XmlTreeBuilder(const XmlTreeBuilder&) = delete;
     XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
     bool Run(const char* data, size_t size);
 
 private:
-    static constexpr char kSeparator = '\x01';  // cannot occur in a name or a URI
-
     static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes);
     static void OnEnd(void* self, const XML_Char* name);
     static void OnCharacters(void* self, const XML_Char* text, int length);
@@ -51,6 +52,7 @@ private:
     XmlTree& m_tree;
     XmlTree::Deadline m_deadline;
     XML_Parser m_parser = nullptr;
+    size_t m_size = 0;
     const char* m_refusal = nullptr;
     unsigned m_events = 0;
     std::vector<uint32_t> m_open;
@@ -247,8 +249,40 @@ void XmlTreeBuilder::OnEntityDeclaration(void* self, const XML_Char*, int, const
     static_cast<XmlTreeBuilder*>(self)->Refuse("an entity declaration is not allowed");
 }
 
+namespace {
+
+// Making and freeing an expat parser costs about as much as parsing a small reply, so each
+// thread keeps one after a small document and resets it for the next (a reset clears the
+// handlers and draws a new hash salt). After a large one it goes, with the buffers it grew.
+struct ParserFree {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+thread_local std::unique_ptr<XML_ParserStruct, ParserFree> t_spareParser;
+constexpr size_t kKeptParserDocument = 64 * 1024;
+
+XML_Parser TakeParser() {
+    XML_Parser parser = t_spareParser.release();
+    if (parser && XML_ParserReset(parser, nullptr)) return parser;
+    if (parser) XML_ParserFree(parser);
+    return XML_ParserCreateNS(nullptr, kSeparator);
+}
+
+}  // namespace
+
+XmlTreeBuilder::~XmlTreeBuilder() {
+    if (m_parser && m_size <= kKeptParserDocument && !t_spareParser)
+        t_spareParser.reset(m_parser);
+    else if (m_parser)
+        XML_ParserFree(m_parser);
+}
+
 bool XmlTreeBuilder::Run(const char* data, size_t size) {
-    m_parser = XML_ParserCreateNS(nullptr, kSeparator);
+    m_size = size;
+    // Room for the names and elements of a small reply, so that it grows nothing.
+    m_byKey.reserve(32);
+    m_tree.m_names.reserve(32);
+    m_tree.m_elements.reserve(32);
+    m_parser = TakeParser();
     if (!m_parser) {
         m_tree.m_error = "out of memory";
         return false;
