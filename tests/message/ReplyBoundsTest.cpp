@@ -103,6 +103,21 @@ TEST(ReplyBounds, OverlongMarkupIsRefusedWhileLongTextIsRead) {
     }
 }
 
+// Every distinct name costs the parser and the tree a table entry; replies use a few dozen.
+TEST(ReplyBounds, TooManyDistinctNamesAreRefused) {
+    std::string elements, types;
+    for (int i = 0; i < 70000; ++i) {
+        elements += "<n" + std::to_string(i) + "/>";
+        types += "<v xsi:type='m:t" + std::to_string(i) + "'/>";
+    }
+    for (const std::string& results : {elements, types}) {
+        auto reply = Parse(PROVIDER_FLAT_ENCODED, Response(results));
+        EXPECT_FALSE(reply->IsEnvelope());
+        EXPECT_NE(reply->ParseError().find("too many distinct names"), std::string::npos) << reply->ParseError();
+    }
+    EXPECT_TRUE(Parse(PROVIDER_FLAT_ENCODED, Response(elements.substr(0, elements.find("<n5000/>"))))->IsEnvelope());
+}
+
 TEST(ReplyBounds, ParseErrorGivesTheReasonAndThePlace) {
     struct Case {
         std::string text;

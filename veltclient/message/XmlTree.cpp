@@ -94,6 +94,10 @@ uint32_t XmlTreeBuilder::Intern(std::string_view key) {
         m_lastKey = found->first;
         return m_lastName = found->second;
     }
+    if (m_tree.m_names.size() >= XmlTree::kMaxNames) {
+        Refuse("too many distinct names");
+        return XmlTree::kNone;
+    }
     if (key.size() > m_nameTextLeft) {
         // Small at first: most replies use a handful of names.
         size_t block = std::max(std::min(kNameBlock, size_t{512} << m_tree.m_nameText.size()), key.size());
@@ -171,8 +175,10 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
         parent.textLength = 0;
     }
 
+    uint32_t elementName = Intern(name);
+    if (m_refusal) return;
     uint32_t index = static_cast<uint32_t>(m_tree.m_elements.size());
-    m_tree.m_elements.push_back({Intern(name), XmlTree::kNone, 0,
+    m_tree.m_elements.push_back({elementName, XmlTree::kNone, 0,
                                  static_cast<uint32_t>(m_tree.m_attributes.size()), 0, 0});
     for (size_t i = 0; i < attributeCount; ++i) {
         const char* attributeName = attributes[2 * i];
@@ -180,6 +186,7 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
         size_t length = std::strlen(value);
         if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) return Refuse("too much text");
         uint32_t nameIndex = Intern(attributeName);
+        if (m_refusal) return;
         uint32_t begin = static_cast<uint32_t>(m_tree.m_text.size());
         m_tree.m_text.append(value, length);
         m_tree.m_attributes.push_back({nameIndex, begin, static_cast<uint32_t>(length)});
