@@ -24,6 +24,11 @@ public:
 
     virtual ~Call();
 
+    // Why the operation in progress has failed, or else the last operation that failed:
+    // one line of text, owned by the call and valid until its next operation call; ""
+    // when no operation has failed. Not one of the call table's operations.
+    const char* LastFailureReason() const;
+
 private:
     velt::CallState* m_state;
 };

@@ -30,7 +30,7 @@ constexpr Echo kEchoes[] = {
 
 }  // namespace
 
-std::unique_ptr<EchoService> MakeBaseDocLitService() {
+std::unique_ptr<EchoService> MakeBaseDocLitService(RequestRules rules) {
     std::map<std::string, DocLitService::Reply> operations;
     for (const Echo& echo : kEchoes) {
         const std::string result = echo.result;
@@ -40,7 +40,16 @@ std::unique_ptr<EchoService> MakeBaseDocLitService() {
             return items;
         };
     }
-    return std::make_unique<DocLitService>("baseDL", std::move(operations));
+    const DocLitService::SimpleElements simpleElements = {
+        {"inputString", SimpleType::String},     {"inputStringArray", SimpleType::String},
+        {"inputInteger", SimpleType::Int},       {"inputIntegerArray", SimpleType::Int},
+        {"inputFloat", SimpleType::Float},       {"inputFloatArray", SimpleType::Float},
+        {"inputBase64", SimpleType::Base64Binary}, {"inputDate", SimpleType::DateTime},
+        {"inputHexBinary", SimpleType::HexBinary}, {"inputDecimal", SimpleType::Decimal},
+        {"inputBoolean", SimpleType::Boolean},   {"varString", SimpleType::String},
+        {"varInt", SimpleType::Int},             {"varFloat", SimpleType::Float},
+    };
+    return std::make_unique<DocLitService>("baseDL", std::move(operations), simpleElements, rules);
 }
 
 }  // namespace velt::server

@@ -42,6 +42,10 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
             options.help = true;
             continue;
         }
+        if (argument == "--strict" && !hasValue) {
+            options.strict = true;
+            continue;
+        }
         if (argument != "--listen" && argument != "--log") {
             error = "unknown option " + argument;
             return false;
@@ -68,7 +72,7 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
 }
 
 std::string UsageText(const std::string& programName) {
-    return "usage: " + programName + " [--listen ADDR:PORT] [--log FILE] [--help]\n"
+    return "usage: " + programName + " [--listen ADDR:PORT] [--log FILE] [--strict] [--help]\n"
            "\n"
            "Reference echo server of the interop services /velt/baseDL, /velt/groupBDL\n"
            "(document/literal) and /velt/cgroupB (rpc/encoded). Requests that do not match\n"
@@ -76,6 +80,12 @@ std::string UsageText(const std::string& programName) {
            "\n"
            "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8080; port 0 picks a free port)\n"
            "  --log FILE          append one line per request: path, operation, verdict\n"
+           "  --strict            accept only the project's own wire forms: xsi:type on every\n"
+           "                      rpc/encoded value, SOAP-ENV:encodingStyle declared, parameters\n"
+           "                      in order, the exact SOAPAction. Without it, whatever SOAP 1.1\n"
+           "                      allows: types and encoding taken from the WSDL, parameters\n"
+           "                      found by name, an empty or absent SOAPAction; a value whose\n"
+           "                      xsi:type contradicts the WSDL is refused in both modes\n"
            "  --help              show this text\n"
            "\n"
            "Prints \"listening on http://ADDR:PORT\" once ready; SIGINT or SIGTERM stops it.\n";

@@ -9,9 +9,10 @@ struct ServerOptions {
     int port = 8080;  // 0 picks a free port
     std::string logFile;  // empty: no request log
     bool help = false;
+    bool strict = false;  // only the forms the project's own clients write
 };
 
-// Parses --listen ADDR:PORT, --log FILE and --help (also in the --option=value form).
+// Parses --listen ADDR:PORT, --log FILE, --strict and --help (also in the --option=value form).
 // Returns false and sets error on anything else.
 bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options, std::string& error);
 

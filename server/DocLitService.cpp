@@ -2,26 +2,37 @@
 
 #include "EmbeddedWsdl.h"
 #include "RequestRejected.h"
+#include "RequestText.h"
 
 namespace velt::server {
-namespace {
 
-XmlElement LiteralTree(const xmlNode* node) {
-    XmlElement element(LocalName(node));
-    if (!HasElementChildren(node)) {
-        element.text = TextContent(node);
-    } else {
-        for (const xmlNode* child : ElementChildren(node)) element.children.push_back(LiteralTree(child));
-    }
-    return element;
-}
-
-}  // namespace
-
-DocLitService::DocLitService(std::string name, std::map<std::string, Reply> operations)
+DocLitService::DocLitService(std::string name, std::map<std::string, Reply> operations, SimpleElements simpleElements,
+                             RequestRules rules)
     : name_(std::move(name)),
       operations_(operations.begin(), operations.end()),
+      simpleElements_(std::move(simpleElements)),
+      rules_(rules),
       validator_(EmbeddedWsdl(name_ + ".wsdl"), name_) {}
+
+XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
+    XmlElement element(LocalName(node));
+    if (HasElementChildren(node)) {
+        for (const xmlNode* child : ElementChildren(node)) element.children.push_back(CanonicalTree(child));
+        return element;
+    }
+    const std::string text = TextContent(node);
+    auto simple = simpleElements_.find(element.name);
+    if (simple == simpleElements_.end()) {
+        element.text = text;
+        return element;
+    }
+    std::optional<std::string> canonical = CanonicalText(simple->second, text);
+    if (!canonical)
+        throw RequestRejected(SafeText(element.name) + ": " + Quoted(text) + " is not an xsd:" +
+                              SchemaTypeName(simple->second));
+    element.text = std::move(*canonical);
+    return element;
+}
 
 bool DocLitService::HasOperation(std::string_view operation) const {
     return operations_.find(operation) != operations_.end();
@@ -37,7 +48,7 @@ XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
 
     const std::string operation = LocalName(request.operation);
     XmlElement response(operation + "Response");
-    response.children = operations_.find(operation)->second(LiteralTree(request.operation));
+    response.children = operations_.find(operation)->second(CanonicalTree(request.operation));
     return response;
 }
 
@@ -45,7 +56,7 @@ const XmlElement& ChildNamed(const XmlElement& parent, const std::string& name) 
     for (const XmlElement& child : parent.children) {
         if (child.name == name) return child;
     }
-    throw RequestRejected(parent.name + " lacks " + name);
+    throw RequestRejected(SafeText(parent.name) + " lacks " + name);
 }
 
 }  // namespace velt::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CanonicalForms.h"
 #include "EchoService.h"
 #include "SchemaValidator.h"
 
@@ -12,22 +13,32 @@ namespace velt::server {
 
 // A document/literal service: a request is valid when its operation element validates
 // against the schema of the service's WSDL. Each operation maps the request element (as a
-// tree of unqualified elements, texts kept exactly) to the children of its response.
+// tree of unqualified elements, each simple value in its canonical form) to the children of
+// its response.
 class DocLitService : public EchoService {
 public:
     using Reply = std::function<std::vector<XmlElement>(const XmlElement& request)>;
+    // The type of every element that holds a simple value, by its local name: the service's
+    // schema gives each such name one type.
+    using SimpleElements = std::map<std::string, SimpleType>;
 
     // Compiles the schema of the embedded "<name>.wsdl"; throws std::runtime_error.
-    DocLitService(std::string name, std::map<std::string, Reply> operations);
+    DocLitService(std::string name, std::map<std::string, Reply> operations, SimpleElements simpleElements,
+                  RequestRules rules);
 
     const std::string& Name() const override { return name_; }
     EnvelopeStyle Style() const override { return EnvelopeStyle::Literal; }
+    RequestRules Rules() const override { return rules_; }
     bool HasOperation(std::string_view operation) const override;
     XmlElement Answer(const SoapEnvelope& request) const override;
 
 private:
+    XmlElement CanonicalTree(const xmlNode* node) const;
+
     std::string name_;
     std::map<std::string, Reply, std::less<>> operations_;
+    SimpleElements simpleElements_;
+    RequestRules rules_;
     SchemaValidator validator_;
 };
 

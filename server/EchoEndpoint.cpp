@@ -2,6 +2,7 @@
 
 #include "Namespaces.h"
 #include "RequestRejected.h"
+#include "RequestText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,18 +22,25 @@ void CheckContentType(std::string_view contentType) {
     std::transform(mediaType.begin(), mediaType.end(), mediaType.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (mediaType != "text/xml")
-        throw RequestRejected("Content-Type must be text/xml, not \"" + std::string(contentType) + "\"");
+        throw RequestRejected("Content-Type must be text/xml, not " + Quoted(contentType));
 }
 
-// SOAP 1.1 quotes the value; an unquoted one is taken as it stands.
-void CheckSoapAction(const std::optional<std::string>& soapAction, const std::string& expected) {
-    if (!soapAction) throw RequestRejected("the SOAPAction header is missing; expected \"" + expected + "\"");
+// SOAP 1.1 quotes the value; an unquoted one is taken as it stands. An empty value says that
+// the request URI names the intent, and toolkits that send it (or none at all) are served
+// unless the rules are strict.
+void CheckSoapAction(const std::optional<std::string>& soapAction, const std::string& expected, RequestRules rules) {
+    if (!soapAction) {
+        if (rules == RequestRules::Soap11) return;
+        throw RequestRejected("the SOAPAction header is missing; expected \"" + expected + "\"");
+    }
     std::string_view value = Trimmed(*soapAction);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value != expected)
-        throw RequestRejected("SOAPAction \"" + std::string(value) + "\" does not match the operation; expected \"" +
-                              expected + "\"");
+    if (value == expected || (value.empty() && rules == RequestRules::Soap11)) return;
+    throw RequestRejected("SOAPAction " + Quoted(value) + " does not match the operation; expected \"" + expected + "\"");
 }
+
+// Bounds a whole faultstring, also the parts that come from libxml2's messages.
+constexpr std::size_t kFaultChars = 1000;
 
 const char* FaultCodeName(RequestRejected::Code code) {
     switch (code) {
@@ -54,16 +62,17 @@ EchoOutcome AnswerSoapRequest(const EchoService& service, std::string_view conte
         SoapEnvelope request = ReadSoapEnvelope(body);
         const std::string operation = LocalName(request.operation);
         if (NamespaceOf(request.operation) != kOperationsNs || !service.HasOperation(operation))
-            throw RequestRejected("no operation {" + NamespaceOf(request.operation) + "}" + operation + " in service " +
-                                  service.Name());
+            throw RequestRejected("no operation {" + SafeText(NamespaceOf(request.operation)) + "}" +
+                                  SafeText(operation) + " in service " + service.Name());
         outcome.operation = operation;
-        CheckSoapAction(soapAction, service.Name() + "#" + operation);
+        CheckSoapAction(soapAction, service.Name() + "#" + operation, service.Rules());
         outcome.envelope = WriteReplyEnvelope(service.Answer(request), service.Style());
         outcome.verdict = "echoed";
     } catch (const RequestRejected& rejected) {
         outcome.httpStatus = 500;
-        outcome.envelope = WriteFaultEnvelope(FaultCodeName(rejected.code()), rejected.what());
-        outcome.verdict = std::string("fault: ") + rejected.what();
+        const std::string reason = SafeText(rejected.what(), kFaultChars);
+        outcome.envelope = WriteFaultEnvelope(FaultCodeName(rejected.code()), reason);
+        outcome.verdict = "fault: " + reason;
     }
     return outcome;
 }

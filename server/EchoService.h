@@ -9,6 +9,13 @@
 
 namespace velt::server {
 
+// What a service accepts. Soap11: everything SOAP 1.1 allows another toolkit's client (values
+// typed by the service description alone, the encoding taken from the binding, parameters
+// found by name, an empty or absent SOAPAction). Strict: only the forms the project's own
+// clients write (xsi:type on every encoded value, encodingStyle declared, parameters in
+// order, the exact SOAPAction), so that they are held to them.
+enum class RequestRules { Soap11, Strict };
+
 // One echo service. Its name is both the last segment of its path (/velt/<name>) and the
 // prefix of its SOAPAction values (<name>#<operation>).
 class EchoService {
@@ -17,6 +24,7 @@ public:
 
     virtual const std::string& Name() const = 0;
     virtual EnvelopeStyle Style() const = 0;
+    virtual RequestRules Rules() const = 0;
     virtual bool HasOperation(std::string_view operation) const = 0;
 
     // Checks a request for one of its operations against the service description and returns

@@ -2,11 +2,11 @@
 
 namespace velt::server {
 
-std::vector<std::unique_ptr<EchoService>> MakeEchoServices() {
+std::vector<std::unique_ptr<EchoService>> MakeEchoServices(RequestRules rules) {
     std::vector<std::unique_ptr<EchoService>> services;
-    services.push_back(MakeBaseDocLitService());
-    services.push_back(MakeGroupBDocLitService());
-    services.push_back(MakeGroupBEncodedService());
+    services.push_back(MakeBaseDocLitService(rules));
+    services.push_back(MakeGroupBDocLitService(rules));
+    services.push_back(MakeGroupBEncodedService(rules));
     return services;
 }
 

@@ -7,11 +7,11 @@
 
 namespace velt::server {
 
-std::unique_ptr<EchoService> MakeBaseDocLitService();     // /velt/baseDL
-std::unique_ptr<EchoService> MakeGroupBDocLitService();   // /velt/groupBDL
-std::unique_ptr<EchoService> MakeGroupBEncodedService();  // /velt/cgroupB
+std::unique_ptr<EchoService> MakeBaseDocLitService(RequestRules rules);     // /velt/baseDL
+std::unique_ptr<EchoService> MakeGroupBDocLitService(RequestRules rules);   // /velt/groupBDL
+std::unique_ptr<EchoService> MakeGroupBEncodedService(RequestRules rules);  // /velt/cgroupB
 
 // All three; throws std::runtime_error if an embedded description does not compile.
-std::vector<std::unique_ptr<EchoService>> MakeEchoServices();
+std::vector<std::unique_ptr<EchoService>> MakeEchoServices(RequestRules rules = RequestRules::Soap11);
 
 }  // namespace velt::server

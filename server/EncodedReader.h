@@ -1,15 +1,16 @@
 #pragma once
 
+#include "CanonicalForms.h"
+#include "EchoService.h"
 #include "SoapEnvelope.h"
 #include "XmlElement.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace velt::server {
-
-enum class SimpleType { String, Int, Float };
 
 struct RecordType;
 
@@ -33,23 +34,38 @@ struct RecordType {
 };
 
 // Reads the values of an rpc/encoded request, checking each against its expected type: the
-// xsi:type it must carry, the lexical form of simple values, the members of records (each
-// exactly once, found by name) and the items of arrays. Values are returned as reply
-// elements typed with the prefixes of the encoded reply envelope (xsd, ns2, SOAP-ENC).
+// xsi:type it carries (required under RequestRules::Strict; otherwise the expected type is
+// taken when there is none), the lexical form of simple values, the members of records (each
+// exactly once, found by name) and the items of arrays. Values are returned as reply elements
+// in their canonical form, typed with the prefixes of the encoded reply envelope (xsd, ns2,
+// SOAP-ENC).
 class EncodedReader {
 public:
-    // Indexes the elements that multi-reference accessors (href="#id") may point to.
-    explicit EncodedReader(const SoapEnvelope& request);
+    // The most reply bytes the values of a request of requestSize bytes may make. Without
+    // references a reply is a few times its request; many references to one large value
+    // would multiply it.
+    static std::size_t ReplyBudget(std::size_t requestSize) { return 8 * requestSize + 64 * 1024; }
 
-    // Throws RequestRejected when the accessor's value does not have the type.
-    XmlElement Read(const xmlNode* accessor, const ValueType& type) const;
+    // Indexes the elements that multi-reference accessors (href="#id") may point to.
+    EncodedReader(const SoapEnvelope& request, RequestRules rules, std::size_t replyBudget);
+
+    // Reads the value of the accessor (already known to be named name) as the reply element
+    // name. Throws RequestRejected when it does not have the type, or when the values read so
+    // far exceed the reply budget.
+    XmlElement Read(const xmlNode* accessor, const std::string& name, const ValueType& type);
 
 private:
-    const xmlNode* Target(const xmlNode* accessor) const;
-    XmlElement ReadSimple(const xmlNode* value, const std::string& name, SimpleType type) const;
-    XmlElement ReadRecord(const xmlNode* value, const std::string& name, const RecordType& type) const;
-    XmlElement ReadStringArray(const xmlNode* value, const std::string& name) const;
+    const xmlNode* Target(const xmlNode* accessor, const std::string& name) const;
+    void ExpectType(const xmlNode* value, const std::string& name, const char* ns, const char* local,
+                    bool simple) const;
+    void Spend(const XmlElement& element);
+    XmlElement ReadSimple(const xmlNode* value, const std::string& name, SimpleType type);
+    XmlElement ReadRecord(const xmlNode* value, const std::string& name, const RecordType& type);
+    XmlElement ReadStringArray(const xmlNode* value, const std::string& name);
 
+    RequestRules rules_;
+    std::size_t replyBudget_;
+    std::size_t spent_ = 0;
     std::map<std::string, const xmlNode*> identified_;
 };
 

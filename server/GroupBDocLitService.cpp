@@ -3,7 +3,7 @@
 
 namespace velt::server {
 
-std::unique_ptr<EchoService> MakeGroupBDocLitService() {
+std::unique_ptr<EchoService> MakeGroupBDocLitService(RequestRules rules) {
     std::map<std::string, DocLitService::Reply> operations;
     operations["echoStructAsSimpleTypes"] = [](const XmlElement& request) {
         const XmlElement& record = ChildNamed(request, "inputStruct");
@@ -24,7 +24,12 @@ std::unique_ptr<EchoService> MakeGroupBDocLitService() {
     operations["echoNestedArray"] = [](const XmlElement& request) {
         return std::vector<XmlElement>{Renamed(ChildNamed(request, "inputArrayStruct"), "outputArrayStruct")};
     };
-    return std::make_unique<DocLitService>("groupBDL", std::move(operations));
+    const DocLitService::SimpleElements simpleElements = {
+        {"inputString", SimpleType::String}, {"inputInteger", SimpleType::Int}, {"inputFloat", SimpleType::Float},
+        {"varString", SimpleType::String},   {"varInt", SimpleType::Int},       {"varFloat", SimpleType::Float},
+        {"varArray", SimpleType::String},
+    };
+    return std::make_unique<DocLitService>("groupBDL", std::move(operations), simpleElements, rules);
 }
 
 }  // namespace velt::server

@@ -2,6 +2,7 @@
 #include "EncodedReader.h"
 #include "Namespaces.h"
 #include "RequestRejected.h"
+#include "RequestText.h"
 
 #include <algorithm>
 #include <functional>
@@ -74,46 +75,90 @@ bool NamesSoapEncoding(const std::string& styles) {
 
 class GroupBEncodedService : public EchoService {
 public:
+    explicit GroupBEncodedService(RequestRules rules) : rules_(rules) {}
+
     const std::string& Name() const override { return name_; }
     EnvelopeStyle Style() const override { return EnvelopeStyle::Encoded; }
+    RequestRules Rules() const override { return rules_; }
     bool HasOperation(std::string_view operation) const override {
         return Operations().find(operation) != Operations().end();
     }
 
     XmlElement Answer(const SoapEnvelope& request) const override {
-        const std::optional<std::string> style = EncodingStyleAt(request.operation);
-        if (!style || !NamesSoapEncoding(*style))
-            throw RequestRejected("an rpc/encoded request must declare the SOAP encoding as its encodingStyle");
-
+        CheckEncodingStyle(request);
         const std::string name = LocalName(request.operation);
         const Operation& operation = Operations().find(name)->second;
-        const std::vector<xmlNode*> accessors = ElementChildren(request.operation);
-        if (accessors.size() != operation.parts.size())
-            throw RequestRejected(name + " takes " + std::to_string(operation.parts.size()) + " parameter(s), got " +
-                                  std::to_string(accessors.size()));
+        const std::vector<const xmlNode*> accessors = Parameters(request, name, operation);
 
-        const EncodedReader reader(request);
+        EncodedReader reader(request, rules_, EncodedReader::ReplyBudget(request.size));
         std::vector<XmlElement> parameters;
-        for (std::size_t i = 0; i < accessors.size(); ++i) {
-            const Member& part = operation.parts[i];
-            if (LocalName(accessors[i]) != part.name)
-                throw RequestRejected(name + " parameter " + std::to_string(i + 1) + " must be " + part.name + ", not " +
-                                      LocalName(accessors[i]));
-            parameters.push_back(reader.Read(accessors[i], part.type));
-        }
+        for (std::size_t i = 0; i < accessors.size(); ++i)
+            parameters.push_back(reader.Read(accessors[i], operation.parts[i].name, operation.parts[i].type));
         XmlElement response(name + "Response");
         response.children = operation.reply(parameters);
         return response;
     }
 
 private:
+    // The binding says encoded, so a request that names no encoding is taken as encoded;
+    // "" makes no claim either. One that names another encoding contradicts the binding.
+    void CheckEncodingStyle(const SoapEnvelope& request) const {
+        const std::optional<std::string> style = EncodingStyleAt(request.operation);
+        if (!style) {
+            if (rules_ == RequestRules::Soap11) return;
+            throw RequestRejected("an rpc/encoded request must declare the SOAP encoding as its encodingStyle");
+        }
+        const bool noClaim = style->find_first_not_of(" \t\r\n") == std::string::npos;
+        if (NamesSoapEncoding(*style) || (noClaim && rules_ == RequestRules::Soap11)) return;
+        throw RequestRejected("the encodingStyle " + Quoted(*style) + " does not name the SOAP encoding");
+    }
+
+    // The parameter accessors in the order of the parts: under the strict rules they must come
+    // in that order; otherwise they are found by name.
+    std::vector<const xmlNode*> Parameters(const SoapEnvelope& request, const std::string& name,
+                                           const Operation& operation) const {
+        const std::vector<xmlNode*> accessors = ElementChildren(request.operation);
+        std::string names;
+        for (const Member& part : operation.parts) names += (names.empty() ? "" : ", ") + part.name;
+        if (rules_ == RequestRules::Strict) {
+            if (accessors.size() != operation.parts.size())
+                throw RequestRejected(name + " takes " + std::to_string(operation.parts.size()) + " parameter(s) (" +
+                                      names + "), got " + std::to_string(accessors.size()));
+            for (std::size_t i = 0; i < accessors.size(); ++i) {
+                if (LocalName(accessors[i]) != operation.parts[i].name)
+                    throw RequestRejected(name + " parameter " + std::to_string(i + 1) + " must be " +
+                                          operation.parts[i].name + ", not " + SafeText(LocalName(accessors[i])));
+            }
+            return {accessors.begin(), accessors.end()};
+        }
+        std::map<std::string, const xmlNode*> present;
+        for (const xmlNode* accessor : accessors) {
+            const std::string parameter = LocalName(accessor);
+            bool known = false;
+            for (const Member& part : operation.parts) known = known || part.name == parameter;
+            if (!known)
+                throw RequestRejected(name + " has no parameter named " + SafeText(parameter) + " (its parameters: " +
+                                      names + ")");
+            if (!present.emplace(parameter, accessor).second)
+                throw RequestRejected(name + " holds the parameter " + parameter + " twice");
+        }
+        std::vector<const xmlNode*> ordered;
+        for (const Member& part : operation.parts) {
+            auto found = present.find(part.name);
+            if (found == present.end()) throw RequestRejected(name + " lacks the parameter " + part.name);
+            ordered.push_back(found->second);
+        }
+        return ordered;
+    }
+
+    RequestRules rules_;
     std::string name_ = "cgroupB";
 };
 
 }  // namespace
 
-std::unique_ptr<EchoService> MakeGroupBEncodedService() {
-    return std::make_unique<GroupBEncodedService>();
+std::unique_ptr<EchoService> MakeGroupBEncodedService(RequestRules rules) {
+    return std::make_unique<GroupBEncodedService>(rules);
 }
 
 }  // namespace velt::server

@@ -1,17 +1,18 @@
 #include "RequestLog.h"
 
+#include "RequestText.h"
+
 #include <stdexcept>
 
 namespace velt::server {
 namespace {
 
-// A verdict quotes the request; keep every entry on one line.
-std::string OneLine(std::string_view text) {
-    std::string line(text);
-    for (char& c : line) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return line;
+// A verdict quotes the request: no control character may reach the log, so that every entry
+// stays on one line and no request can write a line of its own. Spaces separate the fields.
+constexpr std::size_t kFieldChars = 1200;  // above a whole faultstring, which a verdict quotes
+
+std::string Field(std::string_view text) {
+    return text.empty() ? "-" : SafeText(text, kFieldChars);
 }
 
 }  // namespace
@@ -21,7 +22,8 @@ RequestLog::RequestLog(const std::string& fileName) : out_(fileName, std::ios::a
 }
 
 void RequestLog::Write(std::string_view path, std::string_view operation, std::string_view verdict) {
-    const std::string line = OneLine(path) + ' ' + OneLine(operation) + ' ' + OneLine(verdict) + '\n';
+    const std::string line =
+        (path.empty() ? "-" : PercentEncodedPath(path)) + ' ' + Field(operation) + ' ' + Field(verdict) + '\n';
     std::lock_guard<std::mutex> lock(mutex_);
     out_ << line;
     out_.flush();

@@ -8,7 +8,8 @@
 namespace velt::server {
 
 // One line per request, "<path> <operation> <verdict>", written whole and flushed, from any
-// request thread.
+// request thread. The path is written percent-encoded, as it travels in a request line; the
+// other fields with control characters escaped and cut to a bounded length.
 class RequestLog {
 public:
     // Appends to the file; throws std::runtime_error if it cannot be opened.

@@ -2,6 +2,7 @@
 
 #include "Namespaces.h"
 #include "RequestRejected.h"
+#include "RequestText.h"
 
 namespace velt::server {
 namespace {
@@ -14,7 +15,7 @@ void CheckHeader(const xmlNode* header) {
         std::string mustUnderstand;
         if (GetAttribute(entry, kEnvelopeNs, "mustUnderstand", mustUnderstand) &&
             (mustUnderstand == "1" || mustUnderstand == "true")) {
-            throw RequestRejected("header entry " + LocalName(entry) + " is not understood",
+            throw RequestRejected("header entry " + SafeText(LocalName(entry)) + " is not understood",
                                   RequestRejected::Code::MustUnderstand);
         }
     }
@@ -24,6 +25,7 @@ void CheckHeader(const xmlNode* header) {
 
 SoapEnvelope ReadSoapEnvelope(std::string_view text) {
     SoapEnvelope message;
+    message.size = text.size();
     message.doc = ParseUntrustedXml(text);
     message.envelope = xmlDocGetRootElement(message.doc.get());
     if (IsElement(message.envelope, kSoap12EnvelopeNs, "Envelope"))
@@ -37,7 +39,7 @@ SoapEnvelope ReadSoapEnvelope(std::string_view text) {
     if (next >= parts.size() || !IsElement(parts[next], kEnvelopeNs, "Body"))
         throw RequestRejected("the envelope has no Body");
     message.body = parts[next++];
-    if (next != parts.size()) throw RequestRejected("unexpected element " + LocalName(parts[next]) + " after the Body");
+    if (next != parts.size()) throw RequestRejected("unexpected element " + SafeText(LocalName(parts[next])) + " after the Body");
 
     std::vector<xmlNode*> content = ElementChildren(message.body);
     if (content.empty()) throw RequestRejected("the Body holds no operation element");

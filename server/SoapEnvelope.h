@@ -16,6 +16,7 @@ struct SoapEnvelope {
     xmlNode* body = nullptr;
     xmlNode* operation = nullptr;
     std::vector<xmlNode*> independentElements;
+    std::size_t size = 0;  // of the request text, in bytes
 };
 
 // Parses and checks the envelope structure; throws RequestRejected.

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         RestrictXmlLoadingToEmbeddedSchemas();
         std::unique_ptr<RequestLog> log;
         if (!options.logFile.empty()) log = std::make_unique<RequestLog>(options.logFile);
-        HttpFront front(MakeEchoServices(), log.get());
+        HttpFront front(MakeEchoServices(options.strict ? RequestRules::Strict : RequestRules::Soap11), log.get());
         StopOnSignals stopper([&front] { front.Stop(); });
 
         const int port = front.Bind(options.host, options.port);

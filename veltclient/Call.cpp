@@ -46,26 +46,27 @@ int32_t Call::SetEndpointURI(const char* uri) { return m_state->SetEndpointURI(u
 // The free callbacks that come with record parameters are not kept: records handed in stay
 // the caller's, and the runtime never releases them.
 void Call::AddCmplxParameter(void* record, void* writeFn, void*, const char* name, const char* ns) {
-    if (writeFn == nullptr) return m_state->Fail();
+    if (writeFn == nullptr) return m_state->Fail("record parameter " + TextOrEmpty(name) + " without a write callback");
     m_state->AddParameter({velt::Parameter::Kind::Record, record, XSDTYPETag{}, AsCallback<WriteCallback>(writeFn),
                            nullptr, TextOrEmpty(name), TextOrEmpty(ns)});
 }
 
 void Call::AddCmplxArrayParameter(Velt_Array* array, void* writeFn, void*, void* sizeFn, const char* name,
                                   const char* ns) {
-    if (array == nullptr || writeFn == nullptr || sizeFn == nullptr) return m_state->Fail();
+    if (array == nullptr || writeFn == nullptr || sizeFn == nullptr)
+        return m_state->Fail("record array parameter " + TextOrEmpty(name) + " without its array or callbacks");
     m_state->AddParameter({velt::Parameter::Kind::RecordArray, array, XSDTYPETag{}, AsCallback<WriteCallback>(writeFn),
                            AsCallback<SizeCallback>(sizeFn), TextOrEmpty(name), TextOrEmpty(ns)});
 }
 
 void Call::AddBasicArrayParameter(Velt_Array* array, XSDTYPETag type, const char* name) {
-    if (array == nullptr) return m_state->Fail();
+    if (array == nullptr) return m_state->Fail("array parameter " + TextOrEmpty(name) + " without an array");
     m_state->AddParameter(
         {velt::Parameter::Kind::BasicArray, array, type, nullptr, nullptr, TextOrEmpty(name), std::string()});
 }
 
 void Call::AddParameter(void* value, const char* name, XSDTYPETag type) {
-    if (value == nullptr) return m_state->Fail();
+    if (value == nullptr) return m_state->Fail("parameter " + TextOrEmpty(name) + " without a value");
     m_state->AddParameter(
         {velt::Parameter::Kind::Value, value, type, nullptr, nullptr, TextOrEmpty(name), std::string()});
 }
@@ -103,3 +104,5 @@ Velt_Array Call::GetBasicArray(XSDTYPETag type, const char* name, const char* ns
 }
 
 int32_t Call::CheckMessage(const char* name, const char* ns) { return m_state->CheckMessage(name, ns); }
+
+const char* Call::LastFailureReason() const { return m_state->LastFailureReason().c_str(); }

@@ -1,6 +1,8 @@
 #include "CallState.h"
 
 #include "EndpointUrl.h"
+#include "OperationReport.h"
+#include "ReasonText.h"
 #include "TransportSettings.h"
 
 namespace velt {
@@ -8,6 +10,14 @@ namespace {
 
 constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = 1;
+
+// The first line of a body, as a reason may quote it.
+std::string FirstLine(const std::string& body) {
+    const size_t start = body.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return "(empty body)";
+    const size_t end = body.find_first_of("\r\n", start);
+    return ReasonText(std::string_view(body).substr(start, end == std::string::npos ? end : end - start));
+}
 
 }  // namespace
 
@@ -17,9 +27,18 @@ CallState* CopyCallState(const CallState* state) {
 
 void DestroyCallState(CallState* state) { delete state; }
 
+CallState::~CallState() {
+    try {
+        Finish();
+    } catch (...) {
+        // Out of memory while telling it: the outcome goes untold.
+    }
+}
+
 std::unique_ptr<CallState> CallState::CopySettings() const {
     auto copy = std::make_unique<CallState>();
     copy->m_endpoint = m_endpoint;
+    copy->m_endpointProblem = m_endpointProblem;
     return copy;
 }
 
@@ -31,22 +50,31 @@ int32_t CallState::SetProtocol(VELT_PROTOCOL_TYPE protocol) {
 int32_t CallState::SetEndpointURI(const char* uri) {
     if (!IsUsableEndpoint(uri)) {
         m_endpoint.clear();
+        m_endpointProblem = uri == nullptr ? "no endpoint URI" : "unusable endpoint URI \"" + ReasonText(uri) + "\"";
         return kFailed;
     }
     m_endpoint = uri;
+    m_endpointProblem.clear();
     return kOk;
 }
 
 int32_t CallState::Initialize(PROVIDERTYPE provider) {
     UnInitialize();
-    if (m_endpoint.empty()) return kFailed;
-    if (provider != PROVIDER_OBJECT_LITERAL && provider != PROVIDER_FLAT_ENCODED) return kFailed;
     m_operation.initialized = true;
+    m_operation.started = std::chrono::steady_clock::now();
     m_operation.request.style = provider;
+    // Nothing more of this operation will come: it is told at once.
+    if (m_endpoint.empty() || (provider != PROVIDER_OBJECT_LITERAL && provider != PROVIDER_FLAT_ENCODED)) {
+        Fail(m_endpoint.empty() ? (m_endpointProblem.empty() ? "no endpoint URI was set" : m_endpointProblem)
+                                : "unknown provider " + std::to_string(static_cast<int>(provider)));
+        Finish();
+        return kFailed;
+    }
     return kOk;
 }
 
 int32_t CallState::UnInitialize() {
+    Finish();
     m_operation = Operation{};
     m_reply.reset();
     return kOk;
@@ -55,7 +83,7 @@ int32_t CallState::UnInitialize() {
 int32_t CallState::SetSOAPAction(const char* value) {
     if (!InOperation()) return kFailed;
     if (value == nullptr || !IsUsableSoapAction(value)) {
-        Fail();
+        Fail(value == nullptr ? "no SOAPAction" : "unusable SOAPAction: it holds a control character");
         return kFailed;
     }
     m_operation.soapAction = value;
@@ -63,12 +91,13 @@ int32_t CallState::SetSOAPAction(const char* value) {
 }
 
 void CallState::SetSOAPVersion(SOAP_VERSIONTag version) {
-    if (InOperation() && version != SOAP_V11) Fail();
+    if (InOperation() && version != SOAP_V11)
+        Fail("SOAP version " + std::to_string(static_cast<int>(version)) + " asked for; only SOAP 1.1 is spoken");
 }
 
 void CallState::SetOperation(const char* operation, const char* ns) {
     if (!InOperation()) return;
-    if (operation == nullptr || *operation == '\0') Fail();
+    if (operation == nullptr || *operation == '\0') Fail("no operation name");
     m_operation.request.operation = TextOrEmpty(operation);
     m_operation.request.ns = TextOrEmpty(ns);
 }
@@ -77,41 +106,104 @@ void CallState::AddParameter(Parameter parameter) {
     if (InOperation()) m_operation.request.params.push_back(std::move(parameter));
 }
 
-void CallState::Fail() {
-    if (InOperation()) m_operation.failed = true;
+void CallState::Fail(std::string reason) {
+    if (!InOperation()) return;
+    m_operation.failed = true;
+    if (m_operation.reason.empty()) m_operation.reason = std::move(reason);
+}
+
+int32_t CallState::Failed(std::string reason) {
+    Fail(std::move(reason));
+    return kFailed;
 }
 
 int32_t CallState::Invoke() {
     m_reply.reset();
-    if (!InOperation() || m_operation.failed || m_operation.request.operation.empty()) return kFailed;
+    if (!InOperation()) return kFailed;
+    m_operation.invoked = true;
+    if (m_operation.failed) return kFailed;
+    if (m_operation.request.operation.empty()) return Failed("no operation name");
     try {
         return Exchange();
     } catch (...) {
         // Out of memory somewhere on the way: the call failed, the caller goes on.
-        return kFailed;
+        return Failed("out of memory");
     }
 }
 
 int32_t CallState::Exchange() {
     std::string envelope;
-    if (!WriteRequest(m_operation.request, envelope)) return kFailed;
+    if (!WriteRequest(m_operation.request, envelope))
+        return Failed("request not written: a parameter cannot be written as XML 1.0");
+    m_operation.requestBytes = envelope.size();
     // VELT_TIMEOUT bounds the whole exchange, the parse of the reply included.
     const Reply::Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(TransportSettings::FromEnvironment().timeoutMs);
     HttpReply http;
-    if (!m_connection.Post(m_endpoint, m_operation.soapAction, envelope, http)) return kFailed;
-    // Any other status is a failed call, a Fault under 500 included: its body need not be read.
-    if (http.status != 200) return kFailed;
+    const bool answered = m_connection.Post(m_endpoint, m_operation.soapAction, envelope, http);
+    m_operation.replyBytes = http.body.size();
+    if (!answered) return Failed(http.failure);
+    if (http.status != 200) {
+        // A Fault says more than its status; any other body is quoted by its first line.
+        if (http.status == 500) {
+            std::unique_ptr<Reply> fault =
+                Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
+            if (fault && fault->IsFault()) return Failed(fault->FailureReason());
+        }
+        return Failed("HTTP status " + std::to_string(http.status) + ": " + FirstLine(http.body));
+    }
     std::unique_ptr<Reply> reply = Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
-    if (!reply || !reply->IsEnvelope() || reply->IsFault()) return kFailed;
+    if (!reply) return Failed("out of memory");
+    if (!reply->IsEnvelope() || reply->IsFault()) return Failed(reply->FailureReason());
     m_reply = std::move(reply);
     return kOk;
 }
 
 int32_t CallState::CheckMessage(const char* name, const char* ns) {
-    return m_reply ? m_reply->CheckMessage(name, ns) : kFailed;
+    if (!m_reply) return kFailed;
+    m_operation.checked = true;
+    const int32_t result = m_reply->CheckMessage(name, ns);
+    if (result != kOk) {
+        NoteReplyProblems();
+        Fail("wrong response wrapper");
+    }
+    return result;
 }
 
 MessageReader* CallState::Results() { return m_reply ? &m_reply->Results() : nullptr; }
+
+void CallState::NoteReplyProblems() {
+    if (!m_reply) return;
+    std::string reason = m_reply->FailureReason();
+    if (!reason.empty()) Fail(std::move(reason));
+}
+
+const std::string& CallState::LastFailureReason() const {
+    return InOperation() && !m_operation.reason.empty() ? m_operation.reason : m_lastFailure;
+}
+
+void CallState::Finish() {
+    if (!InOperation()) return;
+    NoteReplyProblems();
+    if (!m_operation.failed && !m_operation.invoked) Fail("never invoked");
+    if (!m_operation.failed && m_reply && m_reply->Results().ReadStatus() != 0) Fail("a result could not be read");
+    OperationOutcome outcome;
+    // Names the caller gave, told on one line as they may be.
+    outcome.operation = ReasonText(m_operation.request.operation, 200);
+    outcome.soapAction = ReasonText(m_operation.soapAction, 200);
+    outcome.endpoint = m_endpoint;
+    outcome.ok = !m_operation.failed;
+    outcome.reason = m_operation.reason;
+    outcome.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                 m_operation.started)
+                               .count();
+    outcome.requestBytes = m_operation.requestBytes;
+    outcome.replyBytes = m_operation.replyBytes;
+    if (!outcome.ok) m_lastFailure = outcome.reason;
+    // Told once: a second Finish of the same operation finds it closed.
+    m_operation.initialized = false;
+    TraceVerdict(outcome);
+    AppendReport(outcome);
+}
 
 }  // namespace velt

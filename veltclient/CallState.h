@@ -3,6 +3,7 @@
 // the next one except the open connection.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ inline std::string TextOrEmpty(const char* text) { return text != nullptr ? text
 class CallState {
 public:
     CallState() = default;
+    // An operation still open is told as it stands.
+    ~CallState();
     CallState(const CallState&) = delete;
     CallState& operator=(const CallState&) = delete;
 
@@ -38,8 +41,8 @@ public:
     void SetSOAPVersion(SOAP_VERSIONTag version);
     void SetOperation(const char* operation, const char* ns);
     void AddParameter(Parameter parameter);
-    // Marks the operation as unable to go out.
-    void Fail();
+    // Marks the operation as unable to go out, for `reason` (kept unless one came first).
+    void Fail(std::string reason);
 
     // Writes, sends and reads the operation. 0 only for a 200 reply that is a SOAP 1.1
     // envelope without a Fault.
@@ -48,22 +51,40 @@ public:
     // The reader of the reply's results; null when no reply has been taken.
     MessageReader* Results();
 
+    // Why the operation in progress has failed so far, or else the last finished operation
+    // that failed; empty when none has.
+    const std::string& LastFailureReason() const;
+
 private:
     struct Operation {
         bool initialized = false;
         bool failed = false;
+        bool invoked = false;
+        bool checked = false;
         OperationRequest request{};
         std::string soapAction;
+        std::string reason;  // the first one: what follows is a consequence
+        std::chrono::steady_clock::time_point started{};
+        size_t requestBytes = 0;
+        size_t replyBytes = 0;
     };
 
     // Writes the request, posts it and keeps the reply when it is one; nonzero otherwise.
     int32_t Exchange();
     bool InOperation() const { return m_operation.initialized; }
+    // Records the reason and gives kFailed.
+    int32_t Failed(std::string reason);
+    // Tells how the operation in progress ended (trace verdict, report line) and keeps its reason.
+    void Finish();
+    // What went wrong since the operation was invoked: in CheckMessage or in a read.
+    void NoteReplyProblems();
 
     std::string m_endpoint;
+    std::string m_endpointProblem;  // why there is no endpoint
     Operation m_operation;
     std::unique_ptr<Reply> m_reply;
     HttpConnection m_connection;
+    std::string m_lastFailure;
 };
 
 }  // namespace velt

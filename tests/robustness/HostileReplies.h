@@ -45,3 +45,7 @@ struct HostileCase {
 };
 
 const std::vector<HostileCase>& HostileCases();
+
+// Why the runtime says the call broken by the case `name` failed, exactly, on `target`;
+// none for a case the table does not know. "{n}" in it stands for any number.
+std::optional<std::string> ExpectedReason(const std::string& name, const Target& target);

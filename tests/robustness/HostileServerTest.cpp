@@ -17,6 +17,7 @@
 #include "HostileReplies.h"
 #include "MisbehavingServer.h"
 #include "Program.h"
+#include "Runs.h"
 
 namespace {
 
@@ -74,6 +75,22 @@ std::string UniqueMarker() {
     return "velt-leaked-marker-" + std::to_string(random()) + "-" + std::to_string(random());
 }
 
+// `actual` is `expected`, any number standing where `expected` has "{n}" (a column, or
+// seconds, which depend on each client's reply and on the machine).
+bool ReasonMatches(const std::string& actual, const std::string& expected) {
+    const std::string placeholder = "{n}";
+    size_t a = 0, e = 0;
+    for (size_t at = expected.find(placeholder); at != std::string::npos; at = expected.find(placeholder, e)) {
+        if (actual.compare(a, at - e, expected, e, at - e) != 0) return false;
+        a += at - e;
+        const size_t digits = actual.find_first_not_of("0123456789.", a);
+        if (digits == a) return false;
+        a = digits == std::string::npos ? actual.size() : digits;
+        e = at + placeholder.size();
+    }
+    return actual.compare(a, std::string::npos, expected, e, std::string::npos) == 0;
+}
+
 class HostileServerTest : public testing::TestWithParam<Run> {};
 
 TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
@@ -89,6 +106,7 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
     WriteFile(context.answerFile, target.sound);
     WriteFile(context.markerFile, marker);
     const std::string trace = dir.File("trace");
+    const std::string report = dir.File("report");
 
     std::unique_ptr<MisbehavingServer> server =
         MisbehavingServer::Start(target.soapAction, [&hostile, &target, context](const std::string& serverUrl) {
@@ -99,7 +117,7 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
     ASSERT_TRUE(server) << "the echo servers did not start";
 
     std::vector<std::string> env{"VELT_TIMEOUT=" + std::to_string(hostile.timeoutSeconds), "VELT_CONNECT_TIMEOUT=5",
-                                 "VELT_TRACE=" + trace};
+                                 "VELT_TRACE=" + trace, "VELT_REPORT=" + report};
     for (const std::string& entry : SanitizerEnvironment(client)) env.push_back(entry);
     const auto started = std::chrono::steady_clock::now();
     const ProgramResult result =
@@ -123,6 +141,23 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
     getrusage(RUSAGE_CHILDREN, &children);
     EXPECT_LT(children.ru_maxrss, 192L * 1024) << "kilobytes resident in the client at most";
 #endif
+
+    // The runtime says why: every operation but the broken one is ok, and the broken one
+    // failed for the reason of its case.
+    const std::vector<interop::ReportedOperation> reported = interop::ParseReport(ReadFile(report));
+    // One report line per operation, and each verdict line of a client is one operation.
+    EXPECT_EQ(reported.size(), static_cast<size_t>(std::count_if(program.lines.begin(), program.lines.end(),
+                                                                 [](const OutputLine& line) { return !line.soapAction.empty(); })));
+    for (const interop::ReportedOperation& operation : reported) {
+        if (operation.soapAction != target.soapAction || hostile.verdict == Verdict::Passes) {
+            EXPECT_TRUE(operation.ok) << operation.soapAction << ": " << operation.reason;
+        } else {
+            const std::optional<std::string> expected = ExpectedReason(hostile.name, target);
+            ASSERT_TRUE(expected) << "no expected reason for " << hostile.name << "; it was: " << operation.reason;
+            EXPECT_EQ(operation.ok, expected->empty()) << operation.soapAction;
+            EXPECT_PRED2(ReasonMatches, operation.reason, *expected) << operation.soapAction;
+        }
+    }
 
     EXPECT_EQ(result.out.find(marker), std::string::npos);
     EXPECT_EQ(result.err.find(marker), std::string::npos);

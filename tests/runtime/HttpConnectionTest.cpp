@@ -314,6 +314,15 @@ TEST_F(HttpConnectionTest, CapsTheReplySize) {
     }
 }
 
+TEST_F(HttpConnectionTest, AReplyCapBeyondLibcurlsRangeStillLetsEveryPostThrough) {
+    for (const char* cap : {"9223372036854775808", "18446744073709551615"}) {
+        m_environment.Set("VELT_MAX_REPLY", cap);
+        HttpReply reply;
+        ASSERT_TRUE(Post(reply)) << cap;
+        EXPECT_EQ(reply.body, kEnvelope) << cap;
+    }
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

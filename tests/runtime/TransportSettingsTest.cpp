@@ -38,6 +38,10 @@ TEST(TransportSettings, ReadsUsableValuesOnly) {
         {"nan", defaultTimeout, defaultCap},
         {"inf", defaultTimeout, defaultCap},
         {"99999999999999999999999", 86'400'000, defaultCap},
+        // libcurl takes the cap as a signed 64-bit size.
+        {"9223372036854775807", 86'400'000, size_t{INT64_MAX}},
+        {"9223372036854775808", 86'400'000, size_t{INT64_MAX}},
+        {"18446744073709551615", 86'400'000, size_t{INT64_MAX}},
     };
     for (const Case& c : cases) {
         ScopedEnvironment environment;

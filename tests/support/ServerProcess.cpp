@@ -82,10 +82,12 @@ std::string ReadAnnouncedPort(int fd) {
 
 }  // namespace
 
-std::unique_ptr<ServerProcess> ServerProcess::StartReferenceServer(const std::vector<std::string>& extraArgs) {
+std::unique_ptr<ServerProcess> ServerProcess::StartReferenceServer(const std::vector<std::string>& extraArgs,
+                                                                   Rules rules) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
     std::vector<std::string> argv{VELT_ECHO_SERVER, "--listen", "127.0.0.1:0"};
+    if (rules == Rules::Strict) argv.push_back("--strict");
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     pid_t pid = Spawn(argv, out[1]);
     close(out[1]);

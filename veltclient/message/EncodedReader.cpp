@@ -4,6 +4,7 @@
 #include "LexicalForms.h"
 #include "Namespaces.h"
 #include "ReaderTable.h"
+#include "ReasonText.h"
 #include "ValueCodec.h"
 
 namespace velt {
@@ -50,15 +51,24 @@ bool EncodedReader::Carries(uint32_t child, const Wanted& wanted) {
     return true;
 }
 
-uint32_t EncodedReader::Resolve(uint32_t element) {
+uint32_t EncodedReader::Resolve(uint32_t element, std::string* why) {
+    std::string_view first;
     for (int hop = 0; hop <= kMaxReferenceHops; ++hop) {
         std::string_view href;
         if (!Tree().FindAttribute(element, "href", "", href)) return element;
         href = TrimXmlSpace(href);
-        if (href.size() < 2 || href.front() != '#') return XmlTree::kNone;
+        if (hop == 0) first = href;
+        if (href.size() < 2 || href.front() != '#') {
+            if (why) *why = "href \"" + ReasonText(href) + "\" is not a reference within the message";
+            return XmlTree::kNone;
+        }
         element = Context().ElementWithId(href.substr(1));
-        if (element == XmlTree::kNone) return XmlTree::kNone;
+        if (element == XmlTree::kNone) {
+            if (why) *why = "href \"" + ReasonText(href) + "\" leads nowhere: no element has that id";
+            return XmlTree::kNone;
+        }
     }
+    if (why) *why = "href \"" + ReasonText(first) + "\" leads in a circle";
     return XmlTree::kNone;
 }
 
@@ -93,13 +103,14 @@ uint32_t EncodedReader::Find(const char* name, const char* ns, bool consume, con
     }
     if (!Look(steps) || found == XmlTree::kNone) return XmlTree::kNone;
     if (!consume) return Resolve(found);
+    std::string why;
     if (outOfOrder)
         m_takenOutOfOrder.insert(found);
     else
         MovePast(found);
-    uint32_t resolved = Resolve(found);
+    uint32_t resolved = Resolve(found, &why);
     if (resolved == XmlTree::kNone)
-        Fail();
+        Fail(why);
     else
         NoteRead(resolved);
     return resolved;
@@ -110,8 +121,12 @@ bool EncodedReader::Items(const char* name, const char* ns, bool, std::vector<ui
     if (array == XmlTree::kNone) return false;
     if (IsNil(array)) return true;
     for (uint32_t child = Tree().FirstChild(array); child != XmlTree::kNone; child = Tree().NextSibling(array, child)) {
-        uint32_t item = Resolve(child);
-        if (item == XmlTree::kNone) return false;
+        std::string why;
+        uint32_t item = Resolve(child, &why);
+        if (item == XmlTree::kNone) {
+            Fail(why);
+            return false;
+        }
         items.push_back(item);
     }
     return Look(items.size());

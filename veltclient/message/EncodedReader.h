@@ -24,7 +24,7 @@ protected:
 private:
     // The element that `element` refers to, itself when it holds no reference; kNone for a
     // reference to a missing id or a chain of references that does not end.
-    uint32_t Resolve(uint32_t element);
+    uint32_t Resolve(uint32_t element, std::string* why = nullptr);
     // The first child from `child` on that no read has taken out of order.
     uint32_t Unread(uint32_t child) const;
     // The kind of value `child` (its reference followed) declares by its type.

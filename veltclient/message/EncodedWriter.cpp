@@ -13,6 +13,7 @@ EncodedWriter::EncodedWriter(std::string& body, NamespaceTable& namespaces)
 void EncodedWriter::WriteCmplxObject(void* record, void* writeFn, const char* name, const char*) {
     std::string checked;
     if (!QualifiedName(name, nullptr, checked)) return Fail();
+    if (!Writable()) return;
     if (!record) return AppendNil(checked, "");
     NameNextTypedStart(name);
     CallWrite(writeFn, record, &m_flat, false);
@@ -24,6 +25,7 @@ void EncodedWriter::WriteCmplxObject(void* record, void* writeFn, const char* na
 }
 
 void EncodedWriter::OpenArray(const std::string& name, const std::string& itemType, int32_t count) {
+    if (!Writable()) return;
     Out() += '<';
     Out() += name;
     AppendAttribute(kSchemaInstanceNs, "type", std::string(PrefixFor(kEncodingNs)) + ":Array");
@@ -48,8 +50,7 @@ void EncodedWriter::WriteBasicArray(Velt_Array* array, XSDTYPETag type, const ch
     if (!QualifiedName(name, nullptr, checked)) return Fail();
     if (!CheckBasicArray(array, type)) return;
     OpenArray(checked, SchemaType(type), array->count);
-    const char* item = static_cast<const char*>(array->elements);
-    for (int32_t i = 0; i < array->count; ++i, item += ValueSize(type)) AppendSimple("item", item, type);
+    AppendItems("item", *array, type);
     CloseLatest();
 }
 
@@ -57,6 +58,7 @@ void EncodedWriter::WriteBasicArray(Velt_Array* array, XSDTYPETag type, const ch
 void EncodedWriter::WriteTypedStart(const char* typeName, const char* ns, const char*) {
     std::string name = TakeTypedStartName(typeName), checked, type;
     if (!QualifiedName(name.c_str(), nullptr, checked) || !QualifiedName(typeName, ns, type)) return Fail();
+    if (!Writable()) return;
     Out() += '<';
     Out() += name;
     if (ns && *ns) AppendAttribute(kSchemaInstanceNs, "type", type);

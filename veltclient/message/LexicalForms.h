@@ -20,7 +20,9 @@ void WriteInteger(Integer value, std::string& out);
 template <class Integer>
 bool ReadInteger(std::string_view text, Integer& value);
 
-// Shortest text that reads back to the same value; INF, -INF, NaN.
+// Shortest text that reads back to the same value; INF, -INF, NaN. Reading rounds to the
+// nearest value, so a text below the smallest subnormal reads as zero of its sign, and
+// refuses a finite text beyond the largest finite value (the type has no such value).
 void WriteFloat(float value, std::string& out);
 void WriteDouble(double value, std::string& out);
 bool ReadFloat(std::string_view text, float& value);
@@ -34,7 +36,9 @@ void WriteBoolean(int32_t value, std::string& out);
 bool ReadBoolean(std::string_view text, int32_t& value);
 
 // Broken-down times are UTC. Reading fills all nine fields (day of week and of year
-// computed, daylight flag 0); an offset is converted to UTC, no zone is taken as UTC.
+// computed, daylight flag 0); an offset is converted to UTC, no zone is taken as UTC. A leap
+// second (23:59:60 in UTC) reads as 23:59:59 of its day; a value whose UTC form falls
+// before year 1 is refused, as it could not be written back.
 bool WriteDateTime(const tm& value, std::string& out);
 bool ReadDateTime(std::string_view text, tm& value);
 bool WriteDate(const tm& value, std::string& out);
@@ -44,7 +48,8 @@ bool WriteTime(const tm& value, std::string& out);
 // The time of day on 1970-01-01, converted to UTC modulo one day.
 bool ReadTime(std::string_view text, tm& value);
 
-// xsd:duration as a count of seconds; a year is read as 365 days and a month as 30.
+// xsd:duration as a count of seconds, the whole int32_t range; a year is read as 365 days
+// and a month as 30.
 void WriteDuration(int32_t seconds, std::string& out);
 bool ReadDuration(std::string_view text, int32_t& seconds);
 

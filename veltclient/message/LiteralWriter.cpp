@@ -5,17 +5,16 @@
 namespace velt {
 
 void LiteralWriter::WriteRecord(void* record, void* writeFn, const std::string& name, bool arrayElement) {
-    Out() += '<';
-    Out() += name;
+    if (!Writable()) return;
+    OpenTag(name);
     CallWrite(writeFn, record, static_cast<MessageWriter*>(this), arrayElement);
-    Out() += "</";
-    Out() += name;
-    Out() += '>';
+    CloseLatest();
 }
 
 void LiteralWriter::WriteCmplxObject(void* record, void* writeFn, const char* name, const char* ns) {
     std::string qualified;
     if (!QualifiedName(name, ns, qualified)) return Fail();
+    if (!Writable()) return;
     if (!record) return AppendNil(qualified, "");
     WriteRecord(record, writeFn, qualified, false);
 }
@@ -30,14 +29,14 @@ void LiteralWriter::WriteCmplxArray(Velt_Array* array, void* writeFn, void* size
 void LiteralWriter::WriteBasicArray(Velt_Array* array, XSDTYPETag type, const char* name) {
     std::string qualified;
     if (!QualifiedName(name, nullptr, qualified)) return Fail();
-    if (!CheckBasicArray(array, type)) return;
-    const char* item = static_cast<const char*>(array->elements);
-    for (int32_t i = 0; i < array->count; ++i, item += ValueSize(type)) AppendSimple(qualified, item, type);
+    if (!CheckBasicArray(array, type) || !Writable()) return;
+    AppendItems(qualified, *array, type);
 }
 
 void LiteralWriter::WriteTypedStart(const char* typeName, const char*, const char*) {
     std::string name = TakeTypedStartName(typeName), checked;
     if (!QualifiedName(name.c_str(), nullptr, checked)) return Fail();
+    if (!Writable()) return;
     Out() += '<';
     Out() += name;
     Out() += '>';

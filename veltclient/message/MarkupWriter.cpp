@@ -3,16 +3,19 @@
 #include <cstdarg>
 #include <cstring>
 
-#include <libxml/tree.h>
-
 #include "Namespaces.h"
 #include "ValueCodec.h"
 #include "XmlEscape.h"
 
 namespace velt {
 
+bool MarkupWriter::Writable() {
+    if (!m_structure.InContent()) Fail();
+    return !m_failed;
+}
+
 bool MarkupWriter::QualifiedName(const char* name, const char* ns, std::string& qualified) {
-    if (!name || xmlValidateNCName(reinterpret_cast<const xmlChar*>(name), 0) != 0) return false;
+    if (!name || !IsNCName(name)) return false;
     qualified.clear();
     if (ns && *ns) {
         const char* prefix = m_namespaces.PrefixFor(ns);
@@ -43,6 +46,7 @@ std::string MarkupWriter::SchemaType(XSDTYPETag type) {
 void MarkupWriter::WriteStartElement(const char* name, const char* ns) {
     std::string qualified;
     if (!QualifiedName(name, ns, qualified)) return Fail();
+    if (!Writable()) return;
     m_out += '<';
     m_out += qualified;
     m_out += '>';
@@ -59,22 +63,35 @@ const char* MarkupWriter::PrefixFor(const char* ns) {
 
 void MarkupWriter::WriteEndElement() { CloseLatest(); }
 
+void MarkupWriter::OpenTag(const std::string& name) {
+    m_out += '<';
+    m_out += name;
+    m_structure.OpenedTag(name);
+}
+
 void MarkupWriter::CloseLatest() {
-    if (m_open.empty()) return Fail();
+    if (!Writable()) return;
+    const std::string* latest = m_structure.Latest();
+    if (!latest) return Fail();
     m_out += "</";
-    m_out += m_open.back();
+    m_out += *latest;
     m_out += '>';
-    m_open.pop_back();
+    m_structure.Closed();
 }
 
 void MarkupWriter::WriteCharacters(const char* text) {
+    if (!Writable()) return;
     if (!text || !AppendEscaped(m_out, text, false)) Fail();
 }
 
+// Raw markup is the one way around the checks above, so it is read as XML as it comes.
 void MarkupWriter::WriteText(const char* piece, ...) {
     va_list pieces;
     va_start(pieces, piece);
-    for (const char* next = piece; next; next = va_arg(pieces, const char*)) m_out += next;
+    for (const char* next = piece; next && !m_failed; next = va_arg(pieces, const char*)) {
+        if (!m_structure.Raw(next)) Fail();
+        m_out += next;
+    }
     va_end(pieces);
 }
 
@@ -95,12 +112,14 @@ void MarkupWriter::WriteTypedEnd(const char*) { CloseLatest(); }
 void MarkupWriter::WriteElement(const char* name, void* value, XSDTYPETag type) {
     std::string qualified;
     if (!QualifiedName(name, nullptr, qualified) || !value) return Fail();
+    if (!Writable()) return;
     AppendSimple(qualified, value, type);
 }
 
 void MarkupWriter::WriteNil(const char* name, XSDTYPETag type) {
     std::string qualified;
     if (!QualifiedName(name, nullptr, qualified)) return Fail();
+    if (!Writable()) return;
     AppendNil(qualified, Typed() && SchemaTypeName(type) ? SchemaType(type) : "");
 }
 
@@ -129,6 +148,34 @@ void MarkupWriter::AppendSimple(const std::string& name, const void* value, XSDT
     m_out += '>';
 }
 
+// The tags are made once for the whole array, which may hold many items.
+void MarkupWriter::AppendItems(const std::string& name, const Velt_Array& array, XSDTYPETag type) {
+    const size_t mark = m_out.size();
+    m_out += '<';
+    m_out += name;
+    if (Typed()) AppendAttribute(kSchemaInstanceNs, "type", SchemaType(type));
+    m_out += '>';
+    const std::string open = m_out.substr(mark);
+    m_out.resize(mark);
+    const std::string close = "</" + name + '>';
+    const size_t stride = ValueSize(type);
+    const bool text = IsTextType(type);
+    const char* item = static_cast<const char*>(array.elements);
+    for (int32_t i = 0; i < array.count && !m_failed; ++i, item += stride) {
+        if (text && !*reinterpret_cast<char* const*>(item)) {
+            AppendNil(name, Typed() ? SchemaType(type) : "");
+            continue;
+        }
+        const size_t start = m_out.size();
+        m_out += open;
+        if (!AppendValue(type, item, m_out)) {
+            m_out.resize(start);
+            return Fail();
+        }
+        m_out += close;
+    }
+}
+
 bool MarkupWriter::CheckBasicArray(const Velt_Array* array, XSDTYPETag type) {
     if (!array || array->count < 0 || (array->count > 0 && !array->elements) || ValueSize(type) == 0) {
         Fail();
@@ -139,6 +186,7 @@ bool MarkupWriter::CheckBasicArray(const Velt_Array* array, XSDTYPETag type) {
 
 void MarkupWriter::CallWrite(void* writeFn, void* record, void* writer, bool arrayElement) {
     if (!writeFn) return Fail();
+    if (m_failed) return;
     size_t open = OpenCount();
     if (reinterpret_cast<WriteCallback>(writeFn)(record, writer, arrayElement) != 0 || OpenCount() != open) Fail();
 }

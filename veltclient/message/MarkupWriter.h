@@ -1,12 +1,16 @@
-// What the literal and the encoded writer share: the body text, the open elements, the
-// namespace prefixes and the sticky status. Any operation that cannot be carried out as
-// asked (a bad name, text XML cannot carry, an unknown type code, a callback that failed
-// or left elements open) writes nothing and sets the status; the message is then not sent.
+// What the literal and the encoded writer share: the body text, its structure (the open
+// elements and the raw markup of record callbacks, checked as they come), the namespace
+// prefixes and the sticky status. Every name and text is checked and escaped as it is
+// written, so a body whose status stayed 0 is well-formed. Any operation that cannot be
+// carried out as asked (a bad name, text XML cannot carry, raw markup that breaks the
+// structure, an operation in the middle of a tag, an unknown type code, a callback that
+// failed or left elements open) sets the status; the message is then not sent.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "MarkupScanner.h"
 #include "MessageWriter.h"
 #include "NamespaceTable.h"
 
@@ -14,7 +18,8 @@ namespace velt {
 
 class MarkupWriter : public MessageWriter {
 public:
-    MarkupWriter(std::string& body, NamespaceTable& namespaces) : m_out(body), m_namespaces(namespaces) {}
+    MarkupWriter(std::string& body, NamespaceTable& namespaces)
+        : m_out(body), m_namespaces(namespaces), m_structure(namespaces) {}
     virtual ~MarkupWriter() = default;
 
     void WriteStartElement(const char* name, const char* ns) override;
@@ -31,9 +36,15 @@ public:
     // Whether this style carries xsi:type on simple values.
     virtual bool Typed() const = 0;
 
+    // Whether the body is whole: nothing failed, no tag left unfinished, every element closed.
+    bool Complete() const { return !m_failed && m_structure.InContent() && m_structure.Depth() == 0; }
+
 protected:
     void Fail() { m_failed = true; }
     std::string& Out() { return m_out; }
+    // False (and failed) when the body is in the middle of a tag or of raw markup, where
+    // the writer's own markup cannot go.
+    bool Writable();
 
     // `prefix:name` for a non-empty ns, else `name`; false for a name that is not an NCName.
     bool QualifiedName(const char* name, const char* ns, std::string& qualified);
@@ -46,11 +57,15 @@ protected:
     void AppendNil(const std::string& name, const std::string& xsiType);
     // One simple value as a whole element, typed when the style wants it.
     void AppendSimple(const std::string& name, const void* value, XSDTYPETag type);
+    // Every item of a checked basic array the same way, each named `name`.
+    void AppendItems(const std::string& name, const Velt_Array& array, XSDTYPETag type);
 
-    // The element stack, shared by start elements and typed starts.
-    void Open(const std::string& name) { m_open.push_back(name); }
+    // The element stack, shared by start elements, typed starts and raw markup.
+    void Open(const std::string& name) { m_structure.Opened(name); }
+    // `<name`, its start tag left open for a record callback to go on with.
+    void OpenTag(const std::string& name);
     void CloseLatest();
-    size_t OpenCount() const { return m_open.size(); }
+    size_t OpenCount() const { return m_structure.Depth(); }
 
     // Takes the name set by NameNextTypedStart, or `fallback` when none is set.
     std::string TakeTypedStartName(const char* fallback);
@@ -67,7 +82,7 @@ protected:
 private:
     std::string& m_out;
     NamespaceTable& m_namespaces;
-    std::vector<std::string> m_open;
+    MarkupScanner m_structure;
     std::string m_pendingName;
     bool m_failed = false;
 };
@@ -75,6 +90,7 @@ private:
 template <class Each>
 void MarkupWriter::ForEachRecord(const Velt_Array* array, void* sizeFn, Each each) {
     if (!array || array->count < 0 || (array->count > 0 && (!array->elements || !sizeFn))) return Fail();
+    if (!Writable()) return;
     if (array->count == 0) return;
     int32_t stride = reinterpret_cast<SizeCallback>(sizeFn)();
     if (stride <= 0) return Fail();

@@ -5,28 +5,32 @@
 
 namespace velt {
 
-const char* NamespaceTable::PrefixFor(const std::string& ns) {
-    auto found = m_prefixes.find(ns);
-    if (found != m_prefixes.end()) return found->second.c_str();
+const char* NamespaceTable::PrefixFor(std::string_view ns) {
+    for (const Binding& binding : m_bindings)
+        if (binding.ns == ns) return binding.prefix.c_str();
     std::string escaped;
-    if (ns.empty() || !AppendEscaped(escaped, ns, true)) return nullptr;
+    if (ns.empty() || !IsUriReference(ns) || !AppendEscaped(escaped, ns, true)) return nullptr;
     std::string prefix = ns == kEnvelopeNs        ? "SOAP-ENV"
                          : ns == kEncodingNs       ? "SOAP-ENC"
                          : ns == kSchemaNs         ? "xsd"
                          : ns == kSchemaInstanceNs ? "xsi"
-                                                   : "";
-    if (prefix.empty()) prefix = "ns" + std::to_string(++m_numbered);
-    auto inserted = m_prefixes.emplace(ns, prefix).first;
-    m_order.push_back(&inserted->first);
-    return inserted->second.c_str();
+                                                   : "ns" + std::to_string(++m_numbered);
+    m_bindings.push_back({std::string(ns), std::move(prefix), std::move(escaped)});
+    return m_bindings.back().prefix.c_str();
+}
+
+const std::string* NamespaceTable::NamespaceOf(std::string_view prefix) const {
+    for (const Binding& binding : m_bindings)
+        if (binding.prefix == prefix) return &binding.ns;
+    return nullptr;
 }
 
 void NamespaceTable::AppendDeclarations(std::string& out) const {
-    for (const std::string* ns : m_order) {
+    for (const Binding& binding : m_bindings) {
         out += " xmlns:";
-        out += m_prefixes.at(*ns);
+        out += binding.prefix;
         out += "=\"";
-        AppendEscaped(out, *ns, true);
+        out += binding.escaped;
         out += '"';
     }
 }

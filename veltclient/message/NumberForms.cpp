@@ -1,7 +1,8 @@
+#include <algorithm>
 #include <charconv>
-#include <type_traits>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "LexicalForms.h"
 
@@ -88,6 +89,34 @@ bool IsRealForm(std::string_view text, bool exponentAllowed) {
     return i == text.size();
 }
 
+// Whether a real form (checked by IsRealForm, no plus sign) is below 1 in magnitude: with
+// its digits read as 0.ddd times ten to a power, whether that power is at most 0.
+bool BelowOne(std::string_view text) {
+    size_t i = text.front() == '-' ? 1 : 0;
+    int64_t power = 0;
+    bool significant = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        significant = significant || text[i] != '0';
+        if (significant && power < 1'000'000'000) ++power;
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if (significant) continue;
+            if (text[i] != '0') significant = true;
+            else if (power > -1'000'000'000) --power;
+        }
+    }
+    int64_t exponent = 0;
+    if (i < text.size()) {  // 'e' or 'E'
+        ++i;
+        bool negative = text[i] == '-';
+        if (text[i] == '-' || text[i] == '+') ++i;
+        for (; i < text.size(); ++i) exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000'000);
+        if (negative) exponent = -exponent;
+    }
+    return power + exponent <= 0;
+}
+
 template <class Real>
 bool ReadReal(std::string_view text, Real& value, bool exponentAllowed) {
     value = 0;
@@ -101,7 +130,15 @@ bool ReadReal(std::string_view text, Real& value, bool exponentAllowed) {
     if (text.front() == '+') text.remove_prefix(1);
     Real parsed{};
     auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+    if (result.ptr != text.data() + text.size()) return false;
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small for the type: the nearest value is zero, of the written sign. Too large:
+        // the type has no such value (infinity is written INF), so the text is refused.
+        if (!BelowOne(text)) return false;
+        value = text.front() == '-' ? -Real(0) : Real(0);
+        return true;
+    }
+    if (result.ec != std::errc()) return false;
     value = parsed;
     return true;
 }

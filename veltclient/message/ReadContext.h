@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -19,7 +20,13 @@ public:
 
     const XmlTree& Tree() const { return m_tree; }
 
-    void Fail() { ++m_errors; }
+    // Every read failure goes through here; the first reason is the one kept. A read that
+    // the budgets stopped says so, whatever its site would have said.
+    void Fail(std::string_view reason) {
+        if (m_errors++ == 0)
+            m_reason = m_overBudget ? "reading the reply would take more memory or time than its size allows" : reason;
+    }
+    const std::string& Reason() const { return m_reason; }
     // Counts every read error, so that a caller can tell whether one happened meanwhile.
     uint64_t Errors() const { return m_errors; }
 
@@ -46,6 +53,7 @@ private:
     const XmlTree& m_tree;
     uint32_t m_body;
     uint64_t m_errors = 0;
+    std::string m_reason;
     bool m_idsIndexed = false;
     std::unordered_map<std::string_view, uint32_t> m_ids;
     std::vector<uint32_t> m_records;

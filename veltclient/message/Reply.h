@@ -39,6 +39,11 @@ public:
     // array element blocks from this reader come from malloc; record callbacks get the
     // reader of the style (MessageReader* literal, FlatReader* encoded).
     virtual MessageReader& Results() = 0;
+
+    // Why the reply is not the one asked for: the first problem met in parsing it, in
+    // CheckMessage or in a read; empty while there is none. One line, at most a few hundred
+    // characters.
+    virtual std::string FailureReason() const = 0;
 };
 
 }  // namespace velt

@@ -5,7 +5,6 @@
 #include "EncodedWriter.h"
 #include "LiteralWriter.h"
 #include "Namespaces.h"
-#include "XmlTree.h"
 
 namespace velt {
 namespace {
@@ -38,6 +37,7 @@ bool WriteRequest(const OperationRequest& request, std::string& envelope) {
         for (const char* ns : {kEncodingNs, kSchemaNs, kSchemaInstanceNs}) namespaces.PrefixFor(ns);
 
     std::string body;
+    body.reserve(1024);  // most requests fit, whole
     std::unique_ptr<MarkupWriter> writer;
     if (encoded)
         writer = std::make_unique<EncodedWriter>(body, namespaces);
@@ -46,22 +46,19 @@ bool WriteRequest(const OperationRequest& request, std::string& envelope) {
     writer->WriteStartElement(request.operation.c_str(), request.ns.c_str());
     for (const Parameter& parameter : request.params) WriteParameter(*writer, parameter);
     writer->WriteEndElement();
-    if (writer->WriteStatus() != 0) return false;
+    // Every piece was checked as it was written, raw markup included: a complete body is
+    // well-formed, and nothing else is sent.
+    if (!writer->Complete()) return false;
 
-    std::string prefix = envelopePrefix;
-    envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + prefix + ":Envelope";
+    const std::string_view prefix = envelopePrefix;
+    envelope.reserve(body.size() + 512);
+    envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<";
+    envelope.append(prefix).append(":Envelope");
     namespaces.AppendDeclarations(envelope);
-    if (encoded) envelope += " " + prefix + ":encodingStyle=\"" + kEncodingNs + "\"";
-    envelope += "><" + prefix + ":Body>";
+    if (encoded) envelope.append(" ").append(prefix).append(":encodingStyle=\"").append(kEncodingNs).append("\"");
+    envelope.append("><").append(prefix).append(":Body>");
     envelope += body;
-    envelope += "</" + prefix + ":Body></" + prefix + ":Envelope>\n";
-
-    // Record callbacks write raw markup; whatever they wrote, only well-formed XML leaves.
-    XmlTree check;
-    if (!check.Parse(envelope.data(), envelope.size())) {
-        envelope.clear();
-        return false;
-    }
+    envelope.append("</").append(prefix).append(":Body></").append(prefix).append(":Envelope>\n");
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 
 #include "LexicalForms.h"
@@ -38,11 +39,14 @@ public:
         }
         return m_pos > start;
     }
-    // A fraction after a point: one or more digits, ignored.
-    bool SkipFraction() {
+    // A fraction after a point: one or more digits, dropped; `nonZero` tells whether it
+    // held anything but zeros.
+    bool SkipFraction(bool* nonZero = nullptr) {
+        if (nonZero) *nonZero = false;
         if (!Take('.')) return true;
         size_t start = m_pos;
-        while (m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') ++m_pos;
+        for (; m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9'; ++m_pos)
+            if (nonZero && m_text[m_pos] != '0') *nonZero = true;
         return m_pos > start;
     }
 
@@ -63,16 +67,27 @@ bool TakeDate(Scanner& in, int& year, int& month, int& day) {
            month <= 12 && in.Take('-') && in.TakeDigits(2, day) && day >= 1 && day <= DaysInMonth(year, month);
 }
 
-// hh:mm:ss with an optional fraction; 24:00:00 is the end of the day.
-bool TakeTimeOfDay(Scanner& in, int64_t& seconds) {
+// hh:mm:ss with an optional fraction; 24:00:00 (with no fraction but zeros) is the end of
+// the day. A second of 60 is taken as 59 and reported as `leap`: whether it is a leap
+// second depends on the zone.
+bool TakeTimeOfDay(Scanner& in, int64_t& seconds, bool& leap) {
     int hour, minute, second;
+    bool fraction;
     if (!in.TakeDigits(2, hour) || !in.Take(':') || !in.TakeDigits(2, minute) || !in.Take(':') ||
-        !in.TakeDigits(2, second) || !in.SkipFraction())
+        !in.TakeDigits(2, second) || !in.SkipFraction(&fraction))
         return false;
-    if (hour == 24 && minute == 0 && second == 0) return seconds = kSecondsPerDay, true;
+    if (hour == 24 && minute == 0 && second == 0 && !fraction) return seconds = kSecondsPerDay, leap = false, true;
+    leap = second == 60;
+    if (leap) second = 59;
     if (hour > 23 || minute > 59 || second > 59) return false;
     seconds = hour * 3600 + minute * 60 + second;
     return true;
+}
+
+// A leap second is inserted at the end of a UTC day only: read as that day's last second,
+// 23:59:59, so that it keeps its date.
+bool LeapSecondFits(bool leap, int64_t utcSeconds) {
+    return !leap || ((utcSeconds % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay == kSecondsPerDay - 1;
 }
 
 // Z, +hh:mm, -hh:mm or nothing, then the end of the text: the offset east of UTC in seconds.
@@ -96,7 +111,8 @@ bool ToUtc(int year, int month, int day, int64_t seconds, tm& value) {
     midnight.tm_mday = day;
     time_t when = timegm(&midnight) + static_cast<time_t>(seconds);
     tm result{};
-    if (!gmtime_r(&when, &result)) return false;
+    // Before year 1 there is no dateTime to write the value back as.
+    if (!gmtime_r(&when, &result) || result.tm_year + 1900 < 1) return false;
     result.tm_isdst = 0;
     value = result;
     return true;
@@ -145,7 +161,9 @@ bool ReadDateTime(std::string_view text, tm& value) {
     Scanner in(TrimXmlSpace(text));
     int year, month, day;
     int64_t seconds, offset;
-    return TakeDate(in, year, month, day) && in.Take('T') && TakeTimeOfDay(in, seconds) && TakeZone(in, offset) &&
+    bool leap;
+    return TakeDate(in, year, month, day) && in.Take('T') && TakeTimeOfDay(in, seconds, leap) &&
+           TakeZone(in, offset) && LeapSecondFits(leap, seconds - offset) &&
            ToUtc(year, month, day, seconds - offset, value);
 }
 
@@ -161,7 +179,9 @@ bool ReadTime(std::string_view text, tm& value) {
     value = tm{};
     Scanner in(TrimXmlSpace(text));
     int64_t seconds, offset;
-    if (!TakeTimeOfDay(in, seconds) || !TakeZone(in, offset)) return false;
+    bool leap;
+    if (!TakeTimeOfDay(in, seconds, leap) || !TakeZone(in, offset) || !LeapSecondFits(leap, seconds - offset))
+        return false;
     int64_t utc = ((seconds - offset) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
     return ToUtc(1970, 1, 1, utc, value);
 }
@@ -189,6 +209,8 @@ bool ReadDuration(std::string_view text, int32_t& seconds) {
     };
     static const Unit dateUnits[] = {{'Y', 365 * kSecondsPerDay}, {'M', 30 * kSecondsPerDay}, {'D', kSecondsPerDay}};
     static const Unit timeUnits[] = {{'H', 3600}, {'M', 60}, {'S', 1}};
+    // A negative duration may reach one second further, to the most negative int32_t.
+    const int64_t largest = negative ? -int64_t{INT32_MIN} : INT32_MAX;
     int64_t total = 0;
     int components = 0;
     auto takeUnits = [&](const Unit(&units)[3], bool timeOfDay) {
@@ -202,9 +224,9 @@ bool ReadDuration(std::string_view text, int32_t& seconds) {
             while (next < 3 && !in.Peek(units[next].designator)) ++next;
             if (next == 3 || !in.Take(units[next].designator)) return false;
             if (fraction && units[next].designator != 'S') return false;
-            if (number > INT32_MAX) return false;
+            if (number > largest) return false;
             total += number * units[next].seconds;
-            if (total > INT32_MAX) return false;
+            if (total > largest) return false;
             ++next, ++components;
         }
         return true;

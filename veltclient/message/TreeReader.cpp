@@ -5,6 +5,7 @@
 
 #include "LexicalForms.h"
 #include "Namespaces.h"
+#include "ReasonText.h"
 #include "ValueCodec.h"
 
 namespace velt {
@@ -32,6 +33,34 @@ size_t OwnedBytes(XSDTYPETag type, std::string_view text) {
 
 }  // namespace
 
+std::string TreeReader::NameOf(uint32_t element) const {
+    return ReasonText(ExpandedName(Tree().LocalName(element), Tree().Namespace(element)));
+}
+
+std::string TreeReader::NotFound(const char* what, const char* name, const char* ns) const {
+    if (!name) return std::string("no ") + what + " left to read by position";
+    std::string reason = std::string(what) + " not found: " + ReasonText(ExpandedName(name, ns ? ns : "")) + "; there: ";
+    constexpr size_t kNamesShown = 8;
+    size_t shown = 0;
+    if (m_element != XmlTree::kNone) {
+        for (uint32_t child = Tree().FirstChild(m_element); child != XmlTree::kNone;
+             child = Tree().NextSibling(m_element, child)) {
+            if (shown == kNamesShown) {
+                reason += ", ...";
+                break;
+            }
+            reason += (shown++ ? ", " : "") + NameOf(child);
+        }
+    }
+    return shown ? reason : reason + "nothing";
+}
+
+std::string TreeReader::NotOfType(uint32_t element, XSDTYPETag type) const {
+    const char* typeName = SchemaTypeName(type);
+    std::string reason = NameOf(element) + " is not an xsd:" + (typeName ? typeName : "?") + ": ";
+    if (Tree().HasChildren(element)) return reason + "it holds elements";
+    return reason + "\"" + ReasonText(Tree().Text(element)) + "\"";
+}
 
 bool TreeReader::Matches(uint32_t element, const char* name, const char* ns) const {
     if (!name || Tree().LocalName(element) != name) return false;
@@ -53,7 +82,7 @@ bool TreeReader::IsNil(uint32_t element) const {
 
 bool TreeReader::Look(size_t steps) {
     if (m_context.Look(steps)) return true;
-    Fail();
+    Fail("lookups beyond budget");  // the context names the budget
     return false;
 }
 
@@ -66,7 +95,7 @@ bool TreeReader::ParseElementValue(uint32_t element, XSDTYPETag type, void* valu
         ParseValue(type, Tree().Text(element), value))
         return true;
     std::memset(value, 0, ValueSize(type));
-    Fail();
+    Fail(NotOfType(element, type));
     return false;
 }
 
@@ -76,7 +105,7 @@ Result TreeReader::ReadValueAs(XSDTYPETag type, const char* name, const char* ns
     Result value{};
     uint32_t element = Find(name, ns, true, {Wanted::Shape::Value, type});
     if (element == XmlTree::kNone)
-        Fail();
+        Fail(NotFound("result element", name, ns));
     else
         ParseElementValue(element, type, &value);
     return value;
@@ -89,7 +118,10 @@ Result TreeReader::ReadAttributeValueAs(XSDTYPETag type, const char* name, const
     bool found = m_attributeElement != XmlTree::kNone && name &&
                  (Tree().FindAttribute(m_attributeElement, name, ns && *ns ? ns : nullptr, text) ||
                   (ns && *ns && Tree().FindAttribute(m_attributeElement, name, "", text)));
-    if (!found || !m_context.HandBack(OwnedBytes(type, text)) || !ParseValue(type, text, &value)) Fail();
+    if (!found)
+        Fail(NotFound("attribute", name, ns));
+    else if (!m_context.HandBack(OwnedBytes(type, text)) || !ParseValue(type, text, &value))
+        Fail("attribute " + ReasonText(name) + " is not of its type: \"" + ReasonText(text) + "\"");
     return value;
 }
 
@@ -111,13 +143,13 @@ Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const c
     std::vector<uint32_t> items;
     if (ValueSize(type) == 0 || !Items(name, ns, true, items) ||
         items.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        Fail();
+        Fail(ValueSize(type) == 0 ? "array of an unknown type" : NotFound("array", name, ns));
         return {nullptr, 0};
     }
     if (items.empty()) return {nullptr, 0};
     void* block = m_context.HandBack(items.size() * ValueSize(type)) ? NewBlock(type, items.size(), m_blocks) : nullptr;
     if (!block) {
-        Fail();
+        Fail("out of memory");
         return {nullptr, 0};
     }
     char* slot = static_cast<char*>(block);
@@ -133,27 +165,32 @@ Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const c
 }
 
 bool TreeReader::FillRecord(void* readFn, void* record, uint32_t element) {
-    if (!readFn || !m_context.EnterRecord(element)) {
-        Fail();
+    if (!readFn) {
+        Fail("record " + NameOf(element) + " asked for without a read callback");
+        return false;
+    }
+    if (!m_context.EnterRecord(element)) {
+        Fail("record " + NameOf(element) + " is part of a reference cycle, nested too deep or read too often");
         return false;
     }
     uint64_t errorsBefore = m_context.Errors();
     int32_t status = ReadRecord(readFn, record, element);
     m_context.LeaveRecord();
-    if (status != 0 && m_context.Errors() == errorsBefore) Fail();
+    if (status != 0 && m_context.Errors() == errorsBefore)
+        Fail("the read callback of record " + NameOf(element) + " reported failure");
     return status == 0 && m_context.Errors() == errorsBefore;
 }
 
 void* TreeReader::ReadObject(void* readFn, void* newFn, void* freeFn, const char* name, const char* ns) {
     uint32_t element = Find(name, ns, true, {Wanted::Shape::Record});
     if (element == XmlTree::kNone || !newFn) {
-        Fail();
+        Fail(element == XmlTree::kNone ? NotFound("record", name, ns) : "record asked for without a create callback");
         return nullptr;
     }
     if (IsNil(element)) return nullptr;
     void* record = m_context.HandBack(kRecordBytes) ? reinterpret_cast<NewCallback>(newFn)(nullptr, false, 0) : nullptr;
     if (!record) {
-        Fail();
+        Fail("the create callback of record " + NameOf(element) + " gave no record");
         return nullptr;
     }
     if (FillRecord(readFn, record, element)) return record;
@@ -165,7 +202,7 @@ Velt_Array TreeReader::ReadCmplxArray(void* readFn, void* newFn, void* freeFn, v
                                       const char* ns) {
     std::vector<uint32_t> items;
     if (!Items(name, ns, false, items) || items.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        Fail();
+        Fail(NotFound("record array", name, ns));
         return {nullptr, 0};
     }
     if (items.empty()) return {nullptr, 0};
@@ -175,7 +212,8 @@ Velt_Array TreeReader::ReadCmplxArray(void* readFn, void* newFn, void* freeFn, v
                       ? reinterpret_cast<NewCallback>(newFn)(nullptr, true, count)
                       : nullptr;
     if (!block) {
-        Fail();
+        Fail(stride > 0 && newFn ? "the create callback of a record array gave no records"
+                                 : "record array asked for without its size or create callback");
         return {nullptr, 0};
     }
     char* record = static_cast<char*>(block);

@@ -3,6 +3,7 @@
 // in what a record callback is handed (ReadRecord).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ArrayBlocks.h"
@@ -56,7 +57,13 @@ protected:
     ReadContext& Context() { return m_context; }
     const XmlTree& Tree() const { return m_context.Tree(); }
     uint32_t Element() const { return m_element; }
-    void Fail() { m_context.Fail(); }
+    // Every failed read goes through here; the reply keeps the first reason.
+    void Fail(const std::string& reason) { m_context.Fail(reason); }
+    // Reasons: `name` (in `ns`) is not among the children, with the names that are there;
+    // `element` holds no value of `type`, quoting what it holds.
+    std::string NotFound(const char* what, const char* name, const char* ns) const;
+    std::string NotOfType(uint32_t element, XSDTYPETag type) const;
+    std::string NameOf(uint32_t element) const;
     // Local name equal, and a namespace that is null or empty or equal or unqualified.
     bool Matches(uint32_t element, const char* name, const char* ns) const;
     bool IsNil(uint32_t element) const;

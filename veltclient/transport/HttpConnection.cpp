@@ -1,6 +1,9 @@
 #include "HttpConnection.h"
 
+#include <poll.h>
+
 #include "TraceFile.h"
+#include "TransferFailure.h"
 #include "TransportSettings.h"
 
 namespace velt {
@@ -65,26 +68,33 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// Every option of one POST; false when libcurl refuses one.
-bool Configure(CURL* handle, const std::string& url, const std::string& body, curl_slist* headers,
-               const TransportSettings& settings, ReceiveState& received) {
-    return curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+// The options every POST shares, set once on a new handle; false when libcurl refuses one.
+bool ConfigureHandle(CURL* handle) {
+    return curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &ReceiveBody) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReceiveHeader) == CURLE_OK;
+}
+
+// The options of one POST: every one that points into this post's data or depends on the
+// settings is set again, so nothing of the previous post is left in use.
+bool Configure(CURL* handle, const std::string& url, const std::string& body, curl_slist* headers,
+               const TransportSettings& settings, ReceiveState& received, bool freshConnection) {
+    return curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+           // A fresh connection takes a dirty one's place in libcurl's cache of one, closing it.
+           curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.timeoutMs) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxReplyBytes)) ==
                CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &ReceiveBody) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReceiveHeader) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_HEADERDATA, &received) == CURLE_OK;
 }
 
@@ -109,6 +119,17 @@ int TraceWire(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     return 0;
 }
 
+// Whether the connection that libcurl kept from the last post has bytes (or its end)
+// waiting. Nothing is owed on an idle connection, so whatever waits there is not the reply
+// to the next request: reusing it would hand that request an answer that is not its own.
+bool KeptConnectionIsDirty(CURL* handle) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
+        return false;
+    pollfd waiting{socket, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) != 0;
+}
+
 }  // namespace
 
 bool IsUsableSoapAction(const std::string& soapAction) {
@@ -118,31 +139,39 @@ bool IsUsableSoapAction(const std::string& soapAction) {
     return true;
 }
 
-HttpConnection::HttpConnection() : m_handle(nullptr, &curl_easy_cleanup) {}
+HttpConnection::HttpConnection() : m_headers(nullptr, &curl_slist_free_all), m_handle(nullptr, &curl_easy_cleanup) {}
 
 HttpConnection::~HttpConnection() = default;
 
 bool HttpConnection::Post(const std::string& url, const std::string& soapAction, const std::string& body,
                           HttpReply& reply) {
     reply = HttpReply{};
+    reply.failure = "the HTTP request could not be made";
+    if (!IsUsableSoapAction(soapAction)) reply.failure = "unusable SOAPAction: it holds a control character";
     if (!IsUsableSoapAction(soapAction) || !InitializeLibcurlOnce()) return false;
-    if (!m_handle) m_handle.reset(curl_easy_init());
+    if (!m_handle) {
+        m_handle.reset(curl_easy_init());
+        if (m_handle && !ConfigureHandle(m_handle.get())) m_handle.reset();
+    }
     if (!m_handle) return false;
     CURL* handle = m_handle.get();
-    // Forgets the options of the previous post; the open connection stays.
-    curl_easy_reset(handle);
 
     const TransportSettings settings = TransportSettings::FromEnvironment();
-    HeaderList headers(nullptr, &curl_slist_free_all);
-    if (!AppendHeader(headers, "Content-Type: text/xml; charset=utf-8") ||
-        !AppendHeader(headers, "SOAPAction: " + QuotedHeaderValue(soapAction)) ||
-        // The body goes at once; waiting for "100 Continue" only costs a round trip.
-        !AppendHeader(headers, "Expect:")) {
-        return false;
+    if (!m_headers || soapAction != m_headersAction) {
+        HeaderList headers(nullptr, &curl_slist_free_all);
+        if (!AppendHeader(headers, "Content-Type: text/xml; charset=utf-8") ||
+            !AppendHeader(headers, "SOAPAction: " + QuotedHeaderValue(soapAction)) ||
+            // The body goes at once; waiting for "100 Continue" only costs a round trip.
+            !AppendHeader(headers, "Expect:")) {
+            return false;
+        }
+        // The handle may still point at the old list; it is set to the new one below.
+        m_headers = std::move(headers);
+        m_headersAction = soapAction;
     }
     ReceiveState received{&reply.body, settings.maxReplyBytes};
 
-    bool configured = Configure(handle, url, body, headers.get(), settings, received);
+    bool configured = Configure(handle, url, body, m_headers.get(), settings, received, KeptConnectionIsDirty(handle));
     TraceFile trace(settings.traceFile);
     TraceState traced{&trace, &url};
     if (configured && trace.IsOpen()) {
@@ -151,20 +180,26 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
                      curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &traced) == CURLE_OK &&
                      curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L) == CURLE_OK;
     }
-    if (!configured) return false;
+    // The trace state dies with this frame; the handle, which outlives it, must not keep it.
+    auto forget = [handle] {
+        curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, nullptr);
+        curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    };
+    if (!configured) {
+        forget();
+        return false;
+    }
 
     const CURLcode result = curl_easy_perform(handle);
-    // The header list and the trace state die with this frame; libcurl must not keep them.
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, nullptr);
-    curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    forget();
     if (result != CURLE_OK) {
-        trace.Note(std::string("failed: ") + (received.overLimit ? "reply larger than allowed"
-                                                                 : curl_easy_strerror(result)));
+        reply.failure = TransferFailure(handle, result, received.overLimit, settings);
+        trace.Note("failed: " + reply.failure);
         reply.body.clear();
         return false;
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.failure.clear();
     return true;
 }
 

@@ -13,6 +13,7 @@ namespace velt {
 struct HttpReply {
     long status = 0;
     std::string body;
+    std::string failure;  // why Post returned false
 };
 
 // False for a SOAPAction value that cannot travel in a quoted header value (control
@@ -34,6 +35,10 @@ public:
               HttpReply& reply);
 
 private:
+    // The request headers, made again only when the SOAPAction changes; declared first so
+    // that they outlive the handle that points at them.
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> m_headers;
+    std::string m_headersAction;
     // Kept between posts: libcurl keeps the connection open inside it.
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_handle;
 };

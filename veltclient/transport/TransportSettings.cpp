@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace velt {
@@ -26,7 +27,10 @@ void ReadBytes(const char* variable, size_t& bytes) {
     errno = 0;
     const unsigned long long value = std::strtoull(text, &end, 10);
     if (errno != 0 || *end != '\0' || value == 0) return;
-    bytes = static_cast<size_t>(value);
+    // libcurl takes sizes as signed 64-bit numbers: a larger cap would turn negative there
+    // and make every transfer fail, and no reply comes near it anyway.
+    constexpr unsigned long long largest = INT64_MAX;
+    bytes = static_cast<size_t>(value < largest ? value : largest);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velt::server {
+
+// The XML Schema simple types the echo services carry.
+enum class SimpleType { String, Int, Float, Decimal, Boolean, DateTime, Base64Binary, HexBinary };
+
+// Local name of the type in the XML Schema namespace ("int", "base64Binary", ...).
+const char* SchemaTypeName(SimpleType type);
+
+// The value of text, written back in the one form the echo clients are held to: int without
+// sign or leading zeros, float the shortest text that reads back to the same value (INF,
+// -INF, NaN), decimal fixed point, boolean true/false, dateTime in UTC with Z (an offset
+// applied, no zone taken as UTC, fractional seconds kept without trailing zeros), base64 with
+// padding and no white space, hexBinary upper case. A string is returned as it is. Nothing
+// when text is not a value of the type.
+std::optional<std::string> CanonicalText(SimpleType type, std::string_view text);
+
+}  // namespace velt::server

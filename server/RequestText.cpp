@@ -1,0 +1,140 @@
+#include "RequestText.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace velt::server {
+namespace {
+
+constexpr std::string_view kCutMark = "...[cut]";
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Decodes one character at text[at]; a malformed sequence (stray or missing continuation
+// bytes, an overlong form, a surrogate, beyond U+10FFFF) gives U+FFFD for its first byte.
+char32_t NextCharacter(std::string_view text, std::size_t& at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    char32_t value = 0, least = 0;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, least = 0x10000;
+    } else {
+        ++at;
+        return kReplacement;
+    }
+    if (text.size() - at < length) {
+        ++at;
+        return kReplacement;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[at + i]);
+        if (!IsContinuation(byte)) {
+            ++at;
+            return kReplacement;
+        }
+        value = (value << 6) | (byte & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        ++at;
+        return kReplacement;
+    }
+    at += length;
+    return value;
+}
+
+bool MustBeEscaped(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0xFFFE || c == 0xFFFF;
+}
+
+void AppendHex(std::string& out, std::uint32_t value, int digits) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool IsPathCharacter(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("-._~!$&'()*+,;=:@/?").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string SafeText(std::string_view text, std::size_t maxChars) {
+    std::string out;
+    out.reserve(std::min(text.size(), maxChars * 4) + kCutMark.size());
+    std::size_t at = 0, characters = 0;
+    while (at < text.size()) {
+        if (characters == maxChars) {
+            out += kCutMark;
+            break;
+        }
+        const char32_t c = NextCharacter(text, at);
+        if (!MustBeEscaped(c)) {
+            AppendUtf8(out, c);
+        } else if (c < 0x100) {
+            out += "\\x";
+            AppendHex(out, c, 2);
+        } else {
+            out += "\\u";
+            AppendHex(out, c, 4);
+        }
+        ++characters;
+    }
+    return out;
+}
+
+std::string Quoted(std::string_view text) {
+    return '"' + SafeText(text) + '"';
+}
+
+std::string PercentEncodedPath(std::string_view path, std::size_t maxChars) {
+    std::string out;
+    for (std::size_t at = 0; at < path.size(); ++at) {
+        if (out.size() >= maxChars) {
+            out += kCutMark;
+            break;
+        }
+        const char c = path[at];
+        const bool escape = c == '%' && at + 2 < path.size() && IsHexDigit(path[at + 1]) && IsHexDigit(path[at + 2]);
+        if (IsPathCharacter(c) || escape) {
+            out += c;
+        } else {
+            out += '%';
+            AppendHex(out, static_cast<unsigned char>(c), 2);
+        }
+    }
+    return out;
+}
+
+}  // namespace velt::server

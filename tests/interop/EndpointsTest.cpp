@@ -1,0 +1,107 @@
+// The endpoints file of velt-interop, and how a client's run becomes cells.
+#include <gtest/gtest.h>
+
+#include "Endpoints.h"
+#include "Runs.h"
+
+namespace interop {
+namespace {
+
+TEST(EndpointsFile, TakesNamesBaseUrlsAndServices) {
+    std::vector<Endpoint> endpoints;
+    std::string error;
+    ASSERT_TRUE(ParseEndpoints("# servers\n\nreference http://127.0.0.1:8080\r\n"
+                               "  php   http://localhost:8081/  echonest cgroupB\n"
+                               "v6 http://[::1]:9\n"
+                               "plain http://example.test\n",
+                               endpoints, error))
+        << error;
+    ASSERT_EQ(endpoints.size(), 4u);
+    EXPECT_EQ(endpoints[0].name, "reference");
+    EXPECT_EQ(endpoints[0].host, "127.0.0.1");
+    EXPECT_EQ(endpoints[0].port, "8080");
+    EXPECT_EQ(endpoints[0].runs, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(endpoints[1].line, 4);
+    EXPECT_EQ(endpoints[1].host, "localhost");
+    EXPECT_EQ(endpoints[1].runs, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(endpoints[2].host, "[::1]");
+    EXPECT_EQ(endpoints[2].port, "9");
+    EXPECT_EQ(endpoints[3].port, "80");
+}
+
+TEST(EndpointsFile, RefusesALineWithItsNumber) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"a http://h:1\nlonely\n", "line 2: no base URL after the name \"lonely\""},
+        {"a https://h:1\n", "line 1: the base URL must start with http:// (the clients speak plain HTTP)"},
+        {"a http://h:1/soap\n", "line 1: the base URL must not have a path: the services' paths are appended to it"},
+        {"a http://h:0\n", "line 1: the port must be a number from 1 to 65535"},
+        {"a http://h:80x\n", "line 1: the port must be a number from 1 to 65535"},
+        {"a http://:80\n", "line 1: no usable host in the base URL"},
+        {"a http://h%20x:80\n", "line 1: no usable host in the base URL"},
+        {"../up http://h:1\n", "line 1: the name \"../up\" must be letters, digits, '.', '_' or '-', not starting with '.'"},
+        {"a http://h:1\n\na http://h:2\n", "line 3: the name \"a\" is taken by line 1"},
+        {"a http://h:1 echocore soap12\n", "line 1: unknown service \"soap12\""},
+        {"a http://" + std::string(240, 'h') + ":1\n", "line 1: the base URL is too long for the clients"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Endpoint> endpoints;
+        std::string error;
+        EXPECT_FALSE(ParseEndpoints(c.text, endpoints, error)) << c.text;
+        EXPECT_EQ(error, c.error + " (expected NAME BASE-URL [SERVICE...])");
+        EXPECT_TRUE(endpoints.empty());
+    }
+    std::vector<Endpoint> endpoints;
+    std::string error;
+    EXPECT_FALSE(ParseEndpoints("# nothing\n\n", endpoints, error));
+    EXPECT_EQ(error, "the file names no endpoint (expected lines NAME BASE-URL [SERVICE...])");
+}
+
+// The runtime's report and the client's own lines must agree before a cell says ok.
+TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
+    const ClientInfo client{"echonest", "groupBDL", "groupb", {"a", "b", "c", "d", "e"}};
+    const std::vector<ReportedOperation> reported{
+        {"a", "", true, ""}, {"a", "", true, ""},  // one call, two operations
+        {"b", "", false, "Fault x: y"}, {"c", "", true, ""}, {"d", "", false, "HTTP status 404: x"}};
+    const std::vector<PrintedCall> printed = ParseOutput(
+        "Usage :\n x <server> <port>\n\ninvoking a...\nsuccessful\nsuccessful\nDone\ninvoking b...\nfailed\n"
+        "invoking c...\nfailed\ninvoking d...\nsuccessful\n");
+    std::vector<std::vector<size_t>> linesOf;
+    const std::vector<Cell> cells = JudgeCells(client, reported, printed, linesOf);
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_EQ(cells[0].verdict, Verdict::Ok);
+    EXPECT_EQ(linesOf[0], (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(cells[1].verdict, Verdict::Failed);
+    EXPECT_EQ(cells[1].reason, "Fault x: y");
+    EXPECT_EQ(cells[2].verdict, Verdict::Failed);
+    EXPECT_EQ(cells[2].reason, "the reply was read, but the client judged the echoed value wrong");
+    EXPECT_EQ(cells[3].reason, "HTTP status 404: x (yet the client printed successful)");
+    EXPECT_EQ(cells[4].verdict, Verdict::NotRun);
+    EXPECT_TRUE(linesOf[4].empty());
+}
+
+TEST(Report, SkipsWhatIsNoReportLine) {
+    const std::vector<ReportedOperation> reported = ParseReport(
+        "{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\",\"verdict\":\"failed\","
+        "\"reason\":\"Fault \\\"q\\\" \\u00e9\\\\\",\"milliseconds\":3}\n"
+        "half a line {\"operation\n{\"operation\":\"x\"}\n{\"verdict\":\"ok\",\"reason\":\"\"}\n");
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].operation, "echoString");
+    EXPECT_EQ(reported[0].soapAction, "baseDL#echoString");
+    EXPECT_FALSE(reported[0].ok);
+    EXPECT_EQ(reported[0].reason, "Fault \"q\" \xC3\xA9\\");
+    EXPECT_TRUE(reported[1].ok);
+}
+
+TEST(Trace, IsCutAfterEachVerdictLine) {
+    const std::string first = "\n==== request T u\nPOST\n\n==== reply T\n200\n\n==== verdict a: ok\n";
+    const std::string second = "\n==== verdict : failed: no endpoint URI was set\n";
+    const std::string third = "\n==== request T u\nPOST\n\n==== failed: connection refused\n\n==== verdict b: failed: x\n";
+    EXPECT_EQ(SplitTrace(first + second + third + "\n==== request T u\nunfinished"),
+              (std::vector<std::string>{first, second, third}));
+}
+
+}  // namespace
+}  // namespace interop

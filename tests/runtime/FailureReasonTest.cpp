@@ -1,0 +1,234 @@
+// Why an operation failed: its first reason, the verdict line in the trace, the report
+// line, and what a library user can ask the Call. Against a scripted loopback server.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+#include "ScriptedCallTest.h"
+
+namespace velt::test {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file name of its own for each test, removed afterwards.
+class TempFile {
+public:
+    explicit TempFile(const std::string& stem) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+        const int fd = mkstemp(pattern.data());
+        if (fd >= 0) ::close(fd);
+        m_path = pattern;
+        std::filesystem::remove(m_path);
+    }
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// `actual` is `expected` with a number wherever `expected` has "{n}".
+bool WithNumbers(const std::string& actual, const std::string& expected) {
+    const std::string placeholder = "{n}";
+    size_t a = 0, e = 0;
+    for (size_t at = expected.find(placeholder); at != std::string::npos; at = expected.find(placeholder, e)) {
+        if (actual.compare(a, at - e, expected, e, at - e) != 0) return false;
+        a += at - e;
+        const size_t end = actual.find_first_not_of("0123456789.", a);
+        if (end == a) return false;
+        a = end == std::string::npos ? actual.size() : end;
+        e = at + placeholder.size();
+    }
+    return actual.compare(a, std::string::npos, expected, e, std::string::npos) == 0;
+}
+
+class FailureReasonTest : public ScriptedCallTest {
+protected:
+    void SetUp() override {
+        ScriptedCallTest::SetUp();
+        m_environment.Set("VELT_TRACE", m_trace.Path());
+        m_environment.Set("VELT_REPORT", m_report.Path());
+    }
+
+    // The verdict lines of the trace, in order.
+    std::vector<std::string> Verdicts() const {
+        std::vector<std::string> verdicts;
+        std::istringstream lines(ReadFile(m_trace.Path()));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("==== verdict ", 0) == 0) verdicts.push_back(line);
+        return verdicts;
+    }
+
+    TempFile m_trace{"velt-trace"};
+    TempFile m_report{"velt-report"};
+};
+
+TEST_F(FailureReasonTest, EachOperationEndsWithOneVerdictAndOneReportLine) {
+    m_server.Enqueue(ScriptedReply::Xml(Fault(), 500));
+    EXPECT_EQ(EchoString(m_call, "hello"), "");
+    EXPECT_EQ(EchoString(m_call, "hello"), "echo");
+
+    EXPECT_EQ(Verdicts(), (std::vector<std::string>{"==== verdict echoString: failed: Fault SOAP-ENV:Server: scripted fault",
+                                                    "==== verdict echoString: ok"}));
+    const std::vector<RecordedRequest> requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string endpoint = m_server.Url("/velt/baseDL");
+    auto expected = [&endpoint](const std::string& verdict, const std::string& reason, size_t request, size_t reply) {
+        return "{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\",\"endpoint\":\"" + endpoint +
+               "\",\"verdict\":\"" + verdict + "\",\"reason\":\"" + reason + "\",\"milliseconds\":{n},\"requestBytes\":" +
+               std::to_string(request) + ",\"replyBytes\":" + std::to_string(reply) + "}";
+    };
+    const std::string okReply = Response("echoString", "<echoStringReturn>echo</echoStringReturn>");
+    std::istringstream lines(ReadFile(m_report.Path()));
+    std::string first, second, extra;
+    ASSERT_TRUE(std::getline(lines, first) && std::getline(lines, second));
+    EXPECT_FALSE(std::getline(lines, extra)) << extra;
+    EXPECT_PRED2(WithNumbers, first,
+                 expected("failed", "Fault SOAP-ENV:Server: scripted fault", requests[0].body.size(), Fault().size()));
+    EXPECT_PRED2(WithNumbers, second, expected("ok", "", requests[1].body.size(), okReply.size()));
+}
+
+// Failures that never reach the wire are told all the same.
+TEST_F(FailureReasonTest, FailuresBeforeTheWireAreToldToo) {
+    Call unusable;
+    unusable.SetProtocol(PROTOCOL_HTTP);
+    EXPECT_NE(unusable.SetEndpointURI("ftp://127.0.0.1/velt"), 0);
+    EXPECT_NE(unusable.Initialize(PROVIDER_OBJECT_LITERAL, 0), 0);
+    EXPECT_STREQ(unusable.LastFailureReason(), "unusable endpoint URI \"ftp://127.0.0.1/velt\"");
+
+    EXPECT_EQ(EchoString(m_call, "bell \x07"), "");
+    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_EQ(Verdicts(), (std::vector<std::string>{
+                              "==== verdict : failed: unusable endpoint URI \"ftp://127.0.0.1/velt\"",
+                              "==== verdict echoString: failed: request not written: a parameter cannot be written as XML 1.0"}));
+}
+
+TEST_F(FailureReasonTest, TheFirstReasonOfAnOperationStays) {
+    m_server.Enqueue(ScriptedReply::Xml(Response("echoInteger", "<echoIntegerReturn>5</echoIntegerReturn>")));
+    ASSERT_EQ(InvokeEchoString(m_call, "hello"), 0);
+    EXPECT_NE(m_call.CheckMessage("echoStringResponse", kOperationsNs), 0);
+    const std::string wrapper = "wrong response wrapper: expected {http://soapinterop.org/}echoStringResponse, found "
+                                "{http://soapinterop.org/}echoIntegerResponse";
+    EXPECT_EQ(m_call.LastFailureReason(), wrapper) << "asked mid-operation";
+    std::free(m_call.GetElementAsString("echoStringReturn", nullptr));
+    m_call.GetElementAsInt("nowhere", nullptr);
+    m_call.UnInitialize();
+    EXPECT_EQ(m_call.LastFailureReason(), wrapper);
+    EXPECT_EQ(Verdicts(), std::vector<std::string>{"==== verdict echoString: failed: " + wrapper});
+}
+
+TEST_F(FailureReasonTest, TheCallKeepsTheReasonOfItsLastFailedOperation) {
+    EXPECT_STREQ(m_call.LastFailureReason(), "");
+    EXPECT_EQ(EchoString(m_call, "hello"), "echo");
+    EXPECT_STREQ(m_call.LastFailureReason(), "");
+    m_server.Enqueue([] {
+        ScriptedReply reply;
+        reply.status = 404;
+        reply.body = "\n  <html><body>Not Found</body></html>\nsecond line";
+        return reply;
+    }());
+    EXPECT_EQ(EchoString(m_call, "hello"), "");
+    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404: <html><body>Not Found</body></html>");
+    EXPECT_EQ(EchoString(m_call, "hello"), "echo");
+    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404: <html><body>Not Found</body></html>");
+    // A copy shares settings only.
+    Call copy(m_call);
+    EXPECT_STREQ(copy.LastFailureReason(), "");
+}
+
+int32_t RefusingRead(void*, void*) { return 1; }
+void* NewRecord(void*, bool, int32_t) { return std::malloc(1); }
+void FreeRecord(void* record, bool, int32_t) { std::free(record); }
+
+// Reasons of the readers: what was asked for, what was there.
+TEST_F(FailureReasonTest, AFailedReadSaysWhatWasAskedForAndWhatWasThere) {
+    const std::string long100 = std::string(90, '7') + "abcdefghij";
+    std::string many;
+    for (int i = 0; i < 10; ++i) many += "<m" + std::to_string(i) + "/>";
+    const struct Case {
+        const char* name;
+        std::string results;
+        std::function<void(Call&)> read;
+        std::string reason;
+    } cases[] = {
+        {"other names", "<other>1</other><ns2:more xmlns:ns2=\"urn:x\"/>",
+         [](Call& call) { std::free(call.GetElementAsString("echoStringReturn", kOperationsNs)); },
+         "result element not found: {http://soapinterop.org/}echoStringReturn; there: other, {urn:x}more"},
+        {"many names", many, [](Call& call) { call.GetElementAsInt("echoStringReturn", nullptr); },
+         "result element not found: echoStringReturn; there: m0, m1, m2, m3, m4, m5, m6, m7, ..."},
+        {"not an int", "<echoStringReturn> 12x </echoStringReturn>",
+         [](Call& call) { call.GetElementAsInt("echoStringReturn", nullptr); },
+         "echoStringReturn is not an xsd:int: \"12x\""},
+        {"long text", "<echoStringReturn>" + long100 + "</echoStringReturn>",
+         [](Call& call) { call.GetElementAsInt("echoStringReturn", nullptr); },
+         "echoStringReturn is not an xsd:int: \"" + long100.substr(0, 80) + "...\""},
+        {"elements", "<echoStringReturn><a/></echoStringReturn>",
+         [](Call& call) { call.GetElementAsBoolean("echoStringReturn", nullptr); },
+         "echoStringReturn is not an xsd:boolean: it holds elements"},
+        {"record callback", "<structReturn><varString>x</varString></structReturn>",
+         [](Call& call) {
+             std::free(call.GetCmplxObject(reinterpret_cast<void*>(&RefusingRead), reinterpret_cast<void*>(&NewRecord),
+                                           reinterpret_cast<void*>(&FreeRecord), "structReturn", nullptr));
+         },
+         "the read callback of record structReturn reported failure"},
+    };
+    for (const Case& c : cases) {
+        m_server.Enqueue(ScriptedReply::Xml(Response("echoString", c.results)));
+        ASSERT_EQ(InvokeEchoString(m_call, "hello"), 0) << c.name;
+        ASSERT_EQ(m_call.CheckMessage("echoStringResponse", kOperationsNs), 0) << c.name;
+        c.read(m_call);
+        // A later read that fails as well leaves the first reason.
+        m_call.GetElementAsInt("nowhere", nullptr);
+        m_call.UnInitialize();
+        EXPECT_EQ(m_call.LastFailureReason(), c.reason) << c.name;
+    }
+}
+
+// Reasons of the transport, each from a scripted server (or none at all).
+TEST_F(FailureReasonTest, TransportFailuresSayWhatHappened) {
+    m_environment.Set("VELT_TIMEOUT", "0.5");
+    m_environment.Set("VELT_MAX_REPLY", "100");
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        std::string expected;  // "{n}" for a number
+    };
+    ScriptedReply never;
+    never.action = ScriptedReply::Action::NeverAnswer;
+    ScriptedReply closed;
+    closed.action = ScriptedReply::Action::CloseWithoutAnswer;
+    ScriptedReply large = ScriptedReply::Xml(Response("echoString", std::string(200, ' ')));
+    ScriptedReply notHttp;
+    notHttp.raw = "SSH-2.0-OpenSSH\r\n";
+    notHttp.closeSilently = true;
+    const Case cases[] = {
+        {"never answers", never, "no complete reply within {n} s (VELT_TIMEOUT 0.5 s)"},
+        {"closes", closed, "connection closed without a reply"},
+        {"too large", large, "reply larger than allowed (VELT_MAX_REPLY 100 bytes)"},
+        {"not http", notHttp, "not an HTTP reply"},
+    };
+    for (const Case& c : cases) {
+        m_server.Enqueue(c.reply);
+        EXPECT_EQ(EchoString(m_call, "hello"), "") << c.name;
+        EXPECT_PRED2(WithNumbers, std::string(m_call.LastFailureReason()), c.expected) << c.name;
+    }
+    m_server.Stop();
+    EXPECT_EQ(EchoString(m_call, "hello"), "");
+    EXPECT_STREQ(m_call.LastFailureReason(), "connection refused");
+}
+
+}  // namespace
+}  // namespace velt::test

@@ -1,0 +1,98 @@
+// The pieces of a reason and of a report line: text quoted from a reply, the JSON line, and
+// the append that is whole or nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "OperationReport.h"
+#include "ReasonText.h"
+
+namespace velt {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file name of its own for each test, removed afterwards.
+class TempFile {
+public:
+    explicit TempFile(const std::string& stem) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+        const int fd = mkstemp(pattern.data());
+        if (fd >= 0) ::close(fd);
+        m_path = pattern;
+        std::filesystem::remove(m_path);
+    }
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+TEST(ReasonText, QuotesUntrustedTextAsOneShortLineOfUtf8) {
+    const std::string long100(100, 'x');
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"  plain  text\r\n\twith\n\nbreaks  ", "plain text with breaks"},
+        {"bell\x07 and del\x7f", "bell\xEF\xBF\xBD and del\xEF\xBF\xBD"},
+        {"caf\xC3\xA9 caf\xC3\x28 \xFF\xFE", "caf\xC3\xA9 caf\xEF\xBF\xBD( \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"overlong \xC0\xAF surrogate \xED\xA0\x80", "overlong \xEF\xBF\xBD\xEF\xBF\xBD surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {long100, std::string(80, 'x') + "..."},
+        {std::string(80, 'x'), std::string(80, 'x')},
+        // Characters are counted, not bytes: 80 two-byte letters fit.
+        {[] { std::string s; for (int i = 0; i < 81; ++i) s += "\xC3\xA9"; return s; }(),
+         [] { std::string s; for (int i = 0; i < 80; ++i) s += "\xC3\xA9"; return s + "..."; }()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReasonText(c.text), c.expected) << c.text;
+}
+
+TEST(ReportLine, IsOneJsonObjectWhateverTheTextHolds) {
+    OperationOutcome outcome{"echoString", "baseDL#echoString", "http://127.0.0.1:1/velt/baseDL", false,
+                             "Fault \"q\" \\ back\x01", 12, 345, 678};
+    EXPECT_EQ(ReportLine(outcome),
+              "{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\","
+              "\"endpoint\":\"http://127.0.0.1:1/velt/baseDL\",\"verdict\":\"failed\","
+              "\"reason\":\"Fault \\\"q\\\" \\\\ back\\u0001\",\"milliseconds\":12,\"requestBytes\":345,"
+              "\"replyBytes\":678}\n");
+}
+
+// A line that does not fit under the file size limit leaves the file as it was.
+TEST(ReportLine, IsAppendedWholeOrNotAtAll) {
+    TempFile report("velt-report");
+    ASSERT_TRUE(AppendWholeLine(report.Path(), "first\n"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool appended = AppendWholeLine(report.Path(), std::string(40, 'y') + "\n");
+        _exit(appended ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the line was taken as appended";
+    EXPECT_EQ(ReadFile(report.Path()), "first\n");
+    EXPECT_TRUE(AppendWholeLine(report.Path(), "second\n"));
+    EXPECT_EQ(ReadFile(report.Path()), "first\nsecond\n");
+}
+
+}  // namespace
+}  // namespace velt

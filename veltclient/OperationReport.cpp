@@ -1,0 +1,95 @@
+#include "OperationReport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "TraceFile.h"
+#include "TransportSettings.h"
+
+namespace velt {
+namespace {
+
+// Reasons are valid UTF-8 already; only what JSON reserves is escaped.
+void AppendJsonString(std::string& out, const std::string& text) {
+    out += '"';
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+void AppendField(std::string& out, const char* name, const std::string& value) {
+    if (out.size() > 1) out += ',';
+    AppendJsonString(out, name);
+    out += ':';
+    AppendJsonString(out, value);
+}
+
+void AppendNumber(std::string& out, const char* name, long long value) {
+    out += ',';
+    AppendJsonString(out, name);
+    out += ':' + std::to_string(value);
+}
+
+}  // namespace
+
+void TraceVerdict(const OperationOutcome& outcome) {
+    const std::string path = TransportSettings::FromEnvironment().traceFile;
+    if (path.empty()) return;
+    TraceFile trace(path);
+    trace.Note("verdict " + outcome.operation + (outcome.ok ? ": ok" : ": failed: " + outcome.reason));
+}
+
+std::string ReportLine(const OperationOutcome& outcome) {
+    std::string line = "{";
+    AppendField(line, "operation", outcome.operation);
+    AppendField(line, "soapAction", outcome.soapAction);
+    AppendField(line, "endpoint", outcome.endpoint);
+    AppendField(line, "verdict", outcome.ok ? "ok" : "failed");
+    AppendField(line, "reason", outcome.reason);
+    AppendNumber(line, "milliseconds", outcome.milliseconds);
+    AppendNumber(line, "requestBytes", static_cast<long long>(outcome.requestBytes));
+    AppendNumber(line, "replyBytes", static_cast<long long>(outcome.replyBytes));
+    return line + "}\n";
+}
+
+void AppendReport(const OperationOutcome& outcome) {
+    const char* path = std::getenv("VELT_REPORT");
+    if (path == nullptr || *path == '\0') return;
+    AppendWholeLine(path, ReportLine(outcome));
+}
+
+bool AppendWholeLine(const std::string& path, const std::string& line) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ssize_t written;
+    do {
+        written = ::write(fd, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    bool whole = written == static_cast<ssize_t>(line.size());
+    if (!whole && written > 0) {
+        // With O_APPEND the offset is now the end of what this write put there.
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end >= written && ::ftruncate(fd, end - written) != 0) {
+            // Nothing more can be done: the file keeps a partial line.
+        }
+    }
+    ::close(fd);
+    return whole;
+}
+
+}  // namespace velt

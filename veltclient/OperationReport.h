@@ -1,0 +1,35 @@
+// How one operation ended, told to the tester: a verdict line in the trace (VELT_TRACE) and
+// a JSON line in the report file (VELT_REPORT). Neither ever reaches stdout or stderr.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace velt {
+
+struct OperationOutcome {
+    std::string operation;
+    std::string soapAction;
+    std::string endpoint;
+    bool ok = false;
+    std::string reason;  // empty when ok
+    long long milliseconds = 0;
+    size_t requestBytes = 0;
+    size_t replyBytes = 0;
+};
+
+// "==== verdict <operation>: ok" or "... failed: <reason>", appended to the trace file.
+void TraceVerdict(const OperationOutcome& outcome);
+
+// The outcome as one JSON object on one line.
+std::string ReportLine(const OperationOutcome& outcome);
+
+// Appends ReportLine(outcome) to the file named by VELT_REPORT, whole or not at all.
+void AppendReport(const OperationOutcome& outcome);
+
+// Appends `line` to `path` with one write(2) on a file opened with O_APPEND, so that
+// lines of concurrent writers never interleave; a write that falls short is taken back.
+// False when the line is not in the file.
+bool AppendWholeLine(const std::string& path, const std::string& line);
+
+}  // namespace velt
