@@ -89,7 +89,7 @@ TEST(ReplyBounds, AttributeAndNamespaceCapsHoldInUtf16) {
 // The parser reads a start tag whole before reporting it: one of 64 MiB would be read whole
 // before its attributes could be counted. Text and CDATA come in pieces, however long.
 TEST(ReplyBounds, OverlongMarkupIsRefusedWhileLongTextIsRead) {
-    const std::string big(6 << 20, 'x');
+    const std::string big(20 << 20, 'x');
     for (const std::string& markup : {"<v a='" + big + "'>1</v>", "<!--" + big + "-->", "<?pi " + big + "?>"}) {
         auto reply = Parse(PROVIDER_OBJECT_LITERAL, Response(markup));
         EXPECT_FALSE(reply->IsEnvelope()) << markup.substr(0, 8);
@@ -101,6 +101,21 @@ TEST(ReplyBounds, OverlongMarkupIsRefusedWhileLongTextIsRead) {
         EXPECT_EQ(std::string(value ? value : ""), big) << reply->ParseError();
         std::free(value);
     }
+}
+
+// Every distinct name costs the parser and the tree a table entry; replies use a few dozen.
+TEST(ReplyBounds, TooManyDistinctNamesAreRefused) {
+    std::string elements, types;
+    for (int i = 0; i < 70000; ++i) {
+        elements += "<n" + std::to_string(i) + "/>";
+        types += "<v xsi:type='m:t" + std::to_string(i) + "'/>";
+    }
+    for (const std::string& results : {elements, types}) {
+        auto reply = Parse(PROVIDER_FLAT_ENCODED, Response(results));
+        EXPECT_FALSE(reply->IsEnvelope());
+        EXPECT_NE(reply->ParseError().find("too many distinct names"), std::string::npos) << reply->ParseError();
+    }
+    EXPECT_TRUE(Parse(PROVIDER_FLAT_ENCODED, Response(elements.substr(0, elements.find("<n5000/>"))))->IsEnvelope());
 }
 
 TEST(ReplyBounds, ParseErrorGivesTheReasonAndThePlace) {

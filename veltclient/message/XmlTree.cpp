@@ -11,23 +11,24 @@
 #include "Namespaces.h"
 
 namespace velt {
+namespace {
+
+constexpr char kSeparator = '\x01';  // cannot occur in a name or a URI
+
+}  // namespace
 
 // Turns expat's events into the tree. Expat hands a qualified name over as "uri\x01local"
 // (an unqualified one as "local"), and that text is also the key of the name table.
 class XmlTreeBuilder {
 public:
     XmlTreeBuilder(XmlTree& tree, XmlTree::Deadline deadline) : m_tree(tree), m_deadline(deadline) {}
-    ~XmlTreeBuilder() {
-        if (m_parser) XML_ParserFree(m_parser);
-    }
+    ~XmlTreeBuilder();
     XmlTreeBuilder(const XmlTreeBuilder&) = delete;
     XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
     bool Run(const char* data, size_t size);
 
 private:
-    static constexpr char kSeparator = '\x01';  // cannot occur in a name or a URI
-
     template <typename Handle>
     static void Guarded(void* self, Handle handle);
     static void OnStart(void* self, const XML_Char* name, const XML_Char** attributes);
@@ -54,6 +55,7 @@ private:
     XmlTree& m_tree;
     XmlTree::Deadline m_deadline;
     XML_Parser m_parser = nullptr;
+    size_t m_size = 0;
     const char* m_refusal = nullptr;
     unsigned m_events = 0;
     std::vector<uint32_t> m_open;
@@ -65,6 +67,8 @@ private:
     size_t m_declarationsOfNext = 0;  // declarations seen for the element about to start
     std::unordered_map<std::string_view, uint32_t> m_byKey;
     std::string m_key;  // scratch
+    std::string_view m_lastKey;
+    uint32_t m_lastName = 0;
     char* m_nameCursor = nullptr;
     size_t m_nameTextLeft = 0;
     uint32_t m_xsiType = XmlTree::kNone;
@@ -73,8 +77,10 @@ private:
 namespace {
 
 constexpr size_t kNameBlock = 64 * 1024;
-constexpr size_t kChunk = 256 * 1024;
-// Markup that no reply needs: expat reads a start tag whole before reporting it.
+// Documents up to kWholeDocument are parsed in one call, larger ones kChunk at a time,
+// refusing any token longer than kMaxToken.
+constexpr size_t kWholeDocument = 8 << 20;
+constexpr size_t kChunk = 1 << 20;
 constexpr size_t kMaxToken = 4 << 20;
 // Events between two looks at the clock.
 constexpr unsigned kEventsPerClockCheck = 4096;
@@ -84,10 +90,20 @@ const std::string kXsiTypeKey = std::string(kSchemaInstanceNs) + '\x01' + "type"
 }  // namespace
 
 uint32_t XmlTreeBuilder::Intern(std::string_view key) {
+    // Siblings of an array share one name: the last one is looked at first.
+    if (!m_lastKey.empty() && key == m_lastKey) return m_lastName;
     auto found = m_byKey.find(key);
-    if (found != m_byKey.end()) return found->second;
+    if (found != m_byKey.end()) {
+        m_lastKey = found->first;
+        return m_lastName = found->second;
+    }
+    if (m_tree.m_names.size() >= XmlTree::kMaxNames) {
+        Refuse("too many distinct names");
+        return XmlTree::kNone;
+    }
     if (key.size() > m_nameTextLeft) {
-        size_t block = std::max(kNameBlock, key.size());
+        // Small at first: most replies use a handful of names.
+        size_t block = std::max(std::min(kNameBlock, size_t{512} << m_tree.m_nameText.size()), key.size());
         m_tree.m_nameText.push_back(std::make_unique<char[]>(block));
         m_nameCursor = m_tree.m_nameText.back().get();
         m_nameTextLeft = block;
@@ -104,7 +120,8 @@ uint32_t XmlTreeBuilder::Intern(std::string_view key) {
     uint32_t index = static_cast<uint32_t>(m_tree.m_names.size());
     m_tree.m_names.push_back(name);
     m_byKey.emplace(text, index);
-    return index;
+    m_lastKey = text;
+    return m_lastName = index;
 }
 
 uint32_t XmlTreeBuilder::ResolveType(std::string_view qname) {
@@ -161,8 +178,10 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
         parent.textLength = 0;
     }
 
+    uint32_t elementName = Intern(name);
+    if (m_refusal) return;
     uint32_t index = static_cast<uint32_t>(m_tree.m_elements.size());
-    m_tree.m_elements.push_back({Intern(name), XmlTree::kNone, 0,
+    m_tree.m_elements.push_back({elementName, XmlTree::kNone, 0,
                                  static_cast<uint32_t>(m_tree.m_attributes.size()), 0, 0});
     for (size_t i = 0; i < attributeCount; ++i) {
         const char* attributeName = attributes[2 * i];
@@ -170,6 +189,7 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
         size_t length = std::strlen(value);
         if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) return Refuse("too much text");
         uint32_t nameIndex = Intern(attributeName);
+        if (m_refusal) return;
         uint32_t begin = static_cast<uint32_t>(m_tree.m_text.size());
         m_tree.m_text.append(value, length);
         m_tree.m_attributes.push_back({nameIndex, begin, static_cast<uint32_t>(length)});
@@ -252,8 +272,40 @@ void XmlTreeBuilder::OnEntityDeclaration(void* self, const XML_Char*, int, const
     static_cast<XmlTreeBuilder*>(self)->Refuse("an entity declaration is not allowed");
 }
 
+namespace {
+
+// Making and freeing an expat parser costs about as much as parsing a small reply, so each
+// thread keeps one after a small document and resets it for the next (a reset clears the
+// handlers and draws a new hash salt). After a large one it goes, with the buffers it grew.
+struct ParserFree {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+thread_local std::unique_ptr<XML_ParserStruct, ParserFree> t_spareParser;
+constexpr size_t kKeptParserDocument = 64 * 1024;
+
+XML_Parser TakeParser() {
+    XML_Parser parser = t_spareParser.release();
+    if (parser && XML_ParserReset(parser, nullptr)) return parser;
+    if (parser) XML_ParserFree(parser);
+    return XML_ParserCreateNS(nullptr, kSeparator);
+}
+
+}  // namespace
+
+XmlTreeBuilder::~XmlTreeBuilder() {
+    if (m_parser && m_size <= kKeptParserDocument && !t_spareParser)
+        t_spareParser.reset(m_parser);
+    else if (m_parser)
+        XML_ParserFree(m_parser);
+}
+
 bool XmlTreeBuilder::Run(const char* data, size_t size) {
-    m_parser = XML_ParserCreateNS(nullptr, kSeparator);
+    m_size = size;
+    // Room for the names and elements of a small reply, so that it grows nothing.
+    m_byKey.reserve(32);
+    m_tree.m_names.reserve(32);
+    m_tree.m_elements.reserve(32);
+    m_parser = TakeParser();
     if (!m_parser) {
         m_tree.m_error = "out of memory";
         return false;
@@ -267,12 +319,16 @@ bool XmlTreeBuilder::Run(const char* data, size_t size) {
     // No external entity handler: nothing outside the document is ever read.
     XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // In chunks, so that the clock is looked at and an overlong piece of markup refused
-    // while the bytes come: expat puts a token that spans chunks aside and, deferring its
-    // retries until enough has come, scans it only a few times over.
+    // A large document goes in chunks, so that the clock is looked at and an overlong piece
+    // of markup refused while the bytes come: expat reads a start tag whole before reporting
+    // it, and a tag of many attributes costs a while. It puts a token that spans chunks
+    // aside and, deferring its retries until enough has come, scans it only a few times
+    // over. A smaller document goes in one call, which spares expat a pass over the bytes
+    // for line numbers.
+    const size_t chunkSize = size > kWholeDocument ? kChunk : size;
     bool parsed = true;
     for (size_t offset = 0; parsed && !m_refusal;) {
-        size_t chunk = std::min(kChunk, size - offset);
+        size_t chunk = std::min(chunkSize, size - offset);
         bool last = offset + chunk == size;
         parsed = XML_Parse(m_parser, data + offset, static_cast<int>(chunk), last) == XML_STATUS_OK;
         offset += chunk;

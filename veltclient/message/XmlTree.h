@@ -3,10 +3,10 @@
 // whose hash tables are salted and whose checks are linear, so no shape of input makes the
 // parse slower than linear. The input is untrusted: a DOCTYPE, an entity other than the
 // predefined ones, nesting deeper than kMaxDepth, an element with more than kMaxAttributes
-// attributes, more than kMaxNamespacesInScope namespace declarations in scope or anything
-// not namespace-well-formed makes the parse fail, and nothing external is ever loaded. The
-// caps count what the parser decoded, whatever the encoding (UTF-8, UTF-16, ISO-8859-1 or
-// US-ASCII; any other declared encoding is refused).
+// attributes, more than kMaxNamespacesInScope namespace declarations in scope, more than
+// kMaxNames distinct names or anything not namespace-well-formed makes the parse fail, and
+// nothing external is ever loaded. The caps count what the parser decoded, whatever the
+// encoding (UTF-8, UTF-16, ISO-8859-1 or US-ASCII; any other declared encoding is refused).
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,9 @@ public:
     static constexpr size_t kMaxAttributes = 256;
     // Namespace declarations in scope at any element.
     static constexpr size_t kMaxNamespacesInScope = 256;
+    // Distinct names in one document: element and attribute names, xsi:type values and
+    // namespace URIs. Replies use a few dozen; each costs the parser and the tree a table entry.
+    static constexpr size_t kMaxNames = 1 << 16;
 
     using Deadline = std::chrono::steady_clock::time_point;
 
