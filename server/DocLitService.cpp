@@ -8,11 +8,11 @@ namespace velt::server {
 
 DocLitService::DocLitService(std::string name, std::map<std::string, Reply> operations, SimpleElements simpleElements,
                              RequestRules rules)
-    : name_(std::move(name)),
-      operations_(operations.begin(), operations.end()),
-      simpleElements_(std::move(simpleElements)),
-      rules_(rules),
-      validator_(EmbeddedWsdl(name_ + ".wsdl"), name_) {}
+    : m_name(std::move(name)),
+      m_operations(operations.begin(), operations.end()),
+      m_simpleElements(std::move(simpleElements)),
+      m_rules(rules),
+      m_validator(EmbeddedWsdl(m_name + ".wsdl"), m_name) {}
 
 XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
     XmlElement element(LocalName(node));
@@ -21,8 +21,8 @@ XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
         return element;
     }
     const std::string text = TextContent(node);
-    auto simple = simpleElements_.find(element.name);
-    if (simple == simpleElements_.end()) {
+    auto simple = m_simpleElements.find(element.name);
+    if (simple == m_simpleElements.end()) {
         element.text = text;
         return element;
     }
@@ -35,7 +35,7 @@ XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
 }
 
 bool DocLitService::HasOperation(std::string_view operation) const {
-    return operations_.find(operation) != operations_.end();
+    return m_operations.find(operation) != m_operations.end();
 }
 
 XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
@@ -43,12 +43,12 @@ XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
         throw RequestRejected("a document/literal Body must hold exactly one element");
     if (EncodingStyleAt(request.operation))
         throw RequestRejected("a document/literal request carries no SOAP-ENV:encodingStyle");
-    if (std::optional<std::string> error = validator_.Validate(request.operation))
+    if (std::optional<std::string> error = m_validator.Validate(request.operation))
         throw RequestRejected("request does not match the schema: " + *error);
 
     const std::string operation = LocalName(request.operation);
     XmlElement response(operation + "Response");
-    response.children = operations_.find(operation)->second(CanonicalTree(request.operation));
+    response.children = m_operations.find(operation)->second(CanonicalTree(request.operation));
     return response;
 }
 

@@ -26,20 +26,20 @@ public:
     DocLitService(std::string name, std::map<std::string, Reply> operations, SimpleElements simpleElements,
                   RequestRules rules);
 
-    const std::string& Name() const override { return name_; }
+    const std::string& Name() const override { return m_name; }
     EnvelopeStyle Style() const override { return EnvelopeStyle::Literal; }
-    RequestRules Rules() const override { return rules_; }
+    RequestRules Rules() const override { return m_rules; }
     bool HasOperation(std::string_view operation) const override;
     XmlElement Answer(const SoapEnvelope& request) const override;
 
 private:
     XmlElement CanonicalTree(const xmlNode* node) const;
 
-    std::string name_;
-    std::map<std::string, Reply, std::less<>> operations_;
-    SimpleElements simpleElements_;
-    RequestRules rules_;
-    SchemaValidator validator_;
+    std::string m_name;
+    std::map<std::string, Reply, std::less<>> m_operations;
+    SimpleElements m_simpleElements;
+    RequestRules m_rules;
+    SchemaValidator m_validator;
 };
 
 // The child of a validated request; throws RequestRejected if it is absent all the same.

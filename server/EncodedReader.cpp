@@ -60,7 +60,7 @@ XmlElement Typed(const std::string& name, const std::string& type) {
 }  // namespace
 
 EncodedReader::EncodedReader(const SoapEnvelope& request, RequestRules rules, std::size_t replyBudget)
-    : rules_(rules), replyBudget_(replyBudget) {
+    : m_rules(rules), m_replyBudget(replyBudget) {
     std::vector<const xmlNode*> pending{request.body};
     while (!pending.empty()) {
         const xmlNode* node = pending.back();
@@ -68,7 +68,7 @@ EncodedReader::EncodedReader(const SoapEnvelope& request, RequestRules rules, st
         for (const xmlNode* child = node->children; child; child = child->next) {
             if (child->type != XML_ELEMENT_NODE) continue;
             std::string id;
-            if (GetAttribute(child, nullptr, "id", id) && !identified_.emplace(id, child).second)
+            if (GetAttribute(child, nullptr, "id", id) && !m_identified.emplace(id, child).second)
                 throw RequestRejected("the id " + Quoted(id) + " is used twice");
             pending.push_back(child);
         }
@@ -86,8 +86,8 @@ const xmlNode* EncodedReader::Target(const xmlNode* accessor, const std::string&
     if (!GetAttribute(accessor, nullptr, "href", href)) return accessor;
     if (href.size() < 2 || href[0] != '#')
         throw RequestRejected(name + " refers to " + Quoted(href) + ", which is not in this message");
-    auto found = identified_.find(href.substr(1));
-    if (found == identified_.end()) throw RequestRejected(name + " refers to a missing id " + Quoted(href));
+    auto found = m_identified.find(href.substr(1));
+    if (found == m_identified.end()) throw RequestRejected(name + " refers to a missing id " + Quoted(href));
     if (xmlHasProp(found->second, reinterpret_cast<const xmlChar*>("href")))
         throw RequestRejected("the value " + Quoted(href) + " is itself a reference");
     return found->second;
@@ -99,12 +99,12 @@ void EncodedReader::ExpectType(const xmlNode* value, const std::string& name, co
                                bool simple) const {
     std::string type;
     if (!GetAttribute(value, kSchemaInstanceNs, "type", type)) {
-        if (rules_ == RequestRules::Strict) throw RequestRejected(name + " carries no xsi:type");
+        if (m_rules == RequestRules::Strict) throw RequestRejected(name + " carries no xsi:type");
         return;
     }
     const QualifiedName declared = ResolveQName(value, type, "the xsi:type of " + name);
     if (declared.local == local &&
-        (declared.ns == ns || (simple && rules_ == RequestRules::Soap11 && declared.ns == kEncodingNs)))
+        (declared.ns == ns || (simple && m_rules == RequestRules::Soap11 && declared.ns == kEncodingNs)))
         return;
     throw RequestRejected(name + " has xsi:type " + Describe(declared) + ", expected {" + ns + "}" + local);
 }
@@ -112,10 +112,10 @@ void EncodedReader::ExpectType(const xmlNode* value, const std::string& name, co
 void EncodedReader::Spend(const XmlElement& element) {
     std::size_t bytes = 2 * element.name.size() + element.text.size() + 5;
     for (const auto& [attribute, value] : element.attributes) bytes += attribute.size() + value.size() + 4;
-    spent_ += bytes;
-    if (spent_ > replyBudget_)
+    m_spent += bytes;
+    if (m_spent > m_replyBudget)
         throw RequestRejected("the values this request refers to (href) would make a reply of more than " +
-                              std::to_string(replyBudget_) + " bytes");
+                              std::to_string(m_replyBudget) + " bytes");
 }
 
 XmlElement EncodedReader::Read(const xmlNode* accessor, const std::string& name, const ValueType& type) {
@@ -183,7 +183,7 @@ XmlElement EncodedReader::ReadStringArray(const xmlNode* value, const std::strin
         const bool namedArray = declared.ns == kTypesNs && declared.local == "ArrayOfstring";
         if (!soapArray && !namedArray)
             throw RequestRejected(name + " has xsi:type " + Describe(declared) + ", expected a SOAP array of strings");
-    } else if (rules_ == RequestRules::Strict) {
+    } else if (m_rules == RequestRules::Strict) {
         throw RequestRejected(name + " carries no xsi:type");
     }
     if (xmlHasNsProp(value, reinterpret_cast<const xmlChar*>("offset"), reinterpret_cast<const xmlChar*>(kEncodingNs)))
@@ -198,13 +198,13 @@ XmlElement EncodedReader::ReadStringArray(const xmlNode* value, const std::strin
             throw RequestRejected(name + ": malformed SOAP-ENC:arrayType " + Quoted(arrayType));
         const QualifiedName itemType = ResolveQName(value, arrayType.substr(0, bracket), "the arrayType of " + name);
         const bool strings = itemType.local == "string" &&
-                             (itemType.ns == kSchemaNs || (rules_ == RequestRules::Soap11 && itemType.ns == kEncodingNs));
+                             (itemType.ns == kSchemaNs || (m_rules == RequestRules::Soap11 && itemType.ns == kEncodingNs));
         if (!strings) throw RequestRejected(name + " is an array of " + Describe(itemType) + ", expected xsd:string");
         const std::string size = arrayType.substr(bracket + 1, arrayType.size() - bracket - 2);
         if (size != std::to_string(items.size()))
             throw RequestRejected(name + " declares " + Quoted(arrayType) + " but holds " + std::to_string(items.size()) +
                                   " items");
-    } else if (rules_ == RequestRules::Strict) {
+    } else if (m_rules == RequestRules::Strict) {
         throw RequestRejected(name + " carries no SOAP-ENC:arrayType");
     }
 

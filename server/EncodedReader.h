@@ -63,10 +63,10 @@ private:
     XmlElement ReadRecord(const xmlNode* value, const std::string& name, const RecordType& type);
     XmlElement ReadStringArray(const xmlNode* value, const std::string& name);
 
-    RequestRules rules_;
-    std::size_t replyBudget_;
-    std::size_t spent_ = 0;
-    std::map<std::string, const xmlNode*> identified_;
+    RequestRules m_rules;
+    std::size_t m_replyBudget;
+    std::size_t m_spent = 0;
+    std::map<std::string, const xmlNode*> m_identified;
 };
 
 }  // namespace velt::server

@@ -75,11 +75,11 @@ bool NamesSoapEncoding(const std::string& styles) {
 
 class GroupBEncodedService : public EchoService {
 public:
-    explicit GroupBEncodedService(RequestRules rules) : rules_(rules) {}
+    explicit GroupBEncodedService(RequestRules rules) : m_rules(rules) {}
 
-    const std::string& Name() const override { return name_; }
+    const std::string& Name() const override { return m_name; }
     EnvelopeStyle Style() const override { return EnvelopeStyle::Encoded; }
-    RequestRules Rules() const override { return rules_; }
+    RequestRules Rules() const override { return m_rules; }
     bool HasOperation(std::string_view operation) const override {
         return Operations().find(operation) != Operations().end();
     }
@@ -90,7 +90,7 @@ public:
         const Operation& operation = Operations().find(name)->second;
         const std::vector<const xmlNode*> accessors = Parameters(request, name, operation);
 
-        EncodedReader reader(request, rules_, EncodedReader::ReplyBudget(request.size));
+        EncodedReader reader(request, m_rules, EncodedReader::ReplyBudget(request.size));
         std::vector<XmlElement> parameters;
         for (std::size_t i = 0; i < accessors.size(); ++i)
             parameters.push_back(reader.Read(accessors[i], operation.parts[i].name, operation.parts[i].type));
@@ -105,11 +105,11 @@ private:
     void CheckEncodingStyle(const SoapEnvelope& request) const {
         const std::optional<std::string> style = EncodingStyleAt(request.operation);
         if (!style) {
-            if (rules_ == RequestRules::Soap11) return;
+            if (m_rules == RequestRules::Soap11) return;
             throw RequestRejected("an rpc/encoded request must declare the SOAP encoding as its encodingStyle");
         }
         const bool noClaim = style->find_first_not_of(" \t\r\n") == std::string::npos;
-        if (NamesSoapEncoding(*style) || (noClaim && rules_ == RequestRules::Soap11)) return;
+        if (NamesSoapEncoding(*style) || (noClaim && m_rules == RequestRules::Soap11)) return;
         throw RequestRejected("the encodingStyle " + Quoted(*style) + " does not name the SOAP encoding");
     }
 
@@ -120,7 +120,7 @@ private:
         const std::vector<xmlNode*> accessors = ElementChildren(request.operation);
         std::string names;
         for (const Member& part : operation.parts) names += (names.empty() ? "" : ", ") + part.name;
-        if (rules_ == RequestRules::Strict) {
+        if (m_rules == RequestRules::Strict) {
             if (accessors.size() != operation.parts.size())
                 throw RequestRejected(name + " takes " + std::to_string(operation.parts.size()) + " parameter(s) (" +
                                       names + "), got " + std::to_string(accessors.size()));
@@ -151,8 +151,8 @@ private:
         return ordered;
     }
 
-    RequestRules rules_;
-    std::string name_ = "cgroupB";
+    RequestRules m_rules;
+    std::string m_name = "cgroupB";
 };
 
 }  // namespace

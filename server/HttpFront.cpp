@@ -92,35 +92,35 @@ class Connection;
 class HttpFront::Impl {
 public:
     Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)
-        : services_(std::move(services)), log_(log), limits_(limits), workers_(std::max<std::size_t>(1, limits.workers)) {}
+        : m_services(std::move(services)), m_log(log), m_limits(limits), m_workers(std::max<std::size_t>(1, limits.workers)) {}
     ~Impl() {
-        smallWorkers_.join();
-        workers_.join();
+        m_smallWorkers.join();
+        m_workers.join();
     }
 
     int Bind(const std::string& host, int port);
     bool Run();
     void Stop() {
-        asio::post(io_, [this] { BeginStop(); });
+        asio::post(m_io, [this] { BeginStop(); });
     }
 
     // Called from the connections, on the event loop thread.
     const EchoService* ServiceAt(std::string_view path) const {
-        for (const auto& service : services_) {
+        for (const auto& service : m_services) {
             if (path == "/velt/" + service->Name()) return service.get();
         }
         return nullptr;
     }
     void Log(std::string_view path, std::string_view operation, std::string_view verdict) {
-        if (log_) log_->Write(path.empty() ? "-" : path, operation, verdict);
+        if (m_log) m_log->Write(path.empty() ? "-" : path, operation, verdict);
     }
     bool Reserve(std::size_t bytes) {
-        if (bytes > limits_.maxBufferedBodyBytes - bufferedBodyBytes_) return false;
-        bufferedBodyBytes_ += bytes;
-        if (bytes >= kLargeBody) bigSinceTrim_ = true;
+        if (bytes > m_limits.maxBufferedBodyBytes - m_bufferedBodyBytes) return false;
+        m_bufferedBodyBytes += bytes;
+        if (bytes >= kLargeBody) m_bigSinceTrim = true;
         return true;
     }
-    void Release(std::size_t bytes) { bufferedBodyBytes_ -= bytes; }
+    void Release(std::size_t bytes) { m_bufferedBodyBytes -= bytes; }
     // After a burst of large requests, hands the freed memory back to the system.
     void TrimWhenQuiet();
     void Forget(Connection* connection);
@@ -131,20 +131,20 @@ public:
 
     // Declared so that the event loop goes first: the connections its pending handlers still
     // hold then find the registry and the pool in place.
-    std::vector<std::unique_ptr<EchoService>> services_;
-    RequestLog* log_;
-    const HttpLimits limits_;
-    std::list<Connection*> connections_;
-    std::unordered_map<std::string, std::size_t> perAddress_;
-    std::size_t bufferedBodyBytes_ = 0;
-    std::size_t inFlight_ = 0;
-    bool bigSinceTrim_ = false;
-    bool stopping_ = false;
-    std::atomic<bool> abandoned_{false};
-    asio::thread_pool workers_;
+    std::vector<std::unique_ptr<EchoService>> m_services;
+    RequestLog* m_log;
+    const HttpLimits m_limits;
+    std::list<Connection*> m_connections;
+    std::unordered_map<std::string, std::size_t> m_perAddress;
+    std::size_t m_bufferedBodyBytes = 0;
+    std::size_t m_inFlight = 0;
+    bool m_bigSinceTrim = false;
+    bool m_stopping = false;
+    std::atomic<bool> m_abandoned{false};
+    asio::thread_pool m_workers;
     // Small requests have a lane of their own, so that they never queue behind large ones.
-    asio::thread_pool smallWorkers_{2};
-    asio::io_context io_{1};
+    asio::thread_pool m_smallWorkers{2};
+    asio::io_context m_io{1};
 
 private:
     void Accept();
@@ -156,10 +156,10 @@ private:
 
     void PollStopped();
 
-    tcp::acceptor acceptor_{io_};
-    asio::steady_timer retryAccept_{io_};
-    asio::steady_timer stopTimer_{io_};
-    asio::steady_timer stopPoll_{io_};
+    tcp::acceptor m_acceptor{m_io};
+    asio::steady_timer m_retryAccept{m_io};
+    asio::steady_timer m_stopTimer{m_io};
+    asio::steady_timer m_stopPoll{m_io};
 };
 
 namespace {
@@ -174,67 +174,67 @@ enum class Phase { Idle, Header, Body, Answering, Closing };
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(HttpFront::Impl& front, tcp::socket socket, std::string address)
-        : front_(front), stream_(std::move(socket)), address_(std::move(address)),
-          buffer_(front.limits_.maxHeaderBytes + 4096) {}
+        : m_front(front), m_stream(std::move(socket)), m_address(std::move(address)),
+          m_buffer(front.m_limits.maxHeaderBytes + 4096) {}
     ~Connection() {
-        front_.Release(reserved_);
-        if (!forgotten_) front_.Forget(this);
+        m_front.Release(m_reserved);
+        if (!m_forgotten) m_front.Forget(this);
     }
 
     void Start() { WaitForRequest(); }
 
-    Phase phase() const { return phase_; }
-    const std::string& address() const { return address_; }
-    Clock::time_point idleSince() const { return idleSince_; }
-    std::list<Connection*>::iterator& place() { return place_; }
-    bool forgotten_ = false;
+    Phase phase() const { return m_phase; }
+    const std::string& address() const { return m_address; }
+    Clock::time_point idleSince() const { return m_idleSince; }
+    std::list<Connection*>::iterator& place() { return m_place; }
+    bool m_forgotten = false;
 
     // Closes at once: used on idle connections under pressure and on a stop.
     void Abort() {
-        phase_ = Phase::Closing;
+        m_phase = Phase::Closing;
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        stream_.close();
+        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        m_stream.close();
     }
 
 private:
     void WaitForRequest() {
-        phase_ = Phase::Idle;
-        idleSince_ = Clock::now();
-        if (front_.stopping_) return Abort();
-        if (buffer_.size() > 0) return ReadHeader();  // a pipelined request
-        stream_.expires_after(front_.limits_.idleTimeout);
-        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t got) {
+        m_phase = Phase::Idle;
+        m_idleSince = Clock::now();
+        if (m_front.m_stopping) return Abort();
+        if (m_buffer.size() > 0) return ReadHeader();  // a pipelined request
+        m_stream.expires_after(m_front.m_limits.idleTimeout);
+        m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t got) {
             if (error) return self->Abort();
-            self->buffer_.commit(got);
+            self->m_buffer.commit(got);
             self->ReadHeader();
         });
     }
 
     void ReadHeader() {
-        phase_ = Phase::Header;
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(front_.limits_.maxHeaderBytes));
-        parser_->body_limit(HttpFront::kMaxRequestBytes);
-        stream_.expires_after(front_.limits_.headerTimeout);
-        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        m_phase = Phase::Header;
+        m_parser.emplace();
+        m_parser->header_limit(static_cast<std::uint32_t>(m_front.m_limits.maxHeaderBytes));
+        m_parser->body_limit(HttpFront::kMaxRequestBytes);
+        m_stream.expires_after(m_front.m_limits.headerTimeout);
+        http::async_read_header(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code error, std::size_t) {
             self->OnHeader(error);
         });
     }
 
     void OnHeader(beast::error_code error) {
         if (error) return Refuse(error);
-        const Request& request = parser_->get();
-        path_ = std::string(TargetPath(request.target()));
-        keepAlive_ = request.keep_alive();
+        const Request& request = m_parser->get();
+        m_path = std::string(TargetPath(request.target()));
+        m_keepAlive = request.keep_alive();
 
         const auto hosts = request.count(http::field::host);
         if ((request.version() >= 11 && hosts == 0) || hosts > 1 ||
             (hosts == 1 && !IsValidHost(request[http::field::host])))
             return FailAndClose(http::status::bad_request, "a request needs one valid Host header");
-        if (request.count(http::field::transfer_encoding) > 0 && !parser_->chunked())
+        if (request.count(http::field::transfer_encoding) > 0 && !m_parser->chunked())
             return FailAndClose(http::status::bad_request, "the body's framing is not chunked");
-        if (parser_->chunked() && !beast::iequals(request[http::field::transfer_encoding], "chunked"))
+        if (m_parser->chunked() && !beast::iequals(request[http::field::transfer_encoding], "chunked"))
             return FailAndClose(http::status::not_implemented, "only the chunked transfer coding is understood");
         for (const auto& field : request) {
             if (field.name() == http::field::content_encoding && !beast::iequals(field.value(), "identity"))
@@ -243,14 +243,14 @@ private:
         // The body is held whole until it is answered; a large one counts against a budget
         // shared by all connections, so that many large requests at once get 503 rather than
         // the memory. Small ones are bounded by the number of connections, and never turned away.
-        const std::size_t length = parser_->content_length() ? static_cast<std::size_t>(*parser_->content_length()) : 0;
+        const std::size_t length = m_parser->content_length() ? static_cast<std::size_t>(*m_parser->content_length()) : 0;
         if (!Reserve(length)) return FailAndClose(http::status::service_unavailable, "too many large requests at once");
 
-        bodyDeadline_ = Clock::now() + front_.limits_.bodyTimeout;
-        if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
+        m_bodyDeadline = Clock::now() + m_front.m_limits.bodyTimeout;
+        if (!m_parser->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
             auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
-            stream_.expires_after(front_.limits_.bodyTimeout);
-            http::async_write(stream_, *proceed, [self = shared_from_this(), proceed](beast::error_code error, std::size_t) {
+            m_stream.expires_after(m_front.m_limits.bodyTimeout);
+            http::async_write(m_stream, *proceed, [self = shared_from_this(), proceed](beast::error_code error, std::size_t) {
                 if (error) return self->Abort();
                 self->ReadBody();
             });
@@ -260,17 +260,17 @@ private:
     }
 
     void ReadBody() {
-        if (parser_->is_done()) return Answer();
-        phase_ = Phase::Body;
+        if (m_parser->is_done()) return Answer();
+        m_phase = Phase::Body;
         const auto now = Clock::now();
-        if (bodyDeadline_ <= now) return Abort();
-        stream_.expires_after(bodyDeadline_ - now);
-        http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t got) {
+        if (m_bodyDeadline <= now) return Abort();
+        m_stream.expires_after(m_bodyDeadline - now);
+        http::async_read_some(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code error, std::size_t got) {
             if (error) return self->Refuse(error);
             // Each byte buys the time it takes at the minimum rate: a slow but steady sender
             // gets through, a trickle runs out of time.
-            self->bodyDeadline_ += std::chrono::microseconds(got * 1000000 / self->front_.limits_.minBodyBytesPerSecond);
-            if (!self->Reserve(self->parser_->get().body().size()))
+            self->m_bodyDeadline += std::chrono::microseconds(got * 1000000 / self->m_front.m_limits.minBodyBytesPerSecond);
+            if (!self->Reserve(self->m_parser->get().body().size()))
                 return self->FailAndClose(http::status::service_unavailable, "too many large requests at once");
             self->ReadBody();
         });
@@ -278,49 +278,49 @@ private:
 
     // Makes sure that a body of this total size is covered by the budget.
     bool Reserve(std::size_t total) {
-        if (total < kSmallRequestBytes || total <= reserved_) return true;
-        if (!front_.Reserve(total - reserved_)) return false;
-        reserved_ = total;
+        if (total < kSmallRequestBytes || total <= m_reserved) return true;
+        if (!m_front.Reserve(total - m_reserved)) return false;
+        m_reserved = total;
         return true;
     }
 
     void Answer() {
-        phase_ = Phase::Answering;
-        stream_.expires_never();
-        Request request = parser_->release();
-        parser_.reset();
-        const EchoService* service = front_.ServiceAt(path_);
+        m_phase = Phase::Answering;
+        m_stream.expires_never();
+        Request request = m_parser->release();
+        m_parser.reset();
+        const EchoService* service = m_front.ServiceAt(m_path);
         if (!service) return Fail(http::status::not_found, "no service at this path");
         if (request.method() == http::verb::get) return Reply(Description(*service, request));
         if (request.method() != http::verb::post) return Fail(http::status::method_not_allowed, "use POST or GET");
 
         // The SOAP work runs on the pool; the reply comes back to the event loop.
-        ++front_.inFlight_;
-        asio::thread_pool& lane = request.body().size() < kSmallRequestBytes ? front_.smallWorkers_ : front_.workers_;
+        ++m_front.m_inFlight;
+        asio::thread_pool& lane = request.body().size() < kSmallRequestBytes ? m_front.m_smallWorkers : m_front.m_workers;
         asio::post(lane, [self = shared_from_this(), service, request = std::move(request)]() mutable {
             // The stop's grace ran out: nobody would get the reply. The connection goes back to
             // the (stopped) loop, so that it is never freed on this thread.
-            if (self->front_.abandoned_) return asio::post(self->front_.io_, [self] {});
+            if (self->m_front.m_abandoned) return asio::post(self->m_front.m_io, [self] {});
             std::optional<std::string> soapAction;
             if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
             auto response = std::make_shared<Response>(http::status::ok, request.version());
             try {
                 EchoOutcome outcome =
                     AnswerSoapRequest(*service, request[http::field::content_type], soapAction, request.body());
-                self->front_.Log(self->path_, outcome.operation, outcome.verdict);
+                self->m_front.Log(self->m_path, outcome.operation, outcome.verdict);
                 response->result(static_cast<http::status>(outcome.httpStatus));
                 response->set(http::field::content_type, kXmlContentType);
                 response->body() = std::move(outcome.envelope);
             } catch (const std::exception&) {
                 // Out of memory and the like: this request fails, the server goes on.
-                self->front_.Log(self->path_, "-", "http 500");
+                self->m_front.Log(self->m_path, "-", "http 500");
                 response->result(http::status::internal_server_error);
                 response->set(http::field::content_type, "text/plain; charset=utf-8");
                 response->body() = "the request could not be answered\n";
             }
             std::string().swap(request.body());
-            asio::post(self->front_.io_, [self, response] {
-                --self->front_.inFlight_;
+            asio::post(self->m_front.m_io, [self, response] {
+                --self->m_front.m_inFlight;
                 self->Send(response);
             });
         });
@@ -331,7 +331,7 @@ private:
         std::string authority(request[http::field::host]);
         if (!IsPlainAuthority(authority)) {
             beast::error_code error;
-            authority = Authority(stream_.socket().local_endpoint(error));
+            authority = Authority(m_stream.socket().local_endpoint(error));
         }
         std::string wsdl(EmbeddedWsdl(service.Name() + ".wsdl"));
         const std::string address = "http://" + authority + "/velt/";
@@ -342,7 +342,7 @@ private:
         auto response = std::make_shared<Response>(http::status::ok, request.version());
         response->set(http::field::content_type, kXmlContentType);
         response->body() = std::move(wsdl);
-        front_.Log(path_, "-", "description");
+        m_front.Log(m_path, "-", "description");
         return response;
     }
 
@@ -357,18 +357,18 @@ private:
         if (error == beast::error::timeout) return Abort();
         if (error == http::error::end_of_stream || error == asio::error::operation_aborted ||
             error == asio::error::connection_reset || error == asio::error::eof || error == http::error::partial_message ||
-            front_.stopping_)
+            m_front.m_stopping)
             return Abort();
         FailAndClose(http::status::bad_request, "the request is not valid HTTP/1.1");
     }
 
     void FailAndClose(http::status status, std::string_view reason) {
-        keepAlive_ = false;
+        m_keepAlive = false;
         Fail(status, reason);
     }
 
     void Fail(http::status status, std::string_view reason) {
-        front_.Log(path_.empty() ? "-" : path_, "-", "http " + std::to_string(static_cast<int>(status)));
+        m_front.Log(m_path.empty() ? "-" : m_path, "-", "http " + std::to_string(static_cast<int>(status)));
         auto response = std::make_shared<Response>(status, 11);
         response->set(http::field::content_type, "text/plain; charset=utf-8");
         if (status == http::status::method_not_allowed) response->set(http::field::allow, kAllowedMethods);
@@ -377,111 +377,111 @@ private:
     }
 
     void Send(std::shared_ptr<Response> response) {
-        phase_ = Phase::Answering;
-        front_.Release(std::exchange(reserved_, 0));
-        const bool keepAlive = keepAlive_ && !front_.stopping_;
+        m_phase = Phase::Answering;
+        m_front.Release(std::exchange(m_reserved, 0));
+        const bool keepAlive = m_keepAlive && !m_front.m_stopping;
         response->keep_alive(keepAlive);
         if (keepAlive) {
-            const auto idle = std::chrono::duration_cast<std::chrono::seconds>(front_.limits_.idleTimeout).count();
+            const auto idle = std::chrono::duration_cast<std::chrono::seconds>(m_front.m_limits.idleTimeout).count();
             response->set("Keep-Alive", "timeout=" + std::to_string(std::max<long long>(1, idle)));
         }
         response->prepare_payload();
         const std::size_t size = response->body().size();
-        stream_.expires_after(kWriteTimeout + std::chrono::seconds(size / front_.limits_.minBodyBytesPerSecond));
-        http::async_write(stream_, *response, [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
-            asio::post(self->front_.io_, [front = &self->front_] { front->TrimWhenQuiet(); });
+        m_stream.expires_after(kWriteTimeout + std::chrono::seconds(size / m_front.m_limits.minBodyBytesPerSecond));
+        http::async_write(m_stream, *response, [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
+            asio::post(self->m_front.m_io, [front = &self->m_front] { front->TrimWhenQuiet(); });
             if (error) return self->Abort();
-            if (keepAlive && !self->front_.stopping_) return self->WaitForRequest();
+            if (keepAlive && !self->m_front.m_stopping) return self->WaitForRequest();
             self->Linger();
         });
     }
 
     // Closes our side and drains what the client still sends, briefly, so that it reads the reply.
     void Linger() {
-        phase_ = Phase::Closing;
-        parser_.reset();
-        buffer_.clear();
+        m_phase = Phase::Closing;
+        m_parser.reset();
+        m_buffer.clear();
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.expires_after(kLingerTime);
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.expires_after(kLingerTime);
         DrainOnce();
     }
 
     void DrainOnce() {
-        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t got) {
-            self->drained_ += got;
-            if (error || self->drained_ > kLingerBytes) return self->Abort();
+        m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t got) {
+            self->m_drained += got;
+            if (error || self->m_drained > kLingerBytes) return self->Abort();
             self->DrainOnce();
         });
     }
 
-    HttpFront::Impl& front_;
-    beast::tcp_stream stream_;
-    std::string address_;
-    beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
-    std::string path_;
-    bool keepAlive_ = true;
-    Phase phase_ = Phase::Idle;
-    Clock::time_point idleSince_ = Clock::now();
-    Clock::time_point bodyDeadline_;
-    std::size_t reserved_ = 0;
-    std::size_t drained_ = 0;
-    std::list<Connection*>::iterator place_;
+    HttpFront::Impl& m_front;
+    beast::tcp_stream m_stream;
+    std::string m_address;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::string m_path;
+    bool m_keepAlive = true;
+    Phase m_phase = Phase::Idle;
+    Clock::time_point m_idleSince = Clock::now();
+    Clock::time_point m_bodyDeadline;
+    std::size_t m_reserved = 0;
+    std::size_t m_drained = 0;
+    std::list<Connection*>::iterator m_place;
 };
 
 void HttpFront::Impl::TrimWhenQuiet() {
-    if (!bigSinceTrim_ || bufferedBodyBytes_ != 0 || inFlight_ != 0 || stopping_) return;
-    bigSinceTrim_ = false;
-    asio::post(workers_, [] { malloc_trim(0); });
+    if (!m_bigSinceTrim || m_bufferedBodyBytes != 0 || m_inFlight != 0 || m_stopping) return;
+    m_bigSinceTrim = false;
+    asio::post(m_workers, [] { malloc_trim(0); });
 }
 
 void HttpFront::Impl::Forget(Connection* connection) {
-    connections_.erase(connection->place());
-    auto count = perAddress_.find(connection->address());
-    if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
+    m_connections.erase(connection->place());
+    auto count = m_perAddress.find(connection->address());
+    if (count != m_perAddress.end() && --count->second == 0) m_perAddress.erase(count);
 }
 
 void HttpFront::Impl::Evict(Connection* connection) {
     connection->Abort();
     Forget(connection);
-    connection->forgotten_ = true;
+    connection->m_forgotten = true;
 }
 
 int HttpFront::Impl::Bind(const std::string& host, int port) {
     beast::error_code error;
-    tcp::resolver resolver(io_);
+    tcp::resolver resolver(m_io);
     const auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service | tcp::resolver::passive, error);
     if (error || found.empty()) return -1;
     for (const auto& entry : found) {
-        acceptor_.open(entry.endpoint().protocol(), error);
+        m_acceptor.open(entry.endpoint().protocol(), error);
         if (error) continue;
-        acceptor_.set_option(tcp::acceptor::reuse_address(true), error);
-        acceptor_.bind(entry.endpoint(), error);
-        if (!error) acceptor_.listen(kListenBacklog, error);
-        if (!error) return acceptor_.local_endpoint().port();
-        acceptor_.close();
+        m_acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+        m_acceptor.bind(entry.endpoint(), error);
+        if (!error) m_acceptor.listen(kListenBacklog, error);
+        if (!error) return m_acceptor.local_endpoint().port();
+        m_acceptor.close();
     }
     return -1;
 }
 
 bool HttpFront::Impl::Run() {
-    if (!acceptor_.is_open()) return false;
+    if (!m_acceptor.is_open()) return false;
     Accept();
-    io_.run();
+    m_io.run();
     // The loop ended: connections still answering are cut off, their workers finish first.
-    smallWorkers_.join();
-    workers_.join();
+    m_smallWorkers.join();
+    m_workers.join();
     return true;
 }
 
 void HttpFront::Impl::Accept() {
-    acceptor_.async_accept([this](beast::error_code error, tcp::socket socket) {
-        if (stopping_ || !acceptor_.is_open()) return;
+    m_acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+        if (m_stopping || !m_acceptor.is_open()) return;
         if (error) {
             // Out of descriptors or the like: try again shortly rather than spin.
-            retryAccept_.expires_after(std::chrono::milliseconds(50));
-            retryAccept_.async_wait([this](beast::error_code waitError) {
+            m_retryAccept.expires_after(std::chrono::milliseconds(50));
+            m_retryAccept.async_wait([this](beast::error_code waitError) {
                 if (!waitError) Accept();
             });
             return;
@@ -497,10 +497,10 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
     if (error) return;
     const std::string address = peer.address().to_string();
     // When full, a connection that waits idle makes room before a new one is turned away.
-    bool room = (perAddress_[address] < limits_.maxConnectionsPerAddress || CloseLongestIdle(address)) &&
-                (connections_.size() < limits_.maxConnections || CloseLongestIdle(""));
+    bool room = (m_perAddress[address] < m_limits.maxConnectionsPerAddress || CloseLongestIdle(address)) &&
+                (m_connections.size() < m_limits.maxConnections || CloseLongestIdle(""));
     if (!room) {
-        if (perAddress_[address] == 0) perAddress_.erase(address);
+        if (m_perAddress[address] == 0) m_perAddress.erase(address);
         static constexpr std::string_view busy =
             "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
         socket.non_blocking(true, error);
@@ -510,14 +510,14 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
     }
     socket.set_option(tcp::no_delay(true), error);
     auto connection = std::make_shared<Connection>(*this, std::move(socket), address);
-    ++perAddress_[address];
-    connection->place() = connections_.insert(connections_.end(), connection.get());
+    ++m_perAddress[address];
+    connection->place() = m_connections.insert(m_connections.end(), connection.get());
     connection->Start();
 }
 
 bool HttpFront::Impl::CloseLongestIdle(const std::string& address) {
     Connection* longest = nullptr;
-    for (Connection* connection : connections_) {
+    for (Connection* connection : m_connections) {
         if (connection->phase() != Phase::Idle || (!address.empty() && connection->address() != address)) continue;
         if (!longest || connection->idleSince() < longest->idleSince()) longest = connection;
     }
@@ -527,39 +527,39 @@ bool HttpFront::Impl::CloseLongestIdle(const std::string& address) {
 }
 
 void HttpFront::Impl::BeginStop() {
-    if (stopping_) return;
-    stopping_ = true;
+    if (m_stopping) return;
+    m_stopping = true;
     beast::error_code ignored;
-    acceptor_.close(ignored);
-    retryAccept_.cancel();
+    m_acceptor.close(ignored);
+    m_retryAccept.cancel();
     // Idle connections and those still sending go now; those being answered after their reply.
-    for (Connection* connection : std::vector<Connection*>(connections_.begin(), connections_.end())) {
+    for (Connection* connection : std::vector<Connection*>(m_connections.begin(), m_connections.end())) {
         if (connection->phase() != Phase::Answering) connection->Abort();
     }
-    stopTimer_.expires_after(kStopGrace);
-    stopTimer_.async_wait([this](beast::error_code) {
-        abandoned_ = true;
-        io_.stop();
+    m_stopTimer.expires_after(kStopGrace);
+    m_stopTimer.async_wait([this](beast::error_code) {
+        m_abandoned = true;
+        m_io.stop();
     });
     PollStopped();
 }
 
 // Once no connection is left the loop would still wait for the timer: end it early.
 void HttpFront::Impl::PollStopped() {
-    if (connections_.empty()) return io_.stop();
-    stopPoll_.expires_after(std::chrono::milliseconds(20));
-    stopPoll_.async_wait([this](beast::error_code) { PollStopped(); });
+    if (m_connections.empty()) return m_io.stop();
+    m_stopPoll.expires_after(std::chrono::milliseconds(20));
+    m_stopPoll.async_wait([this](beast::error_code) { PollStopped(); });
 }
 
 HttpFront::HttpFront(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)
-    : impl_(std::make_unique<Impl>(std::move(services), log, limits)) {}
+    : m_impl(std::make_unique<Impl>(std::move(services), log, limits)) {}
 
 HttpFront::~HttpFront() = default;
 
-int HttpFront::Bind(const std::string& host, int port) { return impl_->Bind(host, port); }
+int HttpFront::Bind(const std::string& host, int port) { return m_impl->Bind(host, port); }
 
-bool HttpFront::Run() { return impl_->Run(); }
+bool HttpFront::Run() { return m_impl->Run(); }
 
-void HttpFront::Stop() { impl_->Stop(); }
+void HttpFront::Stop() { m_impl->Stop(); }
 
 }  // namespace velt::server

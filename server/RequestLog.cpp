@@ -17,16 +17,16 @@ std::string Field(std::string_view text) {
 
 }  // namespace
 
-RequestLog::RequestLog(const std::string& fileName) : out_(fileName, std::ios::app) {
-    if (!out_) throw std::runtime_error("cannot open the log file " + fileName);
+RequestLog::RequestLog(const std::string& fileName) : m_out(fileName, std::ios::app) {
+    if (!m_out) throw std::runtime_error("cannot open the log file " + fileName);
 }
 
 void RequestLog::Write(std::string_view path, std::string_view operation, std::string_view verdict) {
     const std::string line =
         (path.empty() ? "-" : PercentEncodedPath(path)) + ' ' + Field(operation) + ' ' + Field(verdict) + '\n';
-    std::lock_guard<std::mutex> lock(mutex_);
-    out_ << line;
-    out_.flush();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_out << line;
+    m_out.flush();
 }
 
 }  // namespace velt::server

@@ -18,8 +18,8 @@ public:
     void Write(std::string_view path, std::string_view operation, std::string_view verdict);
 
 private:
-    std::mutex mutex_;
-    std::ofstream out_;
+    std::mutex m_mutex;
+    std::ofstream m_out;
 };
 
 }  // namespace velt::server

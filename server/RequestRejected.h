@@ -11,12 +11,12 @@ public:
     enum class Code { Client, VersionMismatch, MustUnderstand };
 
     explicit RequestRejected(const std::string& reason, Code code = Code::Client)
-        : std::runtime_error(reason), code_(code) {}
+        : std::runtime_error(reason), m_code(code) {}
 
-    Code code() const { return code_; }
+    Code code() const { return m_code; }
 
 private:
-    Code code_;
+    Code m_code;
 };
 
 }  // namespace velt::server

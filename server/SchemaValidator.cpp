@@ -131,13 +131,13 @@ SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& s
         xmlSchemaNewMemParserCtxt(driver.data(), static_cast<int>(driver.size())), xmlSchemaFreeParserCtxt);
     std::string firstError;
     xmlSchemaSetParserStructuredErrors(parser.get(), CollectErrors, &firstError);
-    schema_.reset(xmlSchemaParse(parser.get()));
-    if (!schema_) throw std::runtime_error(serviceName + ": schema does not compile: " + firstError);
+    m_schema.reset(xmlSchemaParse(parser.get()));
+    if (!m_schema) throw std::runtime_error(serviceName + ": schema does not compile: " + firstError);
 }
 
 std::optional<std::string> SchemaValidator::ValidateAsIs(xmlNode* element) const {
     std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> context(
-        xmlSchemaNewValidCtxt(schema_.get()), xmlSchemaFreeValidCtxt);
+        xmlSchemaNewValidCtxt(m_schema.get()), xmlSchemaFreeValidCtxt);
     if (!context) return std::string("out of memory");
     std::string firstError;
     xmlSchemaSetValidStructuredErrors(context.get(), CollectErrors, &firstError);

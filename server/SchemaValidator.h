@@ -26,7 +26,7 @@ private:
     struct SchemaFree {
         void operator()(xmlSchema* schema) const { xmlSchemaFree(schema); }
     };
-    std::unique_ptr<xmlSchema, SchemaFree> schema_;
+    std::unique_ptr<xmlSchema, SchemaFree> m_schema;
 };
 
 // Makes libxml2 load external resources only from the schemas the validators embed: nothing

@@ -19,18 +19,18 @@ sigset_t StopSignals() {
 StopOnSignals::StopOnSignals(std::function<void()> onSignal) {
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    waiter_ = std::thread([this, signals, onSignal = std::move(onSignal)] {
+    m_waiter = std::thread([this, signals, onSignal = std::move(onSignal)] {
         int received = 0;
         sigwait(&signals, &received);
-        if (!finished_) onSignal();
+        if (!m_finished) onSignal();
     });
 }
 
 StopOnSignals::~StopOnSignals() {
     // Wake the waiter if no signal came, without running onSignal.
-    finished_ = true;
-    pthread_kill(waiter_.native_handle(), SIGTERM);
-    waiter_.join();
+    m_finished = true;
+    pthread_kill(m_waiter.native_handle(), SIGTERM);
+    m_waiter.join();
 }
 
 }  // namespace velt::server

@@ -18,8 +18,8 @@ public:
     StopOnSignals& operator=(const StopOnSignals&) = delete;
 
 private:
-    std::atomic<bool> finished_{false};
-    std::thread waiter_;
+    std::atomic<bool> m_finished{false};
+    std::thread m_waiter;
 };
 
 }  // namespace velt::server

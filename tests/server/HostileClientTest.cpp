@@ -34,37 +34,37 @@ bool IsHelloEcho(const std::optional<RawConnection::Reply>& reply) {
 // well as a known one), and counts the calls not answered within the generous limit.
 class Canary {
 public:
-    explicit Canary(std::string port) : port_(std::move(port)), thread_([this] { Run(); }) {}
+    explicit Canary(std::string port) : m_port(std::move(port)), m_thread([this] { Run(); }) {}
     ~Canary() { Finish(); }
 
     void Finish() {
-        done_ = true;
-        if (thread_.joinable()) thread_.join();
+        m_done = true;
+        if (m_thread.joinable()) m_thread.join();
     }
-    int calls() const { return calls_; }
-    int failures() const { return failures_; }
-    long worstMs() const { return worstMs_; }
+    int calls() const { return m_calls; }
+    int failures() const { return m_failures; }
+    long worstMs() const { return m_worstMs; }
 
 private:
     void Run() {
-        while (!done_) {
+        while (!m_done) {
             const auto start = Clock::now();
-            RawConnection connection(port_, "127.0.0.2");
+            RawConnection connection(m_port, "127.0.0.2");
             const bool answered = connection.Send(EchoRequest(kHello), 5s) && IsHelloEcho(connection.Read(5s));
             const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            worstMs_ = std::max(worstMs_.load(), ms);
-            ++calls_;
-            if (!answered) ++failures_;
+            m_worstMs = std::max(m_worstMs.load(), ms);
+            ++m_calls;
+            if (!answered) ++m_failures;
             std::this_thread::sleep_until(start + 100ms);
         }
     }
 
-    std::string port_;
-    std::atomic<bool> done_{false};
-    std::atomic<int> calls_{0};
-    std::atomic<int> failures_{0};
-    std::atomic<long> worstMs_{0};
-    std::thread thread_;
+    std::string m_port;
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_calls{0};
+    std::atomic<int> m_failures{0};
+    std::atomic<long> m_worstMs{0};
+    std::thread m_thread;
 };
 
 using Connections = std::vector<std::unique_ptr<RawConnection>>;

@@ -11,8 +11,8 @@
 #include <cctype>
 
 RawConnection::RawConnection(const std::string& port, const std::string& source) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0) return;
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_fd < 0) return;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, source.c_str(), &local.sin_addr);
@@ -21,53 +21,53 @@ RawConnection::RawConnection(const std::string& port, const std::string& source)
     remote.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
     remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const int yes = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        (connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
-        close(fd_);
-        fd_ = -1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        (connect(m_fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
+        close(m_fd);
+        m_fd = -1;
         return;
     }
-    pollfd ready{fd_, POLLOUT, 0};
+    pollfd ready{m_fd, POLLOUT, 0};
     int error = 0;
     socklen_t length = sizeof error;
-    if (poll(&ready, 1, 10000) != 1 || getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-        close(fd_);
-        fd_ = -1;
+    if (poll(&ready, 1, 10000) != 1 || getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        close(m_fd);
+        m_fd = -1;
     }
 }
 
 RawConnection::~RawConnection() {
-    if (fd_ >= 0) close(fd_);
+    if (m_fd >= 0) close(m_fd);
 }
 
 bool RawConnection::Send(const std::string& bytes, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     std::size_t sent = 0;
-    while (fd_ >= 0 && sent < bytes.size()) {
+    while (m_fd >= 0 && sent < bytes.size()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
-        pollfd ready{fd_, POLLOUT, 0};
+        pollfd ready{m_fd, POLLOUT, 0};
         if (poll(&ready, 1, static_cast<int>(left)) != 1) continue;
-        const ssize_t put = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t put = send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (put <= 0) return false;
         sent += static_cast<std::size_t>(put);
     }
-    return fd_ >= 0;
+    return m_fd >= 0;
 }
 
 bool RawConnection::Fill(Clock::time_point deadline) {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (fd_ < 0 || left <= 0) return false;
-        pollfd ready{fd_, POLLIN, 0};
+        if (m_fd < 0 || left <= 0) return false;
+        pollfd ready{m_fd, POLLIN, 0};
         if (poll(&ready, 1, static_cast<int>(left)) != 1) continue;
         char chunk[65536];
-        const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+        const ssize_t got = recv(m_fd, chunk, sizeof chunk, 0);
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (got <= 0) return false;
-        buffer_.append(chunk, static_cast<std::size_t>(got));
+        m_buffer.append(chunk, static_cast<std::size_t>(got));
         return true;
     }
 }
@@ -75,11 +75,11 @@ bool RawConnection::Fill(Clock::time_point deadline) {
 std::optional<RawConnection::Reply> RawConnection::Read(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     std::size_t headerEnd;
-    while ((headerEnd = buffer_.find("\r\n\r\n")) == std::string::npos) {
+    while ((headerEnd = m_buffer.find("\r\n\r\n")) == std::string::npos) {
         if (!Fill(deadline)) return std::nullopt;
     }
     Reply reply;
-    const std::string head = buffer_.substr(0, headerEnd + 2);
+    const std::string head = m_buffer.substr(0, headerEnd + 2);
     if (head.rfind("HTTP/1.", 0) != 0 || head.size() < 12) return std::nullopt;
     reply.status = std::stoi(head.substr(9, 3));
     for (std::size_t line = head.find("\r\n") + 2; line < head.size();) {
@@ -97,21 +97,21 @@ std::optional<RawConnection::Reply> RawConnection::Read(std::chrono::millisecond
     }
     const auto length = reply.headers.find("content-length");
     const std::size_t bodySize = length == reply.headers.end() ? 0 : std::stoul(length->second);
-    while (buffer_.size() < headerEnd + 4 + bodySize) {
+    while (m_buffer.size() < headerEnd + 4 + bodySize) {
         if (!Fill(deadline)) return std::nullopt;
     }
-    reply.body = buffer_.substr(headerEnd + 4, bodySize);
-    buffer_.erase(0, headerEnd + 4 + bodySize);
+    reply.body = m_buffer.substr(headerEnd + 4, bodySize);
+    m_buffer.erase(0, headerEnd + 4 + bodySize);
     return reply;
 }
 
 bool RawConnection::ClosedWithin(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
-        pollfd ready{fd_, POLLIN, 0};
+        pollfd ready{m_fd, POLLIN, 0};
         if (poll(&ready, 1, 50) != 1) continue;
         char chunk[65536];
-        const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+        const ssize_t got = recv(m_fd, chunk, sizeof chunk, 0);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return true;
     }
     return false;

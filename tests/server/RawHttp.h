@@ -17,7 +17,7 @@ public:
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
-    bool connected() const { return fd_ >= 0; }
+    bool connected() const { return m_fd >= 0; }
     // False once the peer closed or reset the connection.
     bool Send(const std::string& bytes, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
@@ -32,11 +32,11 @@ public:
     bool ClosedWithin(std::chrono::milliseconds limit);
 
 private:
-    // Reads more into buffer_; false on close, error or deadline.
+    // Reads more into m_buffer; false on close, error or deadline.
     bool Fill(Clock::time_point deadline);
 
-    int fd_ = -1;
-    std::string buffer_;
+    int m_fd = -1;
+    std::string m_buffer;
 };
 
 // "POST path" with the given body and the headers an ordinary client sends.

@@ -41,11 +41,11 @@ public:
         if (inheritIgnoredSigint) sigaction(SIGINT, &previous, nullptr);
     }
     ~ServerUnderSignal() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+        if (m_pid > 0 && !m_reaped) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
         }
-        if (out_ >= 0) close(out_);
+        if (m_out >= 0) close(m_out);
     }
 
     // Everything the server wrote to stdout until it closed it or the time ran out.
@@ -53,10 +53,10 @@ public:
         std::string text;
         const auto deadline = Clock::now() + limit;
         while (text.find('\n') == std::string::npos && Clock::now() < deadline) {
-            pollfd ready{out_, POLLIN, 0};
+            pollfd ready{m_out, POLLIN, 0};
             if (poll(&ready, 1, 100) <= 0) continue;
             char buffer[256];
-            const ssize_t got = read(out_, buffer, sizeof buffer);
+            const ssize_t got = read(m_out, buffer, sizeof buffer);
             if (got <= 0) break;
             text.append(buffer, static_cast<std::size_t>(got));
         }
@@ -65,12 +65,12 @@ public:
 
     // The exit status after the signal, or -1 if it did not end in time.
     int StopWith(int signal, std::chrono::seconds limit) {
-        kill(pid_, signal);
+        kill(m_pid, signal);
         const auto deadline = Clock::now() + limit;
         while (Clock::now() < deadline) {
             int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                reaped_ = true;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_reaped = true;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -78,7 +78,7 @@ public:
         return -1;
     }
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return m_pid > 0; }
 
 private:
     void Spawn() {
@@ -94,15 +94,15 @@ private:
         char listen[] = "--listen";
         char address[] = "127.0.0.1:0";
         char* argv[] = {program, listen, address, nullptr};
-        if (posix_spawn(&pid_, program, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        if (posix_spawn(&m_pid, program, &actions, nullptr, argv, environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
-        out_ = out[0];
+        m_out = out[0];
     }
 
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool reaped_ = false;
+    pid_t m_pid = -1;
+    int m_out = -1;
+    bool m_reaped = false;
 };
 
 TEST(ServerProcess, StopsCleanlyOnSigtermAndSigint) {

@@ -73,14 +73,14 @@ std::string ReadFile(const std::string& name) {
 class TemporaryFile {
 public:
     TemporaryFile() {
-        const int fd = mkstemp(name_);
+        const int fd = mkstemp(m_name);
         if (fd >= 0) close(fd);
     }
-    ~TemporaryFile() { std::remove(name_); }
-    std::string name() const { return name_; }
+    ~TemporaryFile() { std::remove(m_name); }
+    std::string name() const { return m_name; }
 
 private:
-    char name_[40] = "/tmp/velt-echo-server-soap-XXXXXX";
+    char m_name[40] = "/tmp/velt-echo-server-soap-XXXXXX";
 };
 
 TEST(ServerSoap, ToolkitFormsAreEchoedByDefaultAndRefusedUnderStrict) {
