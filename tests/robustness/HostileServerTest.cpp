@@ -18,8 +18,11 @@
 #include "MisbehavingServer.h"
 #include "Program.h"
 #include "Runs.h"
+#include "TestFiles.h"
 
 namespace {
+
+using velt::test::ReadFile;
 
 struct Run {
     const HostileCase* hostile;
@@ -62,13 +65,6 @@ private:
 };
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string UniqueMarker() {
     std::random_device random;

@@ -9,36 +9,10 @@
 #include <sstream>
 
 #include "ScriptedCallTest.h"
+#include "TestFiles.h"
 
 namespace velt::test {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A file name of its own for each test, removed afterwards.
-class TempFile {
-public:
-    explicit TempFile(const std::string& stem) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-        const int fd = mkstemp(pattern.data());
-        if (fd >= 0) ::close(fd);
-        m_path = pattern;
-        std::filesystem::remove(m_path);
-    }
-    ~TempFile() {
-        std::error_code ignored;
-        std::filesystem::remove(m_path, ignored);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // `actual` is `expected` with a number wherever `expected` has "{n}".
 bool WithNumbers(const std::string& actual, const std::string& expected) {
@@ -72,8 +46,8 @@ protected:
         return verdicts;
     }
 
-    TempFile m_trace{"velt-trace"};
-    TempFile m_report{"velt-report"};
+    TemporaryFile m_trace{"velt-trace"};
+    TemporaryFile m_report{"velt-report"};
 };
 
 TEST_F(FailureReasonTest, EachOperationEndsWithOneVerdictAndOneReportLine) {

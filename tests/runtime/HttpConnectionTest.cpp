@@ -16,6 +16,7 @@
 #include "HttpConnection.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
+#include "TestFiles.h"
 
 namespace velt::test {
 namespace {
@@ -319,13 +320,6 @@ TEST_F(HttpConnectionTest, AReplyCapBeyondLibcurlsRangeStillLetsEveryPostThrough
         ASSERT_TRUE(Post(reply)) << cap;
         EXPECT_EQ(reply.body, kEnvelope) << cap;
     }
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 TEST_F(HttpConnectionTest, TracesEachExchangeToTheNamedFile) {

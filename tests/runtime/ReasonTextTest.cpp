@@ -13,36 +13,10 @@
 
 #include "OperationReport.h"
 #include "ReasonText.h"
+#include "TestFiles.h"
 
 namespace velt {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A file name of its own for each test, removed afterwards.
-class TempFile {
-public:
-    explicit TempFile(const std::string& stem) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-        const int fd = mkstemp(pattern.data());
-        if (fd >= 0) ::close(fd);
-        m_path = pattern;
-        std::filesystem::remove(m_path);
-    }
-    ~TempFile() {
-        std::error_code ignored;
-        std::filesystem::remove(m_path, ignored);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 TEST(ReasonText, QuotesUntrustedTextAsOneShortLineOfUtf8) {
     const std::string long100(100, 'x');
@@ -75,7 +49,7 @@ TEST(ReportLine, IsOneJsonObjectWhateverTheTextHolds) {
 
 // A line that does not fit under the file size limit leaves the file as it was.
 TEST(ReportLine, IsAppendedWholeOrNotAtAll) {
-    TempFile report("velt-report");
+    test::TemporaryFile report("velt-report");
     ASSERT_TRUE(AppendWholeLine(report.Path(), "first\n"));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -89,9 +63,9 @@ TEST(ReportLine, IsAppendedWholeOrNotAtAll) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the line was taken as appended";
-    EXPECT_EQ(ReadFile(report.Path()), "first\n");
+    EXPECT_EQ(test::ReadFile(report.Path()), "first\n");
     EXPECT_TRUE(AppendWholeLine(report.Path(), "second\n"));
-    EXPECT_EQ(ReadFile(report.Path()), "first\nsecond\n");
+    EXPECT_EQ(test::ReadFile(report.Path()), "first\nsecond\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "Program.h"
 #include "ServerProcess.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -19,6 +20,9 @@
 #include <sstream>
 
 namespace {
+
+using velt::test::ReadFile;
+using velt::test::TemporaryFile;
 
 constexpr const char* kXml = "text/xml; charset=utf-8";
 
@@ -63,26 +67,6 @@ std::string Exchange(const ServerProcess& server, const std::string& request) {
     return reply;
 }
 
-std::string ReadFile(const std::string& name) {
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class TemporaryFile {
-public:
-    TemporaryFile() {
-        const int fd = mkstemp(m_name);
-        if (fd >= 0) close(fd);
-    }
-    ~TemporaryFile() { std::remove(m_name); }
-    std::string name() const { return m_name; }
-
-private:
-    char m_name[40] = "/tmp/velt-echo-server-soap-XXXXXX";
-};
-
 TEST(ServerSoap, ToolkitFormsAreEchoedByDefaultAndRefusedUnderStrict) {
     auto lenient = ServerProcess::StartReferenceServer({}, ServerProcess::Rules::Soap11);
     auto strict = ServerProcess::StartReferenceServer({}, ServerProcess::Rules::Strict);
@@ -111,9 +95,9 @@ TEST(ServerSoap, ToolkitFormsAreEchoedByDefaultAndRefusedUnderStrict) {
 // A request cannot write a line of its own into the log, nor put control characters into it,
 // through its headers or its path; the Fault it gets is well-formed XML.
 TEST(ServerSoap, HostileTextGetsAWellFormedFaultAndCleanLogLines) {
-    TemporaryFile log;
+    TemporaryFile log("velt-echo-server-soap");
     {
-        auto server = ServerProcess::StartReferenceServer({"--log", log.name()}, ServerProcess::Rules::Soap11);
+        auto server = ServerProcess::StartReferenceServer({"--log", log.Path()}, ServerProcess::Rules::Soap11);
         ASSERT_TRUE(server);
         const std::string body = kEnvelopeStart + "<ns1:echoVoid xmlns:ns1=\"http://soapinterop.org/\"/>" + kEnvelopeEnd;
         const auto post = [&](const std::string& action) {
@@ -137,7 +121,7 @@ TEST(ServerSoap, HostileTextGetsAWellFormedFaultAndCleanLogLines) {
         // An encoded line break in the path comes back as it arrived.
         Exchange(*server, "GET /velt/base%0ADL%20x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     }
-    const std::string text = ReadFile(log.name());
+    const std::string text = ReadFile(log.Path());
     std::size_t lines = 0;
     for (char c : text) {
         if (c == '\n') ++lines;
