@@ -2,11 +2,16 @@
 // for the reply to a later request.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,9 +25,19 @@ namespace {
 
 using std::chrono::milliseconds;
 
-size_t OpenDescriptors() {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                             std::filesystem::directory_iterator()));
+// The client's connections to `port`: sockets of this process whose peer is the server. The
+// server's own sockets in this process close on their own time, so they are not counted.
+size_t ClientConnectionsTo(uint16_t port) {
+    size_t connections = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == port)
+            ++connections;
+    }
+    return connections;
 }
 
 class StrayBytesTest : public ::testing::Test {
@@ -94,12 +109,31 @@ TEST_F(StrayBytesTest, AStrayLineEndAfterEachReplyBreaksNoCall) {
         reply.stream = StrayAfterReply("\r\n", milliseconds(5));
         return reply;
     });
-    ExpectEachReplyIsItsOwn(2, true);
-    // Each dirty connection is closed as its replacement opens, not left behind.
-    const size_t before = OpenDescriptors();
-    ExpectEachReplyIsItsOwn(8, true);
-    EXPECT_LE(OpenDescriptors(), before + 1);
+    ExpectEachReplyIsItsOwn(10, true);
+    // Each dirty connection is closed, not left behind: at most the last one is kept.
+    EXPECT_LE(ClientConnectionsTo(m_server.Port()), 1u);
     EXPECT_EQ(m_server.ConnectionCount(), 10);
+}
+
+TEST_F(StrayBytesTest, AStrayReadWithTheReplyLeavesNoDirtyConnectionBehind) {
+    m_server.SetHandler([this](const RecordedRequest& request) {
+        ScriptedReply reply = ScriptedReply::Xml(request.body);
+        if (request.body == "call 2") {
+            // Call 2 comes on a fresh connection, since call 1's is dirty. Its stray goes in
+            // the same write as the reply, so libcurl reads both at once and drops this
+            // connection itself: what it keeps must not be call 1's dirty one.
+            reply.raw = reply.Wire() + "\r\n";
+            reply.stream = [this] {
+                ++m_straysWritten;
+                return std::string();
+            };
+        } else {
+            reply.stream = StrayAfterReply("\r\n", milliseconds(5));
+        }
+        return reply;
+    });
+    ExpectEachReplyIsItsOwn(3, true);
+    EXPECT_EQ(m_server.ConnectionCount(), 3);
 }
 
 TEST_F(StrayBytesTest, AQuietConnectionIsStillReused) {

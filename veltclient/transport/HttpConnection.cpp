@@ -85,7 +85,6 @@ bool ConfigureHandle(CURL* handle) {
 bool Configure(CURL* handle, const std::string& url, const std::string& body, curl_slist* headers,
                const TransportSettings& settings, ReceiveState& received, bool freshConnection) {
     return curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-           // A fresh connection takes a dirty one's place in libcurl's cache of one, closing it.
            curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.timeoutMs) == CURLE_OK &&
@@ -119,15 +118,17 @@ int TraceWire(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     return 0;
 }
 
-// Whether the connection that libcurl kept from the last post has bytes (or its end)
-// waiting. Nothing is owed on an idle connection, so whatever waits there is not the reply
-// to the next request: reusing it would hand that request an answer that is not its own.
-bool KeptConnectionIsDirty(CURL* handle) {
+enum class KeptConnection { None, Clean, Dirty };
+
+// The state of the connection that libcurl kept from the last post. Nothing is owed on an
+// idle connection, so whatever waits there (bytes or its end) is not the reply to the next
+// request: reusing it would hand that request an answer that is not its own.
+KeptConnection KeptConnectionState(CURL* handle) {
     curl_socket_t socket = CURL_SOCKET_BAD;
     if (curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
-        return false;
+        return KeptConnection::None;
     pollfd waiting{socket, POLLIN, 0};
-    return ::poll(&waiting, 1, 0) != 0;
+    return ::poll(&waiting, 1, 0) != 0 ? KeptConnection::Dirty : KeptConnection::Clean;
 }
 
 }  // namespace
@@ -149,6 +150,10 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     reply.failure = "the HTTP request could not be made";
     if (!IsUsableSoapAction(soapAction)) reply.failure = "unusable SOAPAction: it holds a control character";
     if (!IsUsableSoapAction(soapAction) || !InitializeLibcurlOnce()) return false;
+    const KeptConnection kept = m_handle ? KeptConnectionState(m_handle.get()) : KeptConnection::None;
+    // Only dropping the handle closes a dirty connection for sure: a fresh one put beside it
+    // need not push it out of libcurl's cache, e.g. when libcurl closes the fresh one itself.
+    if (kept == KeptConnection::Dirty) m_handle.reset();
     if (!m_handle) {
         m_handle.reset(curl_easy_init());
         if (m_handle && !ConfigureHandle(m_handle.get())) m_handle.reset();
@@ -171,7 +176,10 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     }
     ReceiveState received{&reply.body, settings.maxReplyBytes};
 
-    bool configured = Configure(handle, url, body, m_headers.get(), settings, received, KeptConnectionIsDirty(handle));
+    // Without a kept connection that was checked, whatever libcurl may still hold is unchecked
+    // and not reused.
+    bool configured =
+        Configure(handle, url, body, m_headers.get(), settings, received, kept != KeptConnection::Clean);
     TraceFile trace(settings.traceFile);
     TraceState traced{&trace, &url};
     if (configured && trace.IsOpen()) {

@@ -1,6 +1,6 @@
 // One persistent HTTP/1.1 connection for one call object: each Post goes over the same
 // connection while the server keeps it open, and over a fresh one, opened once and
-// transparently, when the server has closed it. Knows nothing of XML.
+// transparently, when the server has closed it or sent on it unasked. Knows nothing of XML.
 #pragma once
 
 #include <curl/curl.h>
@@ -39,7 +39,8 @@ private:
     // that they outlive the handle that points at them.
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> m_headers;
     std::string m_headersAction;
-    // Kept between posts: libcurl keeps the connection open inside it.
+    // Kept between posts: libcurl keeps the connection open inside it. Made again when that
+    // connection turns dirty, since dropping it is what closes the connection for sure.
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_handle;
 };
 
