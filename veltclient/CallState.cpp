@@ -155,8 +155,8 @@ int32_t CallState::Invoke() {
 
 int32_t CallState::Exchange() {
     std::string envelope;
-    if (!WriteRequest(m_operation.request, envelope))
-        return Failed("request not written: a parameter cannot be written as XML 1.0");
+    std::string problem;
+    if (!WriteRequest(m_operation.request, envelope, problem)) return Failed("request not written: " + problem);
     m_operation.requestBytes = envelope.size();
     // VELT_TIMEOUT bounds the whole exchange, the parse of the reply included.
     const Reply::Deadline deadline =

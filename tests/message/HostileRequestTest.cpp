@@ -96,7 +96,11 @@ FlatWriter* Encoded(void* writer) { return static_cast<FlatWriter*>(writer); }
 
 bool Write(PROVIDERTYPE style, std::vector<Parameter> params, std::string& envelope, const char* operation = "echo",
            const char* ns = kOps) {
-    return WriteRequest({style, operation, ns, std::move(params)}, envelope);
+    std::string problem;
+    const bool written = WriteRequest({style, operation, ns, std::move(params)}, envelope, problem);
+    // A request that is not written always says what could not be.
+    EXPECT_EQ(written, problem.empty()) << problem;
+    return written;
 }
 Parameter Value(const char* name, void* value, XSDTYPETag type) {
     return {Parameter::Kind::Value, value, type, nullptr, nullptr, name, ""};

@@ -45,7 +45,8 @@ Parameter Records(const char* name, Velt_Array* array, WriteCallback write, Size
 std::string Write(PROVIDERTYPE style, std::vector<Parameter> params, bool* written = nullptr) {
     OperationRequest request{style, "echo", kOps, std::move(params)};
     std::string envelope;
-    bool ok = WriteRequest(request, envelope);
+    std::string problem;
+    bool ok = WriteRequest(request, envelope, problem);
     if (written)
         *written = ok;
     else

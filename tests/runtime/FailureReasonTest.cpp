@@ -87,7 +87,8 @@ TEST_F(FailureReasonTest, FailuresBeforeTheWireAreToldToo) {
     EXPECT_TRUE(m_server.Requests().empty());
     EXPECT_EQ(Verdicts(), (std::vector<std::string>{
                               "==== verdict : failed: unusable endpoint URI \"ftp://127.0.0.1/velt\"",
-                              "==== verdict echoString: failed: request not written: a parameter cannot be written as XML 1.0"}));
+                              "==== verdict echoString: failed: request not written: parameter \"inputString\" is not a value XML 1.0 can "
+                              "carry as its type"}));
 }
 
 TEST_F(FailureReasonTest, TheFirstReasonOfAnOperationStays) {

@@ -5,6 +5,7 @@
 #include "EncodedWriter.h"
 #include "LiteralWriter.h"
 #include "Namespaces.h"
+#include "ReasonText.h"
 
 namespace velt {
 namespace {
@@ -24,12 +25,28 @@ void WriteParameter(MarkupWriter& writer, const Parameter& parameter) {
     }
 }
 
+// What could not be written of `parameter`, for a failure reason.
+std::string ParameterProblem(const Parameter& parameter) {
+    const std::string name = "\"" + ReasonText(parameter.name) + "\"";
+    switch (parameter.kind) {
+        case Parameter::Kind::Value: return "parameter " + name + " is not a value XML 1.0 can carry as its type";
+        case Parameter::Kind::BasicArray: return "array parameter " + name + " holds an item XML 1.0 cannot carry";
+        case Parameter::Kind::Record:
+        case Parameter::Kind::RecordArray:
+            return "record parameter " + name + ": its write callback failed or wrote what XML 1.0 cannot carry";
+    }
+    return name;
+}
+
 }  // namespace
 
-bool WriteRequest(const OperationRequest& request, std::string& envelope) {
+bool WriteRequest(const OperationRequest& request, std::string& envelope, std::string& problem) {
     envelope.clear();
     bool encoded = request.style == PROVIDER_FLAT_ENCODED;
-    if (!encoded && request.style != PROVIDER_OBJECT_LITERAL) return false;
+    if (!encoded && request.style != PROVIDER_OBJECT_LITERAL) {
+        problem = "unknown provider";
+        return false;
+    }
 
     NamespaceTable namespaces;
     const char* envelopePrefix = namespaces.PrefixFor(kEnvelopeNs);
@@ -44,11 +61,25 @@ bool WriteRequest(const OperationRequest& request, std::string& envelope) {
     else
         writer = std::make_unique<LiteralWriter>(body, namespaces);
     writer->WriteStartElement(request.operation.c_str(), request.ns.c_str());
-    for (const Parameter& parameter : request.params) WriteParameter(*writer, parameter);
+    if (writer->WriteStatus() != 0) {
+        problem = "operation \"" + ReasonText(request.operation) + "\" in namespace \"" + ReasonText(request.ns) +
+                  "\" is not an XML name";
+        return false;
+    }
+    for (const Parameter& parameter : request.params) {
+        WriteParameter(*writer, parameter);
+        if (writer->WriteStatus() != 0) {
+            problem = ParameterProblem(parameter);
+            return false;
+        }
+    }
     writer->WriteEndElement();
     // Every piece was checked as it was written, raw markup included: a complete body is
     // well-formed, and nothing else is sent.
-    if (!writer->Complete()) return false;
+    if (!writer->Complete()) {
+        problem = "the body is not complete: a record left an element open";
+        return false;
+    }
 
     const std::string_view prefix = envelopePrefix;
     envelope.reserve(body.size() + 512);

@@ -29,7 +29,8 @@ struct OperationRequest {
 
 // Builds the whole SOAP 1.1 envelope of `request` into `envelope`, calling the record write
 // callbacks. False when something cannot be written as asked (an unknown type code, text
-// that XML 1.0 cannot carry, a writer status that went nonzero); nothing is sent then.
-bool WriteRequest(const OperationRequest& request, std::string& envelope);
+// that XML 1.0 cannot carry, a writer status that went nonzero), with `problem` naming the
+// first part that could not be written; nothing is sent then.
+bool WriteRequest(const OperationRequest& request, std::string& envelope, std::string& problem);
 
 }  // namespace velt
