@@ -4,7 +4,6 @@
 
 #include "TraceFile.h"
 #include "TransferFailure.h"
-#include "TransportSettings.h"
 
 namespace velt {
 namespace {
@@ -145,6 +144,11 @@ HttpConnection::~HttpConnection() = default;
 
 bool HttpConnection::Post(const std::string& url, const std::string& soapAction, const std::string& body,
                           HttpReply& reply) {
+    return Post(url, soapAction, body, TransportSettings::FromEnvironment(), reply);
+}
+
+bool HttpConnection::Post(const std::string& url, const std::string& soapAction, const std::string& body,
+                          const TransportSettings& settings, HttpReply& reply) {
     reply = HttpReply{};
     reply.failure = "the HTTP request could not be made";
     if (!IsUsableSoapAction(soapAction)) reply.failure = "unusable SOAPAction: it holds a control character";
@@ -156,7 +160,6 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     if (!m_handle) return false;
     CURL* handle = m_handle.get();
 
-    const TransportSettings settings = TransportSettings::FromEnvironment();
     if (!m_headers || soapAction != m_headersAction) {
         HeaderList headers(nullptr, &curl_slist_free_all);
         if (!AppendHeader(headers, "Content-Type: text/xml; charset=utf-8") ||

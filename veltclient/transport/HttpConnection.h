@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "TransportSettings.h"
+
 namespace velt {
 
 struct HttpReply {
@@ -30,9 +32,11 @@ public:
     // POSTs `body` as text/xml with the SOAPAction header. True when a complete reply came
     // back, whatever its status; false for an unusable SOAPAction, no connection, a
     // time-out, a reply over the size cap or a broken transfer. Limits and tracing come
-    // from TransportSettings::FromEnvironment() at each call.
+    // from `settings`, or from TransportSettings::FromEnvironment() when none are given.
     bool Post(const std::string& url, const std::string& soapAction, const std::string& body,
               HttpReply& reply);
+    bool Post(const std::string& url, const std::string& soapAction, const std::string& body,
+              const TransportSettings& settings, HttpReply& reply);
 
 private:
     // The request headers, made again only when the SOAPAction changes; declared first so
