@@ -81,9 +81,11 @@ bool ConfigureHandle(CURL* handle) {
 
 // The options of one POST: every one that points into this post's data or depends on the
 // settings is set again, so nothing of the previous post is left in use.
-bool Configure(CURL* handle, const std::string& url, const std::string& body, curl_slist* headers,
+bool Configure(CURL* handle, const std::string& url, CURLU* parsedUrl, const std::string& body, curl_slist* headers,
                const TransportSettings& settings, ReceiveState& received, bool freshConnection) {
-    return curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+    // A parsed URL takes precedence over the text; without one libcurl parses the text.
+    return curl_easy_setopt(handle, CURLOPT_CURLU, parsedUrl) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
            // A fresh connection takes a dirty one's place in libcurl's cache of one, closing it.
            curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs) == CURLE_OK &&
@@ -138,7 +140,8 @@ bool IsUsableSoapAction(const std::string& soapAction) {
     return true;
 }
 
-HttpConnection::HttpConnection() : m_headers(nullptr, &curl_slist_free_all), m_handle(nullptr, &curl_easy_cleanup) {}
+HttpConnection::HttpConnection()
+    : m_headers(nullptr, &curl_slist_free_all), m_url(nullptr, &curl_url_cleanup), m_handle(nullptr, &curl_easy_cleanup) {}
 
 HttpConnection::~HttpConnection() = default;
 
@@ -172,9 +175,24 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
         m_headers = std::move(headers);
         m_headersAction = soapAction;
     }
+    if (!m_urlKnown || url != m_urlText) {
+        // Parsed as libcurl parses a URL option; one it refuses is left to libcurl, which
+        // then fails the post with its own words. The handle is pointed at the new parse
+        // below, before the old one goes.
+        m_urlKnown = false;
+        std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+        if (!parsed) return false;
+        if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) !=
+            CURLUE_OK)
+            parsed.reset();
+        m_urlText = url;
+        if (curl_easy_setopt(handle, CURLOPT_CURLU, parsed.get()) != CURLE_OK) return false;
+        m_url = std::move(parsed);
+        m_urlKnown = true;
+    }
     ReceiveState received{&reply.body, settings.maxReplyBytes};
 
-    bool configured = Configure(handle, url, body, m_headers.get(), settings, received, KeptConnectionIsDirty(handle));
+    bool configured = Configure(handle, url, m_url.get(), body, m_headers.get(), settings, received, KeptConnectionIsDirty(handle));
     TraceFile trace(settings.traceFile);
     TraceState traced{&trace, &url};
     if (configured && trace.IsOpen()) {

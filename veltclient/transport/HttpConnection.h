@@ -43,6 +43,11 @@ private:
     // that they outlive the handle that points at them.
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> m_headers;
     std::string m_headersAction;
+    // The endpoint, parsed once while it stays the same instead of by libcurl at each post;
+    // null when libcurl is to parse `m_urlText` itself (and say what is wrong with it).
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> m_url;
+    std::string m_urlText;
+    bool m_urlKnown = false;
     // Kept between posts: libcurl keeps the connection open inside it.
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_handle;
 };

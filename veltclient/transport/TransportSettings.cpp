@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -34,9 +33,18 @@ void ReadBytes(const char* text, size_t& bytes) {
     bytes = static_cast<size_t>(value < largest ? value : largest);
 }
 
+// What follows `prefix` in `text`, or null when `text` does not start with it.
+const char* After(const char* text, const char* prefix) {
+    for (; *prefix != '\0'; ++text, ++prefix) {
+        if (*text != *prefix) return nullptr;
+    }
+    return text;
+}
+
 // The value of `name` when `entry` is "<name>=<value>", else null.
-const char* ValueOf(const char* entry, const char* name, size_t nameLength) {
-    return std::strncmp(entry, name, nameLength) == 0 && entry[nameLength] == '=' ? entry + nameLength + 1 : nullptr;
+const char* ValueOf(const char* entry, const char* name) {
+    const char* rest = After(entry, name);
+    return rest != nullptr && *rest == '=' ? rest + 1 : nullptr;
 }
 
 }  // namespace
@@ -50,15 +58,14 @@ TransportSettings TransportSettings::FromEnvironment() {
     const char* trace = nullptr;
     const char* report = nullptr;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const char* text = *entry;
-        if (std::strncmp(text, "VELT_", 5) != 0) continue;
-        const char* rest = text + 5;
+        const char* rest = After(*entry, "VELT_");
+        if (rest == nullptr) continue;
         const char* value;
-        if (!connectTimeout && (value = ValueOf(rest, "CONNECT_TIMEOUT", 15))) connectTimeout = value;
-        else if (!timeout && (value = ValueOf(rest, "TIMEOUT", 7))) timeout = value;
-        else if (!maxReply && (value = ValueOf(rest, "MAX_REPLY", 9))) maxReply = value;
-        else if (!trace && (value = ValueOf(rest, "TRACE", 5))) trace = value;
-        else if (!report && (value = ValueOf(rest, "REPORT", 6))) report = value;
+        if (!connectTimeout && (value = ValueOf(rest, "CONNECT_TIMEOUT"))) connectTimeout = value;
+        else if (!timeout && (value = ValueOf(rest, "TIMEOUT"))) timeout = value;
+        else if (!maxReply && (value = ValueOf(rest, "MAX_REPLY"))) maxReply = value;
+        else if (!trace && (value = ValueOf(rest, "TRACE"))) trace = value;
+        else if (!report && (value = ValueOf(rest, "REPORT"))) report = value;
     }
     TransportSettings settings;
     ReadSeconds(connectTimeout, settings.connectTimeoutMs);
