@@ -2,7 +2,7 @@
 # A whole echocore run (start-up, 15 calls over one connection, exit) beside curl replaying
 # the same 15 requests over one connection, both against the reference server, timed with
 # hyperfine.
-#   bench/startup_bench.sh [BUILD_DIR] [RUNS]
+#   bench/startup_bench.sh [BUILD_DIR] [RUNS]     (SKIP_HYPERFINE=1: the instruction counts alone)
 set -euo pipefail
 build=${1:-build}
 runs=${2:-100}
@@ -36,7 +36,7 @@ awk -v dir="$work" -v url="$url/velt/baseDL" 'BEGIN { RS = "\n==== "; n = 0 }
 END { print n " requests" > "/dev/stderr" }' "$work/trace"
 
 # hyperfine gives the commands an empty standard input, so echocore's final read ends at once.
-hyperfine --warmup 5 --runs "$runs" -N --command-name echocore --command-name "curl -K" \
+[ -n "${SKIP_HYPERFINE:-}" ] || hyperfine --warmup 5 --runs "$runs" -N --command-name echocore --command-name "curl -K" \
     "$build/base/echocore 127.0.0.1 $port" "curl -s -K $work/curl.conf"
 
 # Wall time on a shared machine varies by more than the difference sought; the instructions

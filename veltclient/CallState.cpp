@@ -146,6 +146,8 @@ int32_t CallState::Invoke() {
     if (m_operation.failed) return kFailed;
     if (m_operation.request.operation.empty()) return Failed("no operation name");
     try {
+        m_operation.settings = TransportSettings::FromEnvironment();
+        m_operation.settingsRead = true;
         return Exchange();
     } catch (...) {
         // Out of memory somewhere on the way: the call failed, the caller goes on.
@@ -160,9 +162,9 @@ int32_t CallState::Exchange() {
     m_operation.requestBytes = envelope.size();
     // VELT_TIMEOUT bounds the whole exchange, the parse of the reply included.
     const Reply::Deadline deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(TransportSettings::FromEnvironment().timeoutMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_operation.settings.timeoutMs);
     HttpReply http;
-    const bool answered = m_connection.Post(m_endpoint, m_operation.soapAction, envelope, http);
+    const bool answered = m_connection.Post(m_endpoint, m_operation.soapAction, envelope, m_operation.settings, http);
     m_operation.replyBytes = http.body.size();
     if (!answered) return Failed(http.failure);
     if (http.status != 200) {
@@ -219,6 +221,16 @@ void CallState::TellOutcome() {
     NoteReplyProblems();
     if (!m_operation.failed && !m_operation.invoked) Fail("never invoked");
     if (!m_operation.failed && m_reply && m_reply->Results().ReadStatus() != 0) Fail("a result could not be read");
+    if (!m_operation.settingsRead) {
+        m_operation.settings = TransportSettings::FromEnvironment();
+        m_operation.settingsRead = true;
+    }
+    const TransportSettings& settings = m_operation.settings;
+    if (m_operation.failed) m_lastFailure = m_operation.reason;
+    // Told once: a second Finish of the same operation finds it closed.
+    m_operation.initialized = false;
+    // Nobody to tell: the outcome is not put into words.
+    if (settings.traceFile.empty() && settings.reportFile.empty()) return;
     OperationOutcome outcome;
     // Names the caller gave, told on one line as they may be.
     outcome.operation = ReasonText(m_operation.request.operation, 200);
@@ -231,11 +243,8 @@ void CallState::TellOutcome() {
                                .count();
     outcome.requestBytes = m_operation.requestBytes;
     outcome.replyBytes = m_operation.replyBytes;
-    if (!outcome.ok) m_lastFailure = outcome.reason;
-    // Told once: a second Finish of the same operation finds it closed.
-    m_operation.initialized = false;
-    TraceVerdict(outcome);
-    AppendReport(outcome);
+    TraceVerdict(outcome, settings.traceFile);
+    AppendReport(outcome, settings.reportFile);
 }
 
 }  // namespace velt

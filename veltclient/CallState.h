@@ -10,6 +10,7 @@
 #include "HttpConnection.h"
 #include "Reply.h"
 #include "Request.h"
+#include "TransportSettings.h"
 
 namespace velt {
 
@@ -67,6 +68,10 @@ private:
         std::chrono::steady_clock::time_point started{};
         size_t requestBytes = 0;
         size_t replyBytes = 0;
+        // Read from the environment once, by Invoke; an operation never invoked reads
+        // them when it is told.
+        bool settingsRead = false;
+        TransportSettings settings{};
     };
 
     // Writes the request, posts it and keeps the reply when it is one; nonzero otherwise.

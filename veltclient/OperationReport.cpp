@@ -6,10 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "TraceFile.h"
-#include "TransportSettings.h"
 
 namespace velt {
 namespace {
@@ -47,10 +45,9 @@ void AppendNumber(std::string& out, const char* name, long long value) {
 
 }  // namespace
 
-void TraceVerdict(const OperationOutcome& outcome) {
-    const std::string path = TransportSettings::FromEnvironment().traceFile;
-    if (path.empty()) return;
-    TraceFile trace(path);
+void TraceVerdict(const OperationOutcome& outcome, const std::string& tracePath) {
+    if (tracePath.empty()) return;
+    TraceFile trace(tracePath);
     trace.Note("verdict " + outcome.operation + (outcome.ok ? ": ok" : ": failed: " + outcome.reason));
 }
 
@@ -67,10 +64,9 @@ std::string ReportLine(const OperationOutcome& outcome) {
     return line + "}\n";
 }
 
-void AppendReport(const OperationOutcome& outcome) {
-    const char* path = std::getenv("VELT_REPORT");
-    if (path == nullptr || *path == '\0') return;
-    AppendWholeLine(path, ReportLine(outcome));
+void AppendReport(const OperationOutcome& outcome, const std::string& reportPath) {
+    if (reportPath.empty()) return;
+    AppendWholeLine(reportPath, ReportLine(outcome));
 }
 
 bool AppendWholeLine(const std::string& path, const std::string& line) {

@@ -18,14 +18,16 @@ struct OperationOutcome {
     size_t replyBytes = 0;
 };
 
-// "==== verdict <operation>: ok" or "... failed: <reason>", appended to the trace file.
-void TraceVerdict(const OperationOutcome& outcome);
+// "==== verdict <operation>: ok" or "... failed: <reason>", appended to the trace file
+// `tracePath` (VELT_TRACE); nothing when it is empty.
+void TraceVerdict(const OperationOutcome& outcome, const std::string& tracePath);
 
 // The outcome as one JSON object on one line.
 std::string ReportLine(const OperationOutcome& outcome);
 
-// Appends ReportLine(outcome) to the file named by VELT_REPORT, whole or not at all.
-void AppendReport(const OperationOutcome& outcome);
+// Appends ReportLine(outcome) to the report file `reportPath` (VELT_REPORT), whole or not
+// at all; nothing when it is empty.
+void AppendReport(const OperationOutcome& outcome, const std::string& reportPath);
 
 // Appends `line` to `path` with one write(2) on a file opened with O_APPEND, so that
 // lines of concurrent writers never interleave; a write that falls short is taken back.

@@ -205,5 +205,38 @@ TEST_F(FailureReasonTest, TransportFailuresSayWhatHappened) {
     EXPECT_STREQ(m_call.LastFailureReason(), "connection refused");
 }
 
+// The settings are read once per operation and the endpoint parsed once while it stays the
+// same: a change between two operations on one Call still holds from the next one on.
+TEST_F(FailureReasonTest, SettingsAndEndpointChangedBetweenOperationsHoldFromTheNext) {
+    ScriptedServer other;
+    ASSERT_TRUE(other.Start());
+    other.SetFallback(ScriptedReply::Xml(Response("echoString", "<echoStringReturn>other</echoStringReturn>")));
+    const std::string here = m_server.Url("/velt/baseDL"), there = other.Url("/velt/baseDL");
+
+    m_environment.Unset("VELT_REPORT");
+    EXPECT_EQ(EchoString(m_call, "unreported"), "echo");
+    m_environment.Set("VELT_REPORT", m_report.Path());
+    EXPECT_EQ(EchoString(m_call, "reported"), "echo");
+    ASSERT_EQ(m_call.SetEndpointURI(there.c_str()), 0);
+    EXPECT_EQ(EchoString(m_call, "elsewhere"), "other");
+    ASSERT_EQ(m_call.SetEndpointURI(here.c_str()), 0);
+    EXPECT_EQ(EchoString(m_call, "back"), "echo");
+    m_environment.Set("VELT_MAX_REPLY", "10");
+    EXPECT_EQ(EchoString(m_call, "capped"), "");
+    m_environment.Set("VELT_MAX_REPLY", "1000000");
+    EXPECT_EQ(EchoString(m_call, "uncapped"), "echo");
+
+    EXPECT_EQ(m_server.Requests().size(), 5u);
+    EXPECT_EQ(other.Requests().size(), 1u);
+    EXPECT_EQ(Verdicts().size(), 6u);
+    std::istringstream lines(ReadFile(m_report.Path()));
+    std::vector<std::string> endpoints;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find("\"endpoint\":\"") + 12;
+        endpoints.push_back(line.substr(start, line.find('"', start) - start));
+    }
+    EXPECT_EQ(endpoints, (std::vector<std::string>{here, there, here, here, here}));
+}
+
 }  // namespace
 }  // namespace velt::test

@@ -34,10 +34,21 @@ bool LiteralReader::Items(const char* name, const char* ns, bool simpleItems, st
         AppendChildren(wrapper, items);
         return true;
     }
+    // Whether an element matches depends on its name alone, and the items of an array
+    // share one: each name is compared once.
+    uint32_t matching = XmlTree::kNone, other = XmlTree::kNone;
     size_t steps = 0;
     for (uint32_t child = Tree().FirstChild(Element()); child != XmlTree::kNone;
-         child = Tree().NextSibling(Element(), child), ++steps)
-        if (Matches(child, name, ns)) items.push_back(child);
+         child = Tree().NextSibling(Element(), child), ++steps) {
+        const uint32_t id = Tree().NameId(child);
+        if (id == other) continue;
+        if (id == matching || Matches(child, name, ns)) {
+            matching = id;
+            items.push_back(child);
+        } else {
+            other = id;
+        }
+    }
     if (!Look(steps)) return false;
     if (simpleItems && items.size() == 1 && Tree().HasChildren(items[0])) {
         uint32_t wrapper = items[0];

@@ -77,7 +77,7 @@ void TreeReader::AppendChildren(uint32_t parent, std::vector<uint32_t>& children
 
 bool TreeReader::IsNil(uint32_t element) const {
     std::string_view nil;
-    if (!Tree().FindAttribute(element, "nil", kSchemaInstanceNs, nil)) return false;
+    if (!Tree().HasAttributes(element) || !Tree().FindAttribute(element, "nil", kSchemaInstanceNs, nil)) return false;
     nil = TrimXmlSpace(nil);
     return nil == "true" || nil == "1";
 }

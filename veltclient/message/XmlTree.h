@@ -54,6 +54,8 @@ public:
     uint32_t SubtreeEnd(uint32_t element) const { return m_elements[element].end; }
 
     std::string_view LocalName(uint32_t element) const { return m_names[m_elements[element].name].local; }
+    // Elements of the same name (local name and namespace) share one id.
+    uint32_t NameId(uint32_t element) const { return m_elements[element].name; }
     // Empty for an unqualified element.
     std::string_view Namespace(uint32_t element) const { return m_names[m_elements[element].name].ns; }
     // The character data of an element without child elements; empty for one with them.
@@ -68,6 +70,7 @@ public:
     // The value of the first attribute named `local` whose namespace is `ns`; a null ns
     // matches any namespace, an empty one only unqualified attributes.
     bool FindAttribute(uint32_t element, std::string_view local, const char* ns, std::string_view& value) const;
+    bool HasAttributes(uint32_t element) const { return m_elements[element].firstAttribute < AttributeEnd(element); }
 
 private:
     friend class XmlTreeBuilder;

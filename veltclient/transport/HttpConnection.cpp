@@ -4,7 +4,6 @@
 
 #include "TraceFile.h"
 #include "TransferFailure.h"
-#include "TransportSettings.h"
 
 namespace velt {
 namespace {
@@ -82,9 +81,11 @@ bool ConfigureHandle(CURL* handle) {
 
 // The options of one POST: every one that points into this post's data or depends on the
 // settings is set again, so nothing of the previous post is left in use.
-bool Configure(CURL* handle, const std::string& url, const std::string& body, curl_slist* headers,
+bool Configure(CURL* handle, const std::string& url, CURLU* parsedUrl, const std::string& body, curl_slist* headers,
                const TransportSettings& settings, ReceiveState& received, bool freshConnection) {
-    return curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+    // A parsed URL takes precedence over the text; without one libcurl parses the text.
+    return curl_easy_setopt(handle, CURLOPT_CURLU, parsedUrl) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.timeoutMs) == CURLE_OK &&
@@ -140,12 +141,18 @@ bool IsUsableSoapAction(const std::string& soapAction) {
     return true;
 }
 
-HttpConnection::HttpConnection() : m_headers(nullptr, &curl_slist_free_all), m_handle(nullptr, &curl_easy_cleanup) {}
+HttpConnection::HttpConnection()
+    : m_headers(nullptr, &curl_slist_free_all), m_url(nullptr, &curl_url_cleanup), m_handle(nullptr, &curl_easy_cleanup) {}
 
 HttpConnection::~HttpConnection() = default;
 
 bool HttpConnection::Post(const std::string& url, const std::string& soapAction, const std::string& body,
                           HttpReply& reply) {
+    return Post(url, soapAction, body, TransportSettings::FromEnvironment(), reply);
+}
+
+bool HttpConnection::Post(const std::string& url, const std::string& soapAction, const std::string& body,
+                          const TransportSettings& settings, HttpReply& reply) {
     reply = HttpReply{};
     reply.failure = "the HTTP request could not be made";
     if (!IsUsableSoapAction(soapAction)) reply.failure = "unusable SOAPAction: it holds a control character";
@@ -161,7 +168,6 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     if (!m_handle) return false;
     CURL* handle = m_handle.get();
 
-    const TransportSettings settings = TransportSettings::FromEnvironment();
     if (!m_headers || soapAction != m_headersAction) {
         HeaderList headers(nullptr, &curl_slist_free_all);
         if (!AppendHeader(headers, "Content-Type: text/xml; charset=utf-8") ||
@@ -174,12 +180,27 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
         m_headers = std::move(headers);
         m_headersAction = soapAction;
     }
+    if (!m_urlKnown || url != m_urlText) {
+        // Parsed as libcurl parses a URL option; one it refuses is left to libcurl, which
+        // then fails the post with its own words. The handle is pointed at the new parse
+        // below, before the old one goes.
+        m_urlKnown = false;
+        std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+        if (!parsed) return false;
+        if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) !=
+            CURLUE_OK)
+            parsed.reset();
+        m_urlText = url;
+        if (curl_easy_setopt(handle, CURLOPT_CURLU, parsed.get()) != CURLE_OK) return false;
+        m_url = std::move(parsed);
+        m_urlKnown = true;
+    }
     ReceiveState received{&reply.body, settings.maxReplyBytes};
 
     // Without a kept connection that was checked, whatever libcurl may still hold is unchecked
     // and not reused.
-    bool configured =
-        Configure(handle, url, body, m_headers.get(), settings, received, kept != KeptConnection::Clean);
+    bool configured = Configure(handle, url, m_url.get(), body, m_headers.get(), settings, received,
+                                kept != KeptConnection::Clean);
     TraceFile trace(settings.traceFile);
     TraceState traced{&trace, &url};
     if (configured && trace.IsOpen()) {

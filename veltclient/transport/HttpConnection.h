@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "TransportSettings.h"
+
 namespace velt {
 
 struct HttpReply {
@@ -30,15 +32,22 @@ public:
     // POSTs `body` as text/xml with the SOAPAction header. True when a complete reply came
     // back, whatever its status; false for an unusable SOAPAction, no connection, a
     // time-out, a reply over the size cap or a broken transfer. Limits and tracing come
-    // from TransportSettings::FromEnvironment() at each call.
+    // from `settings`, or from TransportSettings::FromEnvironment() when none are given.
     bool Post(const std::string& url, const std::string& soapAction, const std::string& body,
               HttpReply& reply);
+    bool Post(const std::string& url, const std::string& soapAction, const std::string& body,
+              const TransportSettings& settings, HttpReply& reply);
 
 private:
     // The request headers, made again only when the SOAPAction changes; declared first so
     // that they outlive the handle that points at them.
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> m_headers;
     std::string m_headersAction;
+    // The endpoint, parsed once while it stays the same instead of by libcurl at each post;
+    // null when libcurl is to parse `m_urlText` itself (and say what is wrong with it).
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> m_url;
+    std::string m_urlText;
+    bool m_urlKnown = false;
     // Kept between posts: libcurl keeps the connection open inside it. Made again when that
     // connection turns dirty, since dropping it is what closes the connection for sure.
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_handle;

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace velt {
 namespace {
 
 // Seconds, fractions allowed, capped at a day.
-void ReadSeconds(const char* variable, long& milliseconds) {
-    const char* text = std::getenv(variable);
+void ReadSeconds(const char* text, long& milliseconds) {
     if (text == nullptr || *text == '\0') return;
     char* end = nullptr;
     errno = 0;
@@ -20,8 +21,7 @@ void ReadSeconds(const char* variable, long& milliseconds) {
     milliseconds = std::lround(std::fmax(capped * 1000.0, 1.0));
 }
 
-void ReadBytes(const char* variable, size_t& bytes) {
-    const char* text = std::getenv(variable);
+void ReadBytes(const char* text, size_t& bytes) {
     if (text == nullptr || *text < '0' || *text > '9') return;
     char* end = nullptr;
     errno = 0;
@@ -33,14 +33,46 @@ void ReadBytes(const char* variable, size_t& bytes) {
     bytes = static_cast<size_t>(value < largest ? value : largest);
 }
 
+// What follows `prefix` in `text`, or null when `text` does not start with it.
+const char* After(const char* text, const char* prefix) {
+    for (; *prefix != '\0'; ++text, ++prefix) {
+        if (*text != *prefix) return nullptr;
+    }
+    return text;
+}
+
+// The value of `name` when `entry` is "<name>=<value>", else null.
+const char* ValueOf(const char* entry, const char* name) {
+    const char* rest = After(entry, name);
+    return rest != nullptr && *rest == '=' ? rest + 1 : nullptr;
+}
+
 }  // namespace
 
 TransportSettings TransportSettings::FromEnvironment() {
+    // One pass over the environment for all the settings, as getenv would find each of them
+    // (the first entry of a name counts): a getenv per setting walks it once each.
+    const char* connectTimeout = nullptr;
+    const char* timeout = nullptr;
+    const char* maxReply = nullptr;
+    const char* trace = nullptr;
+    const char* report = nullptr;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const char* rest = After(*entry, "VELT_");
+        if (rest == nullptr) continue;
+        const char* value;
+        if (!connectTimeout && (value = ValueOf(rest, "CONNECT_TIMEOUT"))) connectTimeout = value;
+        else if (!timeout && (value = ValueOf(rest, "TIMEOUT"))) timeout = value;
+        else if (!maxReply && (value = ValueOf(rest, "MAX_REPLY"))) maxReply = value;
+        else if (!trace && (value = ValueOf(rest, "TRACE"))) trace = value;
+        else if (!report && (value = ValueOf(rest, "REPORT"))) report = value;
+    }
     TransportSettings settings;
-    ReadSeconds("VELT_CONNECT_TIMEOUT", settings.connectTimeoutMs);
-    ReadSeconds("VELT_TIMEOUT", settings.timeoutMs);
-    ReadBytes("VELT_MAX_REPLY", settings.maxReplyBytes);
-    if (const char* trace = std::getenv("VELT_TRACE")) settings.traceFile = trace;
+    ReadSeconds(connectTimeout, settings.connectTimeoutMs);
+    ReadSeconds(timeout, settings.timeoutMs);
+    ReadBytes(maxReply, settings.maxReplyBytes);
+    if (trace) settings.traceFile = trace;
+    if (report) settings.reportFile = report;
     return settings;
 }
 
