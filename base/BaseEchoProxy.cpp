@@ -123,9 +123,9 @@ SOAPStruct* BaseEchoProxy::echoStruct(SOAPStruct* value) {
                                       kEchoStruct.parameter, kRecordNamespace);
         },
         [&] {
-            return static_cast<SOAPStruct*>(m_call->GetCmplxObject(UntypedCallback(&ReadSOAPStruct), UntypedCallback(&NewSOAPStruct),
-                                                                   UntypedCallback(&FreeSOAPStruct), kEchoStruct.result,
-                                                                   kRecordNamespace));
+            return static_cast<SOAPStruct*>(
+                m_call->GetCmplxObject(UntypedCallback(&ReadSOAPStruct), UntypedCallback(&NewSOAPStruct),
+                                       UntypedCallback(&FreeSOAPStruct), kEchoStruct.result, kRecordNamespace));
         },
         nullptr);
 }
@@ -135,11 +135,13 @@ Velt_Array BaseEchoProxy::echoStructArray(Velt_Array value) {
         *m_call, kEchoStructArray,
         [&] {
             m_call->AddCmplxArrayParameter(&value, UntypedCallback(&WriteSOAPStruct), UntypedCallback(&FreeSOAPStruct),
-                                           UntypedCallback(&SizeofSOAPStruct), kEchoStructArray.parameter, kRecordNamespace);
+                                           UntypedCallback(&SizeofSOAPStruct), kEchoStructArray.parameter,
+                                           kRecordNamespace);
         },
         [&] {
-            return m_call->GetCmplxArray(UntypedCallback(&ReadSOAPStruct), UntypedCallback(&NewSOAPStruct), UntypedCallback(&FreeSOAPStruct),
-                                         UntypedCallback(&SizeofSOAPStruct), kEchoStructArray.result, kRecordNamespace);
+            return m_call->GetCmplxArray(UntypedCallback(&ReadSOAPStruct), UntypedCallback(&NewSOAPStruct),
+                                         UntypedCallback(&FreeSOAPStruct), UntypedCallback(&SizeofSOAPStruct),
+                                         kEchoStructArray.result, kRecordNamespace);
         },
         kNoArray);
 }

@@ -104,8 +104,9 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
      }},
     {"slow-bodies-200",
      [](const std::string& port, Clock::time_point end) {
-         const std::string header = "POST /velt/baseDL HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
-                                    "SOAPAction: \"baseDL#echoString\"\r\nContent-Length: 16777000\r\n\r\n";
+         const std::string header =
+             "POST /velt/baseDL HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
+             "SOAPAction: \"baseDL#echoString\"\r\nContent-Length: 16777000\r\n\r\n";
          auto connections = Open(port, 200);
          for (auto& c : connections) c->Send(header, 5ms);
          while (Clock::now() < end) {
@@ -199,10 +200,11 @@ void Run(const std::string& program, const std::string& name, std::chrono::secon
     std::this_thread::sleep_for(2s);
     const long after = server.RssKiB();
     std::sort(latencies.begin(), latencies.end());
-    std::printf("%-18s canary %3zu calls, %3d unanswered, median %5ld ms, worst %5ld ms;"
-                " RSS %ld / %ld / %ld MiB\n",
-                name.c_str(), latencies.size(), unanswered, latencies.empty() ? 0 : latencies[latencies.size() / 2],
-                latencies.empty() ? 0 : latencies.back(), before / 1024, peak / 1024, after / 1024);
+    std::printf(
+        "%-18s canary %3zu calls, %3d unanswered, median %5ld ms, worst %5ld ms;"
+        " RSS %ld / %ld / %ld MiB\n",
+        name.c_str(), latencies.size(), unanswered, latencies.empty() ? 0 : latencies[latencies.size() / 2],
+        latencies.empty() ? 0 : latencies.back(), before / 1024, peak / 1024, after / 1024);
     std::fflush(stdout);
 }
 
@@ -220,7 +222,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     for (int i = 3; i < argc; ++i) names.push_back(argv[i]);
     if (names.empty()) {
-        names = {"none", "slow-headers-600", "slow-bodies-200", "idle-600", "kept-alive-200", "one-15MiB", "burst-16x15MiB"};
+        names = {"none",           "slow-headers-600", "slow-bodies-200", "idle-600",
+                 "kept-alive-200", "one-15MiB",        "burst-16x15MiB"};
     }
     for (const std::string& name : names) {
         if (!kLoads.count(name)) {

@@ -126,9 +126,8 @@ void BM_Shape(benchmark::State& state) {
     for (auto _ : state) accepted = Parse(reply);
     state.SetLabel(std::string(kShapeNames[shape]) + (encoding == kUtf8 ? " utf-8 " : " utf-16 ") +
                    std::to_string(mib) + " MiB" + (accepted ? " accepted" : " refused"));
-    state.counters["per_MiB"] = benchmark::Counter(static_cast<double>(mib),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["per_MiB"] = benchmark::Counter(
+        static_cast<double>(mib), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Shapes(benchmark::internal::Benchmark* b) {

@@ -65,8 +65,8 @@ void SetCommonCounters(benchmark::State& state, const std::string& reply, double
     const double items = static_cast<double>(state.range(0));
     state.counters["items"] = items;
     state.counters["reply_MB"] = static_cast<double>(reply.size()) / 1e6;
-    state.counters["per_item"] = benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    state.counters["per_item"] =
+        benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["items_per_s"] = benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_x_reply"] = peakPerByte;
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(reply.size()));

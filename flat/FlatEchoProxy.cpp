@@ -55,8 +55,8 @@ void RunCall(FlatCall* call, const Operation& operation, AddParameters addParame
 
 // Every record parameter of the service is "inputStruct", unqualified.
 void AddInputStruct(const CallFunctions& table, void* instance, void* input, const RecordCallbacks& callbacks) {
-    table.AddCmplxParameter(instance, input, UntypedCallback(callbacks.write), UntypedCallback(callbacks.release), "inputStruct",
-                            nullptr);
+    table.AddCmplxParameter(instance, input, UntypedCallback(callbacks.write), UntypedCallback(callbacks.release),
+                            "inputStruct", nullptr);
 }
 
 // A result record is the one result element, whatever its name.
@@ -76,8 +76,8 @@ void* EchoRecord(FlatCall* call, const Operation& operation, void* input, const 
 
 }  // namespace
 
-void FlatEchoStructAsSimpleTypes(FlatCall* call, SOAPStruct* inputStruct, float* outputFloat,
-                                 int32_t* outputInteger, char** outputString) {
+void FlatEchoStructAsSimpleTypes(FlatCall* call, SOAPStruct* inputStruct, float* outputFloat, int32_t* outputInteger,
+                                 char** outputString) {
     RunCall(
         call, kStructAsSimpleTypes,
         [&](const CallFunctions& table, void* instance) { AddInputStruct(table, instance, inputStruct, kSOAPStruct); },

@@ -12,8 +12,8 @@
 FlatCall* CreateFlatCall(const char* url);
 
 // Input records stay the caller's. Records and the string handed back become the caller's.
-void FlatEchoStructAsSimpleTypes(FlatCall* call, SOAPStruct* inputStruct, float* outputFloat,
-                                 int32_t* outputInteger, char** outputString);
+void FlatEchoStructAsSimpleTypes(FlatCall* call, SOAPStruct* inputStruct, float* outputFloat, int32_t* outputInteger,
+                                 char** outputString);
 SOAPStruct* FlatEchoSimpleTypesAsStruct(FlatCall* call, float inputFloat, int32_t inputInteger,
                                         const char* inputString);
 SOAPStructStruct* FlatEchoNestedStruct(FlatCall* call, SOAPStructStruct* inputStruct);

@@ -62,7 +62,8 @@ void RunEchoNestedStructTest(FlatCall* call) {
 void RunEchoSimpleTypesAsStructTest(FlatCall* call) {
     char* inputString = strdup(kSentString);
     Announce("echoSimpleTypesAsStruct");
-    PrintVerdict(inputString != nullptr && FlatEchoSimpleTypesAsStruct(call, kSentFloat, kSentInteger, inputString) != nullptr);
+    PrintVerdict(inputString != nullptr &&
+                 FlatEchoSimpleTypesAsStruct(call, kSentFloat, kSentInteger, inputString) != nullptr);
 }
 
 void RunEchoStructAsSimpleTypesTest(FlatCall* call) {

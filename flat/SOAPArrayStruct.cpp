@@ -34,9 +34,7 @@ int32_t ReadSOAPArrayStruct(void* record, void* reader) {
     return flatReader.table->ReadStatus(flatReader.instance);
 }
 
-void* NewSOAPArrayStruct(void*, bool array, int32_t count) {
-    return NewRecordBlock<SOAPArrayStruct>(array, count);
-}
+void* NewSOAPArrayStruct(void*, bool array, int32_t count) { return NewRecordBlock<SOAPArrayStruct>(array, count); }
 
 void FreeSOAPArrayStruct(void* record, bool array, int32_t count) {
     FreeRecordBlock<SOAPArrayStruct>(record, array, count, ReleaseMembers);

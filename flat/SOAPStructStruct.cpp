@@ -40,9 +40,7 @@ int32_t ReadSOAPStructStruct(void* record, void* reader) {
     return flatReader.table->ReadStatus(flatReader.instance);
 }
 
-void* NewSOAPStructStruct(void*, bool array, int32_t count) {
-    return NewRecordBlock<SOAPStructStruct>(array, count);
-}
+void* NewSOAPStructStruct(void*, bool array, int32_t count) { return NewRecordBlock<SOAPStructStruct>(array, count); }
 
 void FreeSOAPStructStruct(void* record, bool array, int32_t count) {
     FreeRecordBlock<SOAPStructStruct>(record, array, count, ReleaseMembers);

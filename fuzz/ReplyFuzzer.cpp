@@ -18,8 +18,8 @@ const char kOperationsNs[] = "http://soapinterop.org/";
 const char kTypesNs[] = "http://soapinterop.org/xsd";
 
 // Names the reads cycle through; the dictionary holds them too.
-const char* const kNames[] = {nullptr, "return", "varString", "varInt", "varFloat", "varStruct",
-                              "varArray", "item", "structReturn", "String"};
+const char* const kNames[] = {nullptr,     "return",   "varString", "varInt",       "varFloat",
+                              "varStruct", "varArray", "item",      "structReturn", "String"};
 constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
 
 void Release(char* text) { std::free(text); }
@@ -33,21 +33,28 @@ void ReleaseElements(const Velt_Array& array, XSDTYPETag type) {
     if (!array.elements) return;
     for (int32_t i = 0; i < array.count; ++i) {
         switch (type) {
-            case SCHEMA_STRING: case SCHEMA_ANYURI: case SCHEMA_QNAME:
+            case SCHEMA_STRING:
+            case SCHEMA_ANYURI:
+            case SCHEMA_QNAME:
                 std::free(static_cast<char**>(array.elements)[i]);
                 break;
-            case SCHEMA_HEXBINARY: std::free(static_cast<xsd__hexBinary*>(array.elements)[i].data); break;
-            case SCHEMA_BASE64BINARY: std::free(static_cast<xsd__base64Binary*>(array.elements)[i].data); break;
-            default: break;
+            case SCHEMA_HEXBINARY:
+                std::free(static_cast<xsd__hexBinary*>(array.elements)[i].data);
+                break;
+            case SCHEMA_BASE64BINARY:
+                std::free(static_cast<xsd__base64Binary*>(array.elements)[i].data);
+                break;
+            default:
+                break;
         }
     }
 }
 
-const XSDTYPETag kTypes[] = {SCHEMA_INT, SCHEMA_FLOAT, SCHEMA_STRING, SCHEMA_LONG, SCHEMA_SHORT, SCHEMA_BYTE,
-                             SCHEMA_UNSIGNEDLONG, SCHEMA_BOOLEAN, SCHEMA_UNSIGNEDINT, SCHEMA_UNSIGNEDSHORT,
-                             SCHEMA_UNSIGNEDBYTE, SCHEMA_DOUBLE, SCHEMA_DECIMAL, SCHEMA_DURATION, SCHEMA_DATETIME,
-                             SCHEMA_TIME, SCHEMA_DATE, SCHEMA_INTEGER, SCHEMA_ANYURI, SCHEMA_QNAME, SCHEMA_HEXBINARY,
-                             SCHEMA_BASE64BINARY};
+const XSDTYPETag kTypes[] = {
+    SCHEMA_INT,          SCHEMA_FLOAT,    SCHEMA_STRING,      SCHEMA_LONG,          SCHEMA_SHORT,        SCHEMA_BYTE,
+    SCHEMA_UNSIGNEDLONG, SCHEMA_BOOLEAN,  SCHEMA_UNSIGNEDINT, SCHEMA_UNSIGNEDSHORT, SCHEMA_UNSIGNEDBYTE, SCHEMA_DOUBLE,
+    SCHEMA_DECIMAL,      SCHEMA_DURATION, SCHEMA_DATETIME,    SCHEMA_TIME,          SCHEMA_DATE,         SCHEMA_INTEGER,
+    SCHEMA_ANYURI,       SCHEMA_QNAME,    SCHEMA_HEXBINARY,   SCHEMA_BASE64BINARY};
 
 // A record with every shape a client record has: simple members, a string array, one
 // nested record and an array of records. `Flat` says which reader fills it, and so how
@@ -106,14 +113,12 @@ int32_t ReadObjectRecord(void* target, void* reader) {
     record->real = in->ReadFloat("varFloat", nullptr);
     record->strings = in->ReadBasicArray(SCHEMA_STRING, "varArray", nullptr);
     in->HasElement("varStruct", kTypesNs);
-    record->nested = static_cast<Record<false>*>(in->ReadObject(reinterpret_cast<void*>(&ReadObjectRecord),
-                                                                reinterpret_cast<void*>(&NewRecord<false>),
-                                                                reinterpret_cast<void*>(&FreeRecord<false>),
-                                                                "varStruct", kTypesNs));
-    record->records = in->ReadCmplxArray(reinterpret_cast<void*>(&ReadObjectRecord),
-                                         reinterpret_cast<void*>(&NewRecord<false>),
-                                         reinterpret_cast<void*>(&FreeRecord<false>),
-                                         reinterpret_cast<void*>(&SizeofRecord<false>), "item", nullptr);
+    record->nested = static_cast<Record<false>*>(
+        in->ReadObject(reinterpret_cast<void*>(&ReadObjectRecord), reinterpret_cast<void*>(&NewRecord<false>),
+                       reinterpret_cast<void*>(&FreeRecord<false>), "varStruct", kTypesNs));
+    record->records = in->ReadCmplxArray(
+        reinterpret_cast<void*>(&ReadObjectRecord), reinterpret_cast<void*>(&NewRecord<false>),
+        reinterpret_cast<void*>(&FreeRecord<false>), reinterpret_cast<void*>(&SizeofRecord<false>), "item", nullptr);
     return in->ReadStatus();
 }
 
@@ -127,14 +132,12 @@ int32_t ReadFlatRecord(void* target, void* reader) {
     record->real = table.ReadFloat(in->instance, nullptr, nullptr);
     record->strings = table.ReadBasicArray(in->instance, SCHEMA_STRING, nullptr, nullptr);
     table.HasElement(in->instance, "SOAPStruct", kTypesNs);
-    record->nested = static_cast<Record<true>*>(table.ReadObject(in->instance, reinterpret_cast<void*>(&ReadFlatRecord),
-                                                                 reinterpret_cast<void*>(&NewRecord<true>),
-                                                                 reinterpret_cast<void*>(&FreeRecord<true>),
-                                                                 "SOAPStruct", kTypesNs));
-    record->records = table.ReadCmplxArray(in->instance, reinterpret_cast<void*>(&ReadFlatRecord),
-                                           reinterpret_cast<void*>(&NewRecord<true>),
-                                           reinterpret_cast<void*>(&FreeRecord<true>),
-                                           reinterpret_cast<void*>(&SizeofRecord<true>), nullptr, nullptr);
+    record->nested = static_cast<Record<true>*>(table.ReadObject(
+        in->instance, reinterpret_cast<void*>(&ReadFlatRecord), reinterpret_cast<void*>(&NewRecord<true>),
+        reinterpret_cast<void*>(&FreeRecord<true>), "SOAPStruct", kTypesNs));
+    record->records = table.ReadCmplxArray(
+        in->instance, reinterpret_cast<void*>(&ReadFlatRecord), reinterpret_cast<void*>(&NewRecord<true>),
+        reinterpret_cast<void*>(&FreeRecord<true>), reinterpret_cast<void*>(&SizeofRecord<true>), nullptr, nullptr);
     return table.ReadStatus(in->instance);
 }
 
@@ -180,9 +183,9 @@ void ReadResultValues(PROVIDERTYPE style, const char* data, size_t size) {
     MessageReader& results = reply->Results();
     size_t next = 0;
     auto name = [&next] { return kNames[next++ % kNameCount]; };
-#define VELT_FUZZ_READ(X, Kind, Result)                       \
-    Release(results.Read##Kind(name(), nullptr));             \
-    Release(results.ReadAttributeAs##Kind(name(), nullptr));  \
+#define VELT_FUZZ_READ(X, Kind, Result)                      \
+    Release(results.Read##Kind(name(), nullptr));            \
+    Release(results.ReadAttributeAs##Kind(name(), nullptr)); \
     results.HasElement(name(), kTypesNs);
     VELT_VALUE_KINDS(VELT_FUZZ_READ, )
 #undef VELT_FUZZ_READ

@@ -37,8 +37,7 @@ void RunCall(Call* call, const Operation& operation, AddParameters addParameters
 
 }  // namespace
 
-GroupBEchoProxy::GroupBEchoProxy(const char* endpointUrl)
-    : GroupBEchoProxy(new (std::nothrow) Call, endpointUrl) {}
+GroupBEchoProxy::GroupBEchoProxy(const char* endpointUrl) : GroupBEchoProxy(new (std::nothrow) Call, endpointUrl) {}
 
 GroupBEchoProxy::GroupBEchoProxy(Call* call, const char* endpointUrl) : m_call(call) {
     if (m_call == nullptr) return;
@@ -63,8 +62,7 @@ void GroupBEchoProxy::echoStructAsSimpleTypes(SOAPStruct* input, char** outputSt
         });
 }
 
-SOAPStruct* GroupBEchoProxy::echoSimpleTypesAsStruct(float inputFloat, int32_t inputInteger,
-                                                     const char* inputString) {
+SOAPStruct* GroupBEchoProxy::echoSimpleTypesAsStruct(float inputFloat, int32_t inputInteger, const char* inputString) {
     SOAPStruct* result = nullptr;
     RunCall(
         m_call, GROUPB_OPERATION(echoSimpleTypesAsStruct),
@@ -75,8 +73,8 @@ SOAPStruct* GroupBEchoProxy::echoSimpleTypesAsStruct(float inputFloat, int32_t i
         },
         [&](Call& call) {
             result = static_cast<SOAPStruct*>(call.GetCmplxObject(
-                UntypedCallback(&ReadSOAPStruct), UntypedCallback(&NewSOAPStruct),
-                UntypedCallback(&FreeSOAPStruct), "echoSimpleTypesAsStructReturn", INTEROP_TYPES_NS));
+                UntypedCallback(&ReadSOAPStruct), UntypedCallback(&NewSOAPStruct), UntypedCallback(&FreeSOAPStruct),
+                "echoSimpleTypesAsStructReturn", INTEROP_TYPES_NS));
         });
     return result;
 }
@@ -87,13 +85,12 @@ SOAPStructStruct* GroupBEchoProxy::echoNestedStruct(SOAPStructStruct* input) {
         m_call, GROUPB_OPERATION(echoNestedStruct),
         [&](Call& call) {
             call.AddCmplxParameter(input, UntypedCallback(&WriteSOAPStructStruct),
-                                   UntypedCallback(&FreeSOAPStructStruct), "inputStruct",
-                                   kParameterNamespace);
+                                   UntypedCallback(&FreeSOAPStructStruct), "inputStruct", kParameterNamespace);
         },
         [&](Call& call) {
-            result = static_cast<SOAPStructStruct*>(call.GetCmplxObject(
-                UntypedCallback(&ReadSOAPStructStruct), UntypedCallback(&NewSOAPStructStruct),
-                UntypedCallback(&FreeSOAPStructStruct), "outputStruct", INTEROP_TYPES_NS));
+            result = static_cast<SOAPStructStruct*>(
+                call.GetCmplxObject(UntypedCallback(&ReadSOAPStructStruct), UntypedCallback(&NewSOAPStructStruct),
+                                    UntypedCallback(&FreeSOAPStructStruct), "outputStruct", INTEROP_TYPES_NS));
         });
     return result;
 }
@@ -103,14 +100,13 @@ SOAPArrayStruct* GroupBEchoProxy::echoNestedArray(SOAPArrayStruct* input) {
     RunCall(
         m_call, GROUPB_OPERATION(echoNestedArray),
         [&](Call& call) {
-            call.AddCmplxParameter(input, UntypedCallback(&WriteSOAPArrayStruct),
-                                   UntypedCallback(&FreeSOAPArrayStruct), "inputArrayStruct",
-                                   kParameterNamespace);
+            call.AddCmplxParameter(input, UntypedCallback(&WriteSOAPArrayStruct), UntypedCallback(&FreeSOAPArrayStruct),
+                                   "inputArrayStruct", kParameterNamespace);
         },
         [&](Call& call) {
-            result = static_cast<SOAPArrayStruct*>(call.GetCmplxObject(
-                UntypedCallback(&ReadSOAPArrayStruct), UntypedCallback(&NewSOAPArrayStruct),
-                UntypedCallback(&FreeSOAPArrayStruct), "outputArrayStruct", INTEROP_TYPES_NS));
+            result = static_cast<SOAPArrayStruct*>(
+                call.GetCmplxObject(UntypedCallback(&ReadSOAPArrayStruct), UntypedCallback(&NewSOAPArrayStruct),
+                                    UntypedCallback(&FreeSOAPArrayStruct), "outputArrayStruct", INTEROP_TYPES_NS));
         });
     return result;
 }

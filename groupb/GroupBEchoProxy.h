@@ -23,8 +23,7 @@ public:
     // Arguments stay the caller's. Returned records and the returned string become the
     // caller's (the string is released with free). A failed call returns null, or for
     // echoStructAsSimpleTypes leaves the three outputs untouched.
-    void echoStructAsSimpleTypes(SOAPStruct* input, char** outputString, int32_t* outputInteger,
-                                 float* outputFloat);
+    void echoStructAsSimpleTypes(SOAPStruct* input, char** outputString, int32_t* outputInteger, float* outputFloat);
     SOAPStruct* echoSimpleTypesAsStruct(float inputFloat, int32_t inputInteger, const char* inputString);
     SOAPStructStruct* echoNestedStruct(SOAPStructStruct* input);
     SOAPArrayStruct* echoNestedArray(SOAPArrayStruct* input);

@@ -27,8 +27,6 @@ int32_t ReadSOAPArrayStruct(void* record, void* reader) {
     return 0;
 }
 
-void* NewSOAPArrayStruct(void*, bool array, int32_t count) {
-    return NewRecord<SOAPArrayStruct>(array, count);
-}
+void* NewSOAPArrayStruct(void*, bool array, int32_t count) { return NewRecord<SOAPArrayStruct>(array, count); }
 
 void FreeSOAPArrayStruct(void* record, bool array, int32_t) { FreeRecord<SOAPArrayStruct>(record, array); }

@@ -37,8 +37,6 @@ int32_t ReadSOAPStructStruct(void* record, void* reader) {
     return 0;
 }
 
-void* NewSOAPStructStruct(void*, bool array, int32_t count) {
-    return NewRecord<SOAPStructStruct>(array, count);
-}
+void* NewSOAPStructStruct(void*, bool array, int32_t count) { return NewRecord<SOAPStructStruct>(array, count); }
 
 void FreeSOAPStructStruct(void* record, bool array, int32_t) { FreeRecord<SOAPStructStruct>(record, array); }

@@ -64,8 +64,7 @@ void RunEchoSimpleTypesAsStructTest(GroupBEchoProxy& proxy) {
 // Checked in this order, stopping at the first that fails; a NaN fails the comparison.
 bool EchoedAsSimpleTypes(int32_t returnedInteger, const char* returnedString, float returnedFloat) {
     return returnedInteger == kSentInteger && returnedString != nullptr &&
-           std::strcmp(returnedString, kStringPassed) == 0 &&
-           static_cast<double>(returnedFloat) > kFloatThreshold;
+           std::strcmp(returnedString, kStringPassed) == 0 && static_cast<double>(returnedFloat) > kFloatThreshold;
 }
 
 std::unique_ptr<SOAPStruct> RunEchoStructAsSimpleTypesTest(GroupBEchoProxy& proxy) {

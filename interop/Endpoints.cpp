@@ -60,9 +60,9 @@ bool SplitBaseUrl(const std::string& url, std::string& host, std::string& port, 
         why = "no usable host in the base URL";
         return false;
     }
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }) || std::stoi(port) < 1 || std::stoi(port) > 65535) {
+    if (port.empty() || port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) || std::stoi(port) < 1 ||
+        std::stoi(port) > 65535) {
         why = "the port must be a number from 1 to 65535";
         return false;
     }
@@ -84,13 +84,19 @@ int ClientIndex(const std::string& word) {
 
 const std::vector<ClientInfo>& Clients() {
     static const std::vector<ClientInfo> clients{
-        {"echocore", "baseDL", "base",
+        {"echocore",
+         "baseDL",
+         "base",
          {"echoString", "echoStringArray", "echoInteger", "echoIntegerArray", "echoFloat", "echoFloatArray",
           "echoStruct", "echoStructArray", "echoVoid", "echoBase64", "echoDate", "echoHexBinary", "echoDecimal",
           "echoBoolean"}},
-        {"echonest", "groupBDL", "groupb",
+        {"echonest",
+         "groupBDL",
+         "groupb",
          {"echoNestedArray", "echoNestedStruct", "echoSimpleTypesAsStruct", "echoStructAsSimpleTypes"}},
-        {"echoflat", "cgroupB", "flat",
+        {"echoflat",
+         "cgroupB",
+         "flat",
          {"echoNestedArray", "echoNestedStruct", "echoSimpleTypesAsStruct", "echoStructAsSimpleTypes"}},
     };
     return clients;

@@ -8,9 +8,9 @@ namespace interop {
 
 // One of the three clients, the service it calls and the operations it calls, in order.
 struct ClientInfo {
-    std::string name;     // "echocore"
-    std::string service;  // "baseDL", the last part of its endpoint path
-    std::string buildDir; // where it is built, beside the folder of velt-interop
+    std::string name;      // "echocore"
+    std::string service;   // "baseDL", the last part of its endpoint path
+    std::string buildDir;  // where it is built, beside the folder of velt-interop
     std::vector<std::string> operations;
 };
 

@@ -4,22 +4,36 @@ namespace interop {
 namespace {
 
 // Each verdict has a colour and a symbol of its own, so that the report reads in grey too.
-const char kOkMark[] = "\u2713";       // check mark
-const char kFailedMark[] = "\u2717";   // ballot x
-const char kNotRunMark[] = "\u25CB";   // white circle
+const char kOkMark[] = "\u2713";      // check mark
+const char kFailedMark[] = "\u2717";  // ballot x
+const char kNotRunMark[] = "\u25CB";  // white circle
 
 std::string MarkdownEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '|': case '\\': case '`': case '*': case '_': case '[': case ']': case '#':
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '|':
+            case '\\':
+            case '`':
+            case '*':
+            case '_':
+            case '[':
+            case ']':
+            case '#':
                 out += '\\';
                 out += c;
                 break;
-            default: out += c;
+            default:
+                out += c;
         }
     }
     return out;
@@ -29,12 +43,23 @@ std::string HtmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -46,9 +71,12 @@ std::string LinkTarget(const std::string& path) { return HtmlEscaped(path); }
 
 const char* ClassOf(Verdict verdict) {
     switch (verdict) {
-        case Verdict::Ok: return "ok";
-        case Verdict::Failed: return "failed";
-        case Verdict::NotRun: break;
+        case Verdict::Ok:
+            return "ok";
+        case Verdict::Failed:
+            return "failed";
+        case Verdict::NotRun:
+            break;
     }
     return "notrun";
 }
@@ -78,9 +106,12 @@ std::string SummaryLine(const Matrix& matrix, size_t endpoint) {
 
 std::string CellText(const Cell& cell) {
     switch (cell.verdict) {
-        case Verdict::Ok: return std::string(kOkMark) + " ok";
-        case Verdict::Failed: return std::string(kFailedMark) + " failed: " + cell.reason;
-        case Verdict::NotRun: break;
+        case Verdict::Ok:
+            return std::string(kOkMark) + " ok";
+        case Verdict::Failed:
+            return std::string(kFailedMark) + " failed: " + cell.reason;
+        case Verdict::NotRun:
+            break;
     }
     return std::string(kNotRunMark) + " not run";
 }
@@ -137,7 +168,8 @@ std::string HtmlReport(const Matrix& matrix) {
         html += "</tr>\n";
     }
     html += "</table>\n<h2>Summary</h2>\n<ul id=\"summary\">\n";
-    for (size_t e = 0; e < matrix.endpoints.size(); ++e) html += "<li>" + HtmlEscaped(SummaryLine(matrix, e)) + "</li>\n";
+    for (size_t e = 0; e < matrix.endpoints.size(); ++e)
+        html += "<li>" + HtmlEscaped(SummaryLine(matrix, e)) + "</li>\n";
     return html + "</ul>\n</body>\n</html>\n";
 }
 

@@ -8,10 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -162,21 +162,35 @@ bool ParseJsonString(const std::string& text, size_t& at, std::string& value) {
         }
         if (++at >= text.size()) return false;
         switch (text[at]) {
-            case 'n': value += '\n'; break;
-            case 't': value += '\t'; break;
-            case 'r': value += '\r'; break;
-            case 'b': value += '\b'; break;
-            case 'f': value += '\f'; break;
+            case 'n':
+                value += '\n';
+                break;
+            case 't':
+                value += '\t';
+                break;
+            case 'r':
+                value += '\r';
+                break;
+            case 'b':
+                value += '\b';
+                break;
+            case 'f':
+                value += '\f';
+                break;
             case 'u': {
                 if (at + 4 >= text.size()) return false;
                 unsigned code = 0;
                 for (int i = 1; i <= 4; ++i) {
                     const char h = text[at + static_cast<size_t>(i)];
                     code <<= 4;
-                    if (h >= '0' && h <= '9') code |= static_cast<unsigned>(h - '0');
-                    else if (h >= 'a' && h <= 'f') code |= static_cast<unsigned>(h - 'a' + 10);
-                    else if (h >= 'A' && h <= 'F') code |= static_cast<unsigned>(h - 'A' + 10);
-                    else return false;
+                    if (h >= '0' && h <= '9')
+                        code |= static_cast<unsigned>(h - '0');
+                    else if (h >= 'a' && h <= 'f')
+                        code |= static_cast<unsigned>(h - 'a' + 10);
+                    else if (h >= 'A' && h <= 'F')
+                        code |= static_cast<unsigned>(h - 'A' + 10);
+                    else
+                        return false;
                 }
                 at += 4;
                 if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
@@ -192,7 +206,8 @@ bool ParseJsonString(const std::string& text, size_t& at, std::string& value) {
                 }
                 break;
             }
-            default: value += text[at];
+            default:
+                value += text[at];
         }
     }
     return false;
@@ -337,8 +352,8 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
     ::unlink(report.c_str());
     for (const std::string& operation : client.operations) ::unlink((dir + "/" + operation + ".txt").c_str());
     const auto started = Clock::now();
-    const Process process = Run(program, {program, endpoint.host, endpoint.port}, RunEnvironment(trace, report),
-                                report, stallSeconds);
+    const Process process =
+        Run(program, {program, endpoint.host, endpoint.port}, RunEnvironment(trace, report), report, stallSeconds);
     result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (!process.started) {
         result.problem = "could not start " + program;

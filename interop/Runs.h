@@ -17,9 +17,9 @@ struct Cell {
 };
 
 struct RunResult {
-    bool completed = false;  // the client ended by itself
-    std::string problem;     // why it did not
-    std::vector<Cell> cells; // by the client's operations
+    bool completed = false;   // the client ended by itself
+    std::string problem;      // why it did not
+    std::vector<Cell> cells;  // by the client's operations
     double seconds = 0;
 };
 

@@ -103,8 +103,8 @@ private:
 };
 
 std::string RunLine(const Endpoint& endpoint, const ClientInfo& client, const RunResult& run) {
-    size_t ok = static_cast<size_t>(
-        std::count_if(run.cells.begin(), run.cells.end(), [](const Cell& cell) { return cell.verdict == Verdict::Ok; }));
+    size_t ok = static_cast<size_t>(std::count_if(run.cells.begin(), run.cells.end(),
+                                                  [](const Cell& cell) { return cell.verdict == Verdict::Ok; }));
     std::string line = endpoint.name + " " + client.name + ": " + std::to_string(ok) + " of " +
                        std::to_string(run.cells.size()) + " ok (" +
                        std::to_string(static_cast<long long>(run.seconds * 1000)) + " ms)";
@@ -175,15 +175,18 @@ int main(int argc, char** argv) {
     }
     for (const Endpoint& endpoint : endpoints) {
         bool made = MakeDirectory(outDir + "/" + endpoint.name);
-        for (const ClientInfo& client : Clients()) made = made && MakeDirectory(outDir + "/" + endpoint.name + "/" + client.name);
+        for (const ClientInfo& client : Clients())
+            made = made && MakeDirectory(outDir + "/" + endpoint.name + "/" + client.name);
         if (!made) {
-            std::fprintf(stderr, "velt-interop: %s/%s: %s\n", outDir.c_str(), endpoint.name.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "velt-interop: %s/%s: %s\n", outDir.c_str(), endpoint.name.c_str(),
+                         std::strerror(errno));
             return kTrouble;
         }
     }
 
     size_t runs = 0;
-    for (const Endpoint& endpoint : endpoints) runs += static_cast<size_t>(std::count(endpoint.runs.begin(), endpoint.runs.end(), true));
+    for (const Endpoint& endpoint : endpoints)
+        runs += static_cast<size_t>(std::count(endpoint.runs.begin(), endpoint.runs.end(), true));
     Progress progress(runs);
     const double stallSeconds = RuntimeTimeoutSeconds() + kStallMarginSeconds;
 

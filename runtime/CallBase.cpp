@@ -9,10 +9,8 @@ CallBase::CallBase(const CallBase&) {}
 
 CallBase& CallBase::operator=(const CallBase&) { return *this; }
 
-#define VELT_CALL_ADAPTER_BODY(Result, Name, Adapter, Params, Args)  \
-    Result CallBase::Adapter VELT_WITH_INSTANCE Params {             \
-        return static_cast<CallBase*>(instance)->Name Args;          \
-    }
+#define VELT_CALL_ADAPTER_BODY(Result, Name, Adapter, Params, Args) \
+    Result CallBase::Adapter VELT_WITH_INSTANCE Params { return static_cast<CallBase*>(instance)->Name Args; }
 VELT_CALL_OPERATIONS(VELT_CALL_ADAPTER_BODY)
 #undef VELT_CALL_ADAPTER_BODY
 

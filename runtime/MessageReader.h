@@ -16,16 +16,16 @@
     X(Result, ReadAttributeAs##Kind, (const char* name, const char* ns), (name, ns))
 
 // X(Result, Name, (parameters), (arguments)) for each reader operation, in table order.
-#define VELT_READER_OPERATIONS(X)                                                                   \
-    /*  0 */ X(Velt_Array, ReadCmplxArray, (void* readFn, void* newFn, void* freeFn, void* sizeFn,  \
-               const char* name, const char* ns), (readFn, newFn, freeFn, sizeFn, name, ns))        \
-    /*  1 */ X(int32_t, HasElement, (const char* name, const char* ns), (name, ns))                  \
-    /*  2 */ X(Velt_Array, ReadBasicArray, (XSDTYPETag type, const char* name, const char* ns),     \
-               (type, name, ns))                                                                    \
-    /*  3 */ X(void*, ReadObject, (void* readFn, void* newFn, void* freeFn, const char* name,       \
-               const char* ns), (readFn, newFn, freeFn, name, ns))                                  \
-    /*  4 to 25 */ VELT_VALUE_KINDS(VELT_ELEMENT_READER, X)                                          \
-    /* 26 to 47 */ VELT_VALUE_KINDS(VELT_ATTRIBUTE_READER, X)                                        \
+#define VELT_READER_OPERATIONS(X)                                                                                 \
+    /*  0 */ X(Velt_Array, ReadCmplxArray,                                                                        \
+               (void* readFn, void* newFn, void* freeFn, void* sizeFn, const char* name, const char* ns),         \
+               (readFn, newFn, freeFn, sizeFn, name, ns))                                                         \
+    /*  1 */ X(int32_t, HasElement, (const char* name, const char* ns), (name, ns))                               \
+    /*  2 */ X(Velt_Array, ReadBasicArray, (XSDTYPETag type, const char* name, const char* ns), (type, name, ns)) \
+    /*  3 */ X(void*, ReadObject, (void* readFn, void* newFn, void* freeFn, const char* name, const char* ns),    \
+               (readFn, newFn, freeFn, name, ns))                                                                 \
+    /*  4 to 25 */ VELT_VALUE_KINDS(VELT_ELEMENT_READER, X)                                                       \
+    /* 26 to 47 */ VELT_VALUE_KINDS(VELT_ATTRIBUTE_READER, X)                                                     \
     /* 48 */ X(int32_t, ReadStatus, (), ())
 
 // ReadCmplxArray  an array of records, made by newFn with the exact count and stepped by sizeFn().

@@ -6,25 +6,25 @@
 
 // X(Result, Name, (parameters), (arguments)) for each writer operation, in table order.
 // WriteText (entry 10) takes a list of pieces and so is declared on its own.
-#define VELT_WRITER_OPERATIONS_BEFORE_TEXT(X)                                                      \
-    /*  0 */ X(void, WriteStartElement, (const char* name, const char* ns), (name, ns))             \
-    /*  1 */ X(const char*, PrefixFor, (const char* ns), (ns))                                       \
-    /*  2 */ X(void, WriteEndElement, (), ())                                                        \
-    /*  3 */ X(void, WriteNil, (const char* name, XSDTYPETag type), (name, type))                    \
-    /*  4 */ X(void, WriteCmplxObject, (void* record, void* writeFn, const char* name, const char* ns), \
-               (record, writeFn, name, ns))                                                          \
-    /*  5 */ X(void, WriteCmplxArray, (Velt_Array* array, void* writeFn, void* sizeFn, const char* name, \
-               const char* ns), (array, writeFn, sizeFn, name, ns))                                  \
-    /*  6 */ X(int32_t, WriteStatus, (), ())                                                         \
-    /*  7 */ X(void, WriteCharacters, (const char* text), (text))                                   \
-    /*  8 */ X(void, WriteBasicArray, (Velt_Array* array, XSDTYPETag type, const char* name),        \
-               (array, type, name))                                                                  \
+#define VELT_WRITER_OPERATIONS_BEFORE_TEXT(X)                                                                       \
+    /*  0 */ X(void, WriteStartElement, (const char* name, const char* ns), (name, ns))                             \
+    /*  1 */ X(const char*, PrefixFor, (const char* ns), (ns))                                                      \
+    /*  2 */ X(void, WriteEndElement, (), ())                                                                       \
+    /*  3 */ X(void, WriteNil, (const char* name, XSDTYPETag type), (name, type))                                   \
+    /*  4 */ X(void, WriteCmplxObject, (void* record, void* writeFn, const char* name, const char* ns),             \
+               (record, writeFn, name, ns))                                                                         \
+    /*  5 */ X(void, WriteCmplxArray,                                                                               \
+               (Velt_Array * array, void* writeFn, void* sizeFn, const char* name, const char* ns),                 \
+               (array, writeFn, sizeFn, name, ns))                                                                  \
+    /*  6 */ X(int32_t, WriteStatus, (), ())                                                                        \
+    /*  7 */ X(void, WriteCharacters, (const char* text), (text))                                                   \
+    /*  8 */ X(void, WriteBasicArray, (Velt_Array * array, XSDTYPETag type, const char* name), (array, type, name)) \
     /*  9 */ X(void, WriteElement, (const char* name, void* value, XSDTYPETag type), (name, value, type))
 
-#define VELT_WRITER_OPERATIONS_AFTER_TEXT(X)                                                       \
-    /* 11 */ X(void, NameNextTypedStart, (const char* name), (name))                                 \
-    /* 12 */ X(void, WriteTypedStart, (const char* typeName, const char* ns, const char* prefix),    \
-               (typeName, ns, prefix))                                                               \
+#define VELT_WRITER_OPERATIONS_AFTER_TEXT(X)                                                      \
+    /* 11 */ X(void, NameNextTypedStart, (const char* name), (name))                              \
+    /* 12 */ X(void, WriteTypedStart, (const char* typeName, const char* ns, const char* prefix), \
+               (typeName, ns, prefix))                                                            \
     /* 13 */ X(void, WriteTypedEnd, (const char* typeName), (typeName))
 
 // What each operation does:

@@ -6,28 +6,28 @@
 #include "VeltTypes.h"
 
 // K(X, Kind, ResultType) for each kind, in order; X is handed through to K.
-#define VELT_VALUE_KINDS(K, X)               \
-    K(X, Int, int32_t)                       \
-    K(X, Boolean, xsd__boolean)              \
-    K(X, UnsignedInt, uint32_t)              \
-    K(X, Short, int16_t)                     \
-    K(X, UnsignedShort, uint16_t)            \
-    K(X, Byte, int8_t)                       \
-    K(X, UnsignedByte, uint8_t)              \
-    K(X, Long, int32_t)                      \
-    K(X, Integer, int32_t)                   \
-    K(X, UnsignedLong, uint32_t)             \
-    K(X, Float, float)                       \
-    K(X, Double, double)                     \
-    K(X, Decimal, double)                    \
-    K(X, String, char*)                      \
-    K(X, AnyURI, char*)                      \
-    K(X, QName, char*)                       \
-    K(X, HexBinary, xsd__hexBinary)          \
-    K(X, Base64Binary, xsd__base64Binary)    \
-    K(X, DateTime, tm)                       \
-    K(X, Date, tm)                           \
-    K(X, Time, tm)                           \
+#define VELT_VALUE_KINDS(K, X)            \
+    K(X, Int, int32_t)                    \
+    K(X, Boolean, xsd__boolean)           \
+    K(X, UnsignedInt, uint32_t)           \
+    K(X, Short, int16_t)                  \
+    K(X, UnsignedShort, uint16_t)         \
+    K(X, Byte, int8_t)                    \
+    K(X, UnsignedByte, uint8_t)           \
+    K(X, Long, int32_t)                   \
+    K(X, Integer, int32_t)                \
+    K(X, UnsignedLong, uint32_t)          \
+    K(X, Float, float)                    \
+    K(X, Double, double)                  \
+    K(X, Decimal, double)                 \
+    K(X, String, char*)                   \
+    K(X, AnyURI, char*)                   \
+    K(X, QName, char*)                    \
+    K(X, HexBinary, xsd__hexBinary)       \
+    K(X, Base64Binary, xsd__base64Binary) \
+    K(X, DateTime, tm)                    \
+    K(X, Date, tm)                        \
+    K(X, Time, tm)                        \
     K(X, Duration, int32_t)
 
 // 1 when the list is empty, else 0. A list that is not empty must begin with a name (a

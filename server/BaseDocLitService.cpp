@@ -41,13 +41,20 @@ std::unique_ptr<EchoService> MakeBaseDocLitService(RequestRules rules) {
         };
     }
     const DocLitService::SimpleElements simpleElements = {
-        {"inputString", SimpleType::String},     {"inputStringArray", SimpleType::String},
-        {"inputInteger", SimpleType::Int},       {"inputIntegerArray", SimpleType::Int},
-        {"inputFloat", SimpleType::Float},       {"inputFloatArray", SimpleType::Float},
-        {"inputBase64", SimpleType::Base64Binary}, {"inputDate", SimpleType::DateTime},
-        {"inputHexBinary", SimpleType::HexBinary}, {"inputDecimal", SimpleType::Decimal},
-        {"inputBoolean", SimpleType::Boolean},   {"varString", SimpleType::String},
-        {"varInt", SimpleType::Int},             {"varFloat", SimpleType::Float},
+        {"inputString", SimpleType::String},
+        {"inputStringArray", SimpleType::String},
+        {"inputInteger", SimpleType::Int},
+        {"inputIntegerArray", SimpleType::Int},
+        {"inputFloat", SimpleType::Float},
+        {"inputFloatArray", SimpleType::Float},
+        {"inputBase64", SimpleType::Base64Binary},
+        {"inputDate", SimpleType::DateTime},
+        {"inputHexBinary", SimpleType::HexBinary},
+        {"inputDecimal", SimpleType::Decimal},
+        {"inputBoolean", SimpleType::Boolean},
+        {"varString", SimpleType::String},
+        {"varInt", SimpleType::Int},
+        {"varFloat", SimpleType::Float},
     };
     return std::make_unique<DocLitService>("baseDL", std::move(operations), simpleElements, rules);
 }

@@ -14,9 +14,7 @@
 namespace velt::server {
 namespace {
 
-bool IsXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view Collapsed(std::string_view text) {
     while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
@@ -24,9 +22,7 @@ std::string_view Collapsed(std::string_view text) {
     return text;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<std::string> CanonicalInt(std::string_view text) {
     std::string_view digits = text;
@@ -139,9 +135,7 @@ bool Expect(std::string_view text, std::size_t& at, char c) {
     return true;
 }
 
-bool IsLeapYear(std::int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 std::int64_t DaysInMonth(std::int64_t year, std::int64_t month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -225,28 +219,42 @@ std::optional<std::string> CanonicalDateTime(std::string_view text) {
 
 const char* SchemaTypeName(SimpleType type) {
     switch (type) {
-    case SimpleType::String: return "string";
-    case SimpleType::Int: return "int";
-    case SimpleType::Float: return "float";
-    case SimpleType::Decimal: return "decimal";
-    case SimpleType::Boolean: return "boolean";
-    case SimpleType::DateTime: return "dateTime";
-    case SimpleType::Base64Binary: return "base64Binary";
-    case SimpleType::HexBinary: break;
+        case SimpleType::String:
+            return "string";
+        case SimpleType::Int:
+            return "int";
+        case SimpleType::Float:
+            return "float";
+        case SimpleType::Decimal:
+            return "decimal";
+        case SimpleType::Boolean:
+            return "boolean";
+        case SimpleType::DateTime:
+            return "dateTime";
+        case SimpleType::Base64Binary:
+            return "base64Binary";
+        case SimpleType::HexBinary:
+            break;
     }
     return "hexBinary";
 }
 
 std::optional<std::string> CanonicalText(SimpleType type, std::string_view text) {
     switch (type) {
-    case SimpleType::String: return std::string(text);
-    case SimpleType::Int: return CanonicalInt(Collapsed(text));
-    case SimpleType::Float: return CanonicalFloat(Collapsed(text));
-    case SimpleType::DateTime: return CanonicalDateTime(Collapsed(text));
-    case SimpleType::Base64Binary: return CanonicalBase64(text);
-    case SimpleType::Decimal:
-    case SimpleType::Boolean:
-    case SimpleType::HexBinary: break;
+        case SimpleType::String:
+            return std::string(text);
+        case SimpleType::Int:
+            return CanonicalInt(Collapsed(text));
+        case SimpleType::Float:
+            return CanonicalFloat(Collapsed(text));
+        case SimpleType::DateTime:
+            return CanonicalDateTime(Collapsed(text));
+        case SimpleType::Base64Binary:
+            return CanonicalBase64(text);
+        case SimpleType::Decimal:
+        case SimpleType::Boolean:
+        case SimpleType::HexBinary:
+            break;
     }
     return CanonicalBySchemaLibrary(type, text);
 }

@@ -8,7 +8,8 @@ namespace {
 // "127.0.0.1:8080", "localhost:0", "[::1]:8080".
 bool ParseListenAddress(const std::string& text, ServerOptions& options) {
     const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || text.size() - colon - 1 > 5) return false;
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || text.size() - colon - 1 > 5)
+        return false;
     std::string host = text.substr(0, colon);
     if (host.front() == '[') {
         if (host.size() < 3 || host.back() != ']') return false;
@@ -89,7 +90,8 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
 }
 
 std::string UsageText(const std::string& programName) {
-    return "usage: " + programName + " [--listen ADDR:PORT] [--log FILE] [--idle-timeout SECONDS] [--strict] [--help]\n"
+    return "usage: " + programName +
+           " [--listen ADDR:PORT] [--log FILE] [--idle-timeout SECONDS] [--strict] [--help]\n"
            "\n"
            "Reference echo server of the interop services /velt/baseDL, /velt/groupBDL\n"
            "(document/literal) and /velt/cgroupB (rpc/encoded). Requests that do not match\n"

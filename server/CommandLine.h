@@ -6,8 +6,8 @@ namespace velt::server {
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    int port = 8080;  // 0 picks a free port
-    std::string logFile;  // empty: no request log
+    int port = 8080;              // 0 picks a free port
+    std::string logFile;          // empty: no request log
     int idleTimeoutSeconds = 30;  // how long a kept-alive connection may wait for its next request
     bool help = false;
     bool strict = false;  // only the forms the project's own clients write

@@ -28,8 +28,8 @@ XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
     }
     std::optional<std::string> canonical = CanonicalText(simple->second, text);
     if (!canonical)
-        throw RequestRejected(SafeText(element.name) + ": " + Quoted(text) + " is not an xsd:" +
-                              SchemaTypeName(simple->second));
+        throw RequestRejected(SafeText(element.name) + ": " + Quoted(text) +
+                              " is not an xsd:" + SchemaTypeName(simple->second));
     element.text = std::move(*canonical);
     return element;
 }

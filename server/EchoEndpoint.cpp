@@ -21,8 +21,7 @@ void CheckContentType(std::string_view contentType) {
     std::string mediaType(Trimmed(contentType.substr(0, contentType.find(';'))));
     std::transform(mediaType.begin(), mediaType.end(), mediaType.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (mediaType != "text/xml")
-        throw RequestRejected("Content-Type must be text/xml, not " + Quoted(contentType));
+    if (mediaType != "text/xml") throw RequestRejected("Content-Type must be text/xml, not " + Quoted(contentType));
 }
 
 // SOAP 1.1 quotes the value; an unquoted one is taken as it stands. An empty value says that
@@ -36,7 +35,8 @@ void CheckSoapAction(const std::optional<std::string>& soapAction, const std::st
     std::string_view value = Trimmed(*soapAction);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     if (value == expected || (value.empty() && rules == RequestRules::Soap11)) return;
-    throw RequestRejected("SOAPAction " + Quoted(value) + " does not match the operation; expected \"" + expected + "\"");
+    throw RequestRejected("SOAPAction " + Quoted(value) + " does not match the operation; expected \"" + expected +
+                          "\"");
 }
 
 // Bounds a whole faultstring, also the parts that come from libxml2's messages.
@@ -44,9 +44,12 @@ constexpr std::size_t kFaultChars = 1000;
 
 const char* FaultCodeName(RequestRejected::Code code) {
     switch (code) {
-    case RequestRejected::Code::VersionMismatch: return "VersionMismatch";
-    case RequestRejected::Code::MustUnderstand: return "MustUnderstand";
-    case RequestRejected::Code::Client: break;
+        case RequestRejected::Code::VersionMismatch:
+            return "VersionMismatch";
+        case RequestRejected::Code::MustUnderstand:
+            return "MustUnderstand";
+        case RequestRejected::Code::Client:
+            break;
     }
     return "Client";
 }

@@ -12,9 +12,7 @@ struct QualifiedName {
     std::string local;
 };
 
-bool IsBlankChar(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string Collapsed(const std::string& text) {
     std::size_t begin = 0, end = text.size();
@@ -37,9 +35,7 @@ QualifiedName ResolveQName(const xmlNode* node, const std::string& value, const 
     return name;
 }
 
-std::string Describe(const QualifiedName& name) {
-    return "{" + SafeText(name.ns) + "}" + SafeText(name.local);
-}
+std::string Describe(const QualifiedName& name) { return "{" + SafeText(name.ns) + "}" + SafeText(name.local); }
 
 bool HasType(const xmlNode* value) {
     return xmlHasNsProp(value, reinterpret_cast<const xmlChar*>("type"),
@@ -131,9 +127,12 @@ XmlElement EncodedReader::Read(const xmlNode* accessor, const std::string& name,
         return nil;
     }
     switch (type.kind) {
-    case ValueType::Kind::Simple: return ReadSimple(value, name, type.simple);
-    case ValueType::Kind::Record: return ReadRecord(value, name, *type.record);
-    case ValueType::Kind::StringArray: break;
+        case ValueType::Kind::Simple:
+            return ReadSimple(value, name, type.simple);
+        case ValueType::Kind::Record:
+            return ReadRecord(value, name, *type.record);
+        case ValueType::Kind::StringArray:
+            break;
     }
     return ReadStringArray(value, name);
 }
@@ -169,7 +168,8 @@ XmlElement EncodedReader::ReadRecord(const xmlNode* value, const std::string& na
     Spend(record);
     for (const Member& declared : type.members) {
         auto found = present.find(declared.name);
-        if (found == present.end()) throw RequestRejected(type.name + " " + name + " lacks the member " + declared.name);
+        if (found == present.end())
+            throw RequestRejected(type.name + " " + name + " lacks the member " + declared.name);
         record.children.push_back(Read(found->second, declared.name, declared.type));
     }
     return record;
@@ -197,13 +197,14 @@ XmlElement EncodedReader::ReadStringArray(const xmlNode* value, const std::strin
         if (bracket == std::string::npos || arrayType.back() != ']')
             throw RequestRejected(name + ": malformed SOAP-ENC:arrayType " + Quoted(arrayType));
         const QualifiedName itemType = ResolveQName(value, arrayType.substr(0, bracket), "the arrayType of " + name);
-        const bool strings = itemType.local == "string" &&
-                             (itemType.ns == kSchemaNs || (m_rules == RequestRules::Soap11 && itemType.ns == kEncodingNs));
+        const bool strings =
+            itemType.local == "string" &&
+            (itemType.ns == kSchemaNs || (m_rules == RequestRules::Soap11 && itemType.ns == kEncodingNs));
         if (!strings) throw RequestRejected(name + " is an array of " + Describe(itemType) + ", expected xsd:string");
         const std::string size = arrayType.substr(bracket + 1, arrayType.size() - bracket - 2);
         if (size != std::to_string(items.size()))
-            throw RequestRejected(name + " declares " + Quoted(arrayType) + " but holds " + std::to_string(items.size()) +
-                                  " items");
+            throw RequestRejected(name + " declares " + Quoted(arrayType) + " but holds " +
+                                  std::to_string(items.size()) + " items");
     } else if (m_rules == RequestRules::Strict) {
         throw RequestRejected(name + " carries no SOAP-ENC:arrayType");
     }

@@ -17,16 +17,15 @@ const ValueType kFloat{ValueType::Kind::Simple, SimpleType::Float, nullptr};
 const ValueType kStringArray{ValueType::Kind::StringArray, SimpleType::String, nullptr};
 
 const RecordType kSoapStruct{"SOAPStruct", {{"varString", kString}, {"varInt", kInt}, {"varFloat", kFloat}}};
-const RecordType kSoapStructStruct{
-    "SOAPStructStruct",
-    {{"varString", kString}, {"varInt", kInt}, {"varFloat", kFloat},
-     {"varStruct", {ValueType::Kind::Record, SimpleType::String, &kSoapStruct}}}};
+const RecordType kSoapStructStruct{"SOAPStructStruct",
+                                   {{"varString", kString},
+                                    {"varInt", kInt},
+                                    {"varFloat", kFloat},
+                                    {"varStruct", {ValueType::Kind::Record, SimpleType::String, &kSoapStruct}}}};
 const RecordType kSoapArrayStruct{
     "SOAPArrayStruct", {{"varString", kString}, {"varInt", kInt}, {"varFloat", kFloat}, {"varArray", kStringArray}}};
 
-ValueType RecordOf(const RecordType& record) {
-    return {ValueType::Kind::Record, SimpleType::String, &record};
-}
+ValueType RecordOf(const RecordType& record) { return {ValueType::Kind::Record, SimpleType::String, &record}; }
 
 struct Operation {
     std::vector<Member> parts;
@@ -54,10 +53,14 @@ const std::map<std::string, Operation, std::less<>>& Operations() {
           }}},
         {"echoNestedStruct",
          {{{"inputStruct", RecordOf(kSoapStructStruct)}},
-          [](std::vector<XmlElement>& parameters) { return std::vector<XmlElement>{Renamed(parameters[0], "return")}; }}},
+          [](std::vector<XmlElement>& parameters) {
+              return std::vector<XmlElement>{Renamed(parameters[0], "return")};
+          }}},
         {"echoNestedArray",
          {{{"inputStruct", RecordOf(kSoapArrayStruct)}},
-          [](std::vector<XmlElement>& parameters) { return std::vector<XmlElement>{Renamed(parameters[0], "return")}; }}},
+          [](std::vector<XmlElement>& parameters) {
+              return std::vector<XmlElement>{Renamed(parameters[0], "return")};
+          }}},
     };
     return operations;
 }
@@ -137,8 +140,8 @@ private:
             bool known = false;
             for (const Member& part : operation.parts) known = known || part.name == parameter;
             if (!known)
-                throw RequestRejected(name + " has no parameter named " + SafeText(parameter) + " (its parameters: " +
-                                      names + ")");
+                throw RequestRejected(name + " has no parameter named " + SafeText(parameter) +
+                                      " (its parameters: " + names + ")");
             if (!present.emplace(parameter, accessor).second)
                 throw RequestRejected(name + " holds the parameter " + parameter + " twice");
         }

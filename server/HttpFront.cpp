@@ -92,7 +92,10 @@ class Connection;
 class HttpFront::Impl {
 public:
     Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)
-        : m_services(std::move(services)), m_log(log), m_limits(limits), m_workers(std::max<std::size_t>(1, limits.workers)) {}
+        : m_services(std::move(services)),
+          m_log(log),
+          m_limits(limits),
+          m_workers(std::max<std::size_t>(1, limits.workers)) {}
     ~Impl() {
         m_smallWorkers.join();
         m_workers.join();
@@ -174,7 +177,9 @@ enum class Phase { Idle, Header, Body, Answering, Closing };
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(HttpFront::Impl& front, tcp::socket socket, std::string address)
-        : m_front(front), m_stream(std::move(socket)), m_address(std::move(address)),
+        : m_front(front),
+          m_stream(std::move(socket)),
+          m_address(std::move(address)),
           m_buffer(front.m_limits.maxHeaderBytes + 4096) {}
     ~Connection() {
         m_front.Release(m_reserved);
@@ -204,11 +209,12 @@ private:
         if (m_front.m_stopping) return Abort();
         if (m_buffer.size() > 0) return ReadHeader();  // a pipelined request
         m_stream.expires_after(m_front.m_limits.idleTimeout);
-        m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t got) {
-            if (error) return self->Abort();
-            self->m_buffer.commit(got);
-            self->ReadHeader();
-        });
+        m_stream.async_read_some(m_buffer.prepare(4096),
+                                 [self = shared_from_this()](beast::error_code error, std::size_t got) {
+                                     if (error) return self->Abort();
+                                     self->m_buffer.commit(got);
+                                     self->ReadHeader();
+                                 });
     }
 
     void ReadHeader() {
@@ -217,9 +223,9 @@ private:
         m_parser->header_limit(static_cast<std::uint32_t>(m_front.m_limits.maxHeaderBytes));
         m_parser->body_limit(HttpFront::kMaxRequestBytes);
         m_stream.expires_after(m_front.m_limits.headerTimeout);
-        http::async_read_header(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            self->OnHeader(error);
-        });
+        http::async_read_header(
+            m_stream, m_buffer, *m_parser,
+            [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
     }
 
     void OnHeader(beast::error_code error) {
@@ -243,17 +249,20 @@ private:
         // The body is held whole until it is answered; a large one counts against a budget
         // shared by all connections, so that many large requests at once get 503 rather than
         // the memory. Small ones are bounded by the number of connections, and never turned away.
-        const std::size_t length = m_parser->content_length() ? static_cast<std::size_t>(*m_parser->content_length()) : 0;
+        const std::size_t length =
+            m_parser->content_length() ? static_cast<std::size_t>(*m_parser->content_length()) : 0;
         if (!Reserve(length)) return FailAndClose(http::status::service_unavailable, "too many large requests at once");
 
         m_bodyDeadline = Clock::now() + m_front.m_limits.bodyTimeout;
         if (!m_parser->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
-            auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
+            auto proceed =
+                std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
             m_stream.expires_after(m_front.m_limits.bodyTimeout);
-            http::async_write(m_stream, *proceed, [self = shared_from_this(), proceed](beast::error_code error, std::size_t) {
-                if (error) return self->Abort();
-                self->ReadBody();
-            });
+            http::async_write(m_stream, *proceed,
+                              [self = shared_from_this(), proceed](beast::error_code error, std::size_t) {
+                                  if (error) return self->Abort();
+                                  self->ReadBody();
+                              });
             return;
         }
         ReadBody();
@@ -265,15 +274,17 @@ private:
         const auto now = Clock::now();
         if (m_bodyDeadline <= now) return Abort();
         m_stream.expires_after(m_bodyDeadline - now);
-        http::async_read_some(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code error, std::size_t got) {
-            if (error) return self->Refuse(error);
-            // Each byte buys the time it takes at the minimum rate: a slow but steady sender
-            // gets through, a trickle runs out of time.
-            self->m_bodyDeadline += std::chrono::microseconds(got * 1000000 / self->m_front.m_limits.minBodyBytesPerSecond);
-            if (!self->Reserve(self->m_parser->get().body().size()))
-                return self->FailAndClose(http::status::service_unavailable, "too many large requests at once");
-            self->ReadBody();
-        });
+        http::async_read_some(
+            m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code error, std::size_t got) {
+                if (error) return self->Refuse(error);
+                // Each byte buys the time it takes at the minimum rate: a slow but steady sender
+                // gets through, a trickle runs out of time.
+                self->m_bodyDeadline +=
+                    std::chrono::microseconds(got * 1000000 / self->m_front.m_limits.minBodyBytesPerSecond);
+                if (!self->Reserve(self->m_parser->get().body().size()))
+                    return self->FailAndClose(http::status::service_unavailable, "too many large requests at once");
+                self->ReadBody();
+            });
     }
 
     // Makes sure that a body of this total size is covered by the budget.
@@ -296,7 +307,8 @@ private:
 
         // The SOAP work runs on the pool; the reply comes back to the event loop.
         ++m_front.m_inFlight;
-        asio::thread_pool& lane = request.body().size() < kSmallRequestBytes ? m_front.m_smallWorkers : m_front.m_workers;
+        asio::thread_pool& lane =
+            request.body().size() < kSmallRequestBytes ? m_front.m_smallWorkers : m_front.m_workers;
         asio::post(lane, [self = shared_from_this(), service, request = std::move(request)]() mutable {
             // The stop's grace ran out: nobody would get the reply. The connection goes back to
             // the (stopped) loop, so that it is never freed on this thread.
@@ -352,12 +364,13 @@ private:
     void Refuse(beast::error_code error) {
         if (error == http::error::header_limit || error == http::error::buffer_overflow)
             return FailAndClose(http::status::request_header_fields_too_large, "the request header is too large");
-        if (error == http::error::body_limit) return FailAndClose(http::status::payload_too_large, "the request is too large");
+        if (error == http::error::body_limit)
+            return FailAndClose(http::status::payload_too_large, "the request is too large");
         // A timeout has closed the socket already.
         if (error == beast::error::timeout) return Abort();
         if (error == http::error::end_of_stream || error == asio::error::operation_aborted ||
-            error == asio::error::connection_reset || error == asio::error::eof || error == http::error::partial_message ||
-            m_front.m_stopping)
+            error == asio::error::connection_reset || error == asio::error::eof ||
+            error == http::error::partial_message || m_front.m_stopping)
             return Abort();
         FailAndClose(http::status::bad_request, "the request is not valid HTTP/1.1");
     }
@@ -388,12 +401,13 @@ private:
         response->prepare_payload();
         const std::size_t size = response->body().size();
         m_stream.expires_after(kWriteTimeout + std::chrono::seconds(size / m_front.m_limits.minBodyBytesPerSecond));
-        http::async_write(m_stream, *response, [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
-            asio::post(self->m_front.m_io, [front = &self->m_front] { front->TrimWhenQuiet(); });
-            if (error) return self->Abort();
-            if (keepAlive && !self->m_front.m_stopping) return self->WaitForRequest();
-            self->Linger();
-        });
+        http::async_write(m_stream, *response,
+                          [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
+                              asio::post(self->m_front.m_io, [front = &self->m_front] { front->TrimWhenQuiet(); });
+                              if (error) return self->Abort();
+                              if (keepAlive && !self->m_front.m_stopping) return self->WaitForRequest();
+                              self->Linger();
+                          });
     }
 
     // Closes our side and drains what the client still sends, briefly, so that it reads the reply.
@@ -408,11 +422,12 @@ private:
     }
 
     void DrainOnce() {
-        m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t got) {
-            self->m_drained += got;
-            if (error || self->m_drained > kLingerBytes) return self->Abort();
-            self->DrainOnce();
-        });
+        m_stream.async_read_some(m_buffer.prepare(4096),
+                                 [self = shared_from_this()](beast::error_code error, std::size_t got) {
+                                     self->m_drained += got;
+                                     if (error || self->m_drained > kLingerBytes) return self->Abort();
+                                     self->DrainOnce();
+                                 });
     }
 
     HttpFront::Impl& m_front;
@@ -451,7 +466,8 @@ void HttpFront::Impl::Evict(Connection* connection) {
 int HttpFront::Impl::Bind(const std::string& host, int port) {
     beast::error_code error;
     tcp::resolver resolver(m_io);
-    const auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service | tcp::resolver::passive, error);
+    const auto found =
+        resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service | tcp::resolver::passive, error);
     if (error || found.empty()) return -1;
     for (const auto& entry : found) {
         m_acceptor.open(entry.endpoint().protocol(), error);

@@ -8,27 +8,36 @@ namespace {
 void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        // A literal CR would be turned into LF by the reader's line-end normalisation.
-        case '\r': out += "&#13;"; break;
-        case '"':
-            if (inAttribute) {
-                out += "&quot;";
+            case '&':
+                out += "&amp;";
                 break;
-            }
-            out += c;
-            break;
-        case '\t':
-        case '\n':
-            if (inAttribute) {  // attribute value normalisation would turn them into spaces
-                out += c == '\t' ? "&#9;" : "&#10;";
+            case '<':
+                out += "&lt;";
                 break;
-            }
-            out += c;
-            break;
-        default: out += c;
+            case '>':
+                out += "&gt;";
+                break;
+            // A literal CR would be turned into LF by the reader's line-end normalisation.
+            case '\r':
+                out += "&#13;";
+                break;
+            case '"':
+                if (inAttribute) {
+                    out += "&quot;";
+                    break;
+                }
+                out += c;
+                break;
+            case '\t':
+            case '\n':
+                if (inAttribute) {  // attribute value normalisation would turn them into spaces
+                    out += c == '\t' ? "&#9;" : "&#10;";
+                    break;
+                }
+                out += c;
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -60,9 +69,8 @@ std::string EnvelopeStart(EnvelopeStyle style) {
     out += kEnvelopeNs;
     out += '"';
     if (style == EnvelopeStyle::Encoded) {
-        out += std::string(" xmlns:SOAP-ENC=\"") + kEncodingNs + "\" xmlns:xsd=\"" + kSchemaNs +
-               "\" xmlns:xsi=\"" + kSchemaInstanceNs + "\" xmlns:ns2=\"" + kTypesNs +
-               "\" SOAP-ENV:encodingStyle=\"" + kEncodingNs + '"';
+        out += std::string(" xmlns:SOAP-ENC=\"") + kEncodingNs + "\" xmlns:xsd=\"" + kSchemaNs + "\" xmlns:xsi=\"" +
+               kSchemaInstanceNs + "\" xmlns:ns2=\"" + kTypesNs + "\" SOAP-ENV:encodingStyle=\"" + kEncodingNs + '"';
     }
     out += "><SOAP-ENV:Body>";
     return out;

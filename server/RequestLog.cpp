@@ -11,9 +11,7 @@ namespace {
 // stays on one line and no request can write a line of its own. Spaces separate the fields.
 constexpr std::size_t kFieldChars = 1200;  // above a whole faultstring, which a verdict quotes
 
-std::string Field(std::string_view text) {
-    return text.empty() ? "-" : SafeText(text, kFieldChars);
-}
+std::string Field(std::string_view text) { return text.empty() ? "-" : SafeText(text, kFieldChars); }
 
 }  // namespace
 

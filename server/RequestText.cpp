@@ -9,9 +9,7 @@ namespace {
 constexpr std::string_view kCutMark = "...[cut]";
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Decodes one character at text[at]; a malformed sequence (stray or missing continuation
 // bytes, an overlong form, a surrogate, beyond U+10FFFF) gives U+FFFD for its first byte.
@@ -79,9 +77,7 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 bool IsPathCharacter(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -114,9 +110,7 @@ std::string SafeText(std::string_view text, std::size_t maxChars) {
     return out;
 }
 
-std::string Quoted(std::string_view text) {
-    return '"' + SafeText(text) + '"';
-}
+std::string Quoted(std::string_view text) { return '"' + SafeText(text) + '"'; }
 
 std::string PercentEncodedPath(std::string_view path, std::size_t maxChars) {
     std::string out;

@@ -54,7 +54,8 @@ std::string StandaloneSchema(const xmlNode* schema, const std::string& serviceNa
     XmlDocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
     xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(schema), doc.get(), 1);
     xmlDocSetRootElement(doc.get(), copy);
-    for (const xmlNode* ancestor = schema->parent; ancestor && ancestor->type == XML_ELEMENT_NODE; ancestor = ancestor->parent) {
+    for (const xmlNode* ancestor = schema->parent; ancestor && ancestor->type == XML_ELEMENT_NODE;
+         ancestor = ancestor->parent) {
         for (const xmlNs* ns = ancestor->nsDef; ns; ns = ns->next) {
             if (!xmlSearchNs(doc.get(), copy, ns->prefix)) xmlNewNs(copy, ns->href, ns->prefix);
         }
@@ -105,9 +106,11 @@ void RestrictXmlLoadingToEmbeddedSchemas() {
 }
 
 SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& serviceName) {
-    XmlDocPtr wsdl(xmlReadMemory(wsdlText.data(), static_cast<int>(wsdlText.size()), nullptr, nullptr, XML_PARSE_NONET));
+    XmlDocPtr wsdl(
+        xmlReadMemory(wsdlText.data(), static_cast<int>(wsdlText.size()), nullptr, nullptr, XML_PARSE_NONET));
     xmlNode* definitions = wsdl ? xmlDocGetRootElement(wsdl.get()) : nullptr;
-    if (!IsElement(definitions, kWsdlNs, "definitions")) throw std::runtime_error(serviceName + ": not a WSDL document");
+    if (!IsElement(definitions, kWsdlNs, "definitions"))
+        throw std::runtime_error(serviceName + ": not a WSDL document");
 
     // A driver schema imports every embedded schema, so that all their global elements count.
     std::string driver = std::string("<xsd:schema xmlns:xsd=\"") + kSchemaNs + "\">";
@@ -115,7 +118,8 @@ SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& s
         if (!IsElement(types, kWsdlNs, "types")) continue;
         for (xmlNode* schema = types->children; schema; schema = schema->next) {
             std::string targetNamespace;
-            if (!IsElement(schema, kSchemaNs, "schema") || !GetAttribute(schema, nullptr, "targetNamespace", targetNamespace))
+            if (!IsElement(schema, kSchemaNs, "schema") ||
+                !GetAttribute(schema, nullptr, "targetNamespace", targetNamespace))
                 continue;
             const std::string location = SchemaLocation(serviceName, targetNamespace);
             {

@@ -39,7 +39,8 @@ SoapEnvelope ReadSoapEnvelope(std::string_view text) {
     if (next >= parts.size() || !IsElement(parts[next], kEnvelopeNs, "Body"))
         throw RequestRejected("the envelope has no Body");
     message.body = parts[next++];
-    if (next != parts.size()) throw RequestRejected("unexpected element " + SafeText(LocalName(parts[next])) + " after the Body");
+    if (next != parts.size())
+        throw RequestRejected("unexpected element " + SafeText(LocalName(parts[next])) + " after the Body");
 
     std::vector<xmlNode*> content = ElementChildren(message.body);
     if (content.empty()) throw RequestRejected("the Body holds no operation element");

@@ -66,7 +66,8 @@ void CheckMarkupCounts(std::string_view text) {
     std::size_t inScope = 0;
     const auto note = [&names](std::string_view name) {
         if (names.insert(name).second && names.size() > kMaxDistinctNames)
-            throw RequestRejected("the request uses more than " + std::to_string(kMaxDistinctNames) + " distinct names");
+            throw RequestRejected("the request uses more than " + std::to_string(kMaxDistinctNames) +
+                                  " distinct names");
     };
     const auto skipPast = [&text](std::size_t from, std::string_view end) {
         const std::size_t at = text.find(end, from);
@@ -169,17 +170,17 @@ XmlDocPtr ParseUntrustedXml(std::string_view text) {
     std::string decoded;
     if (text.size() >= 4) {
         switch (xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(text.data()), 4)) {
-        case XML_CHAR_ENCODING_UTF16LE:
-            decoded = Utf16ToUtf8(text, text.compare(0, 2, "\xFF\xFE") == 0 ? "UTF-16" : "UTF-16LE");
-            break;
-        case XML_CHAR_ENCODING_UTF16BE:
-            decoded = Utf16ToUtf8(text, text.compare(0, 2, "\xFE\xFF") == 0 ? "UTF-16" : "UTF-16BE");
-            break;
-        case XML_CHAR_ENCODING_UTF8:
-        case XML_CHAR_ENCODING_NONE:
-            break;
-        default:
-            throw RequestRejected("a SOAP message must be in UTF-8 or UTF-16");
+            case XML_CHAR_ENCODING_UTF16LE:
+                decoded = Utf16ToUtf8(text, text.compare(0, 2, "\xFF\xFE") == 0 ? "UTF-16" : "UTF-16LE");
+                break;
+            case XML_CHAR_ENCODING_UTF16BE:
+                decoded = Utf16ToUtf8(text, text.compare(0, 2, "\xFE\xFF") == 0 ? "UTF-16" : "UTF-16BE");
+                break;
+            case XML_CHAR_ENCODING_UTF8:
+            case XML_CHAR_ENCODING_NONE:
+                break;
+            default:
+                throw RequestRejected("a SOAP message must be in UTF-8 or UTF-16");
         }
     }
     if (!decoded.empty()) {
@@ -202,7 +203,8 @@ XmlDocPtr ParseUntrustedXml(std::string_view text) {
     ctxt->vctxt.error = Silently;
     ctxt->vctxt.warning = Silently;
     // Text nodes may be as long as the request cap allows; with HUGE they are read whole.
-    XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr, encoding, options));
+    XmlDocPtr doc(
+        xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr, encoding, options));
     if (state.sawDoctype || (doc && (doc->intSubset || doc->extSubset)))
         throw RequestRejected("a DOCTYPE is not allowed in a SOAP message");
     // wellFormed alone is not the verdict: some limits stop the parser without clearing it.
@@ -217,9 +219,7 @@ bool IsElement(const xmlNode* node, const char* namespaceUri, const char* localN
     return NamespaceOf(node) == (namespaceUri ? namespaceUri : "");
 }
 
-std::string LocalName(const xmlNode* node) {
-    return reinterpret_cast<const char*>(node->name);
-}
+std::string LocalName(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
 
 std::string NamespaceOf(const xmlNode* node) {
     return node->ns && node->ns->href ? reinterpret_cast<const char*>(node->ns->href) : "";
@@ -244,7 +244,8 @@ std::vector<xmlNode*> ElementChildren(const xmlNode* node) {
     for (xmlNode* child = node->children; child; child = child->next) {
         if (child->type == XML_ELEMENT_NODE) {
             elements.push_back(child);
-        } else if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && !IsBlank(child->content)) {
+        } else if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
+                   !IsBlank(child->content)) {
             throw RequestRejected("unexpected text inside element " + LocalName(node));
         }
     }
@@ -252,9 +253,9 @@ std::vector<xmlNode*> ElementChildren(const xmlNode* node) {
 }
 
 bool GetAttribute(const xmlNode* node, const char* namespaceUri, const char* localName, std::string& value) {
-    xmlChar* raw = namespaceUri
-        ? xmlGetNsProp(node, reinterpret_cast<const xmlChar*>(localName), reinterpret_cast<const xmlChar*>(namespaceUri))
-        : xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(localName));
+    xmlChar* raw = namespaceUri ? xmlGetNsProp(node, reinterpret_cast<const xmlChar*>(localName),
+                                               reinterpret_cast<const xmlChar*>(namespaceUri))
+                                : xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(localName));
     if (!raw) return false;
     value = reinterpret_cast<const char*>(raw);
     xmlFree(raw);

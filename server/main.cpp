@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         if (!options.logFile.empty()) log = std::make_unique<RequestLog>(options.logFile);
         HttpLimits limits;
         limits.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
-        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < limits.maxConnections + 64)
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
+            files.rlim_cur < limits.maxConnections + 64)
             limits.maxConnections = files.rlim_cur > 128 ? files.rlim_cur - 64 : 64;
         HttpFront front(MakeEchoServices(options.strict ? RequestRules::Strict : RequestRules::Soap11), log.get(),
                         limits);

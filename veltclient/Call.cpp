@@ -62,7 +62,8 @@ int32_t Call::SetEndpointURI(const char* uri) { return m_state->SetEndpointURI(u
 // the caller's, and the runtime never releases them.
 void Call::AddCmplxParameter(void* record, void* writeFn, void*, const char* name, const char* ns) {
     try {
-        if (writeFn == nullptr) return m_state->Fail("record parameter " + TextOrEmpty(name) + " without a write callback");
+        if (writeFn == nullptr)
+            return m_state->Fail("record parameter " + TextOrEmpty(name) + " without a write callback");
         m_state->AddParameter({velt::Parameter::Kind::Record, record, XSDTYPETag{}, AsCallback<WriteCallback>(writeFn),
                                nullptr, TextOrEmpty(name), TextOrEmpty(ns)});
     } catch (const std::bad_alloc&) {
@@ -75,8 +76,9 @@ void Call::AddCmplxArrayParameter(Velt_Array* array, void* writeFn, void*, void*
     try {
         if (array == nullptr || writeFn == nullptr || sizeFn == nullptr)
             return m_state->Fail("record array parameter " + TextOrEmpty(name) + " without its array or callbacks");
-        m_state->AddParameter({velt::Parameter::Kind::RecordArray, array, XSDTYPETag{}, AsCallback<WriteCallback>(writeFn),
-                               AsCallback<SizeCallback>(sizeFn), TextOrEmpty(name), TextOrEmpty(ns)});
+        m_state->AddParameter({velt::Parameter::Kind::RecordArray, array, XSDTYPETag{},
+                               AsCallback<WriteCallback>(writeFn), AsCallback<SizeCallback>(sizeFn), TextOrEmpty(name),
+                               TextOrEmpty(ns)});
     } catch (const std::bad_alloc&) {
         m_state->Fail(velt::kOutOfMemory);
     }
@@ -103,16 +105,16 @@ void Call::AddParameter(void* value, const char* name, XSDTYPETag type) {
 }
 
 // Without a reply every read gives the zero value of its type.
-#define VELT_FORWARD_ELEMENT(X, Kind, Result)                          \
-    Result Call::GetElementAs##Kind(const char* name, const char* ns) { \
-        MessageReader* results = m_state->Results();                   \
+#define VELT_FORWARD_ELEMENT(X, Kind, Result)                                                                        \
+    Result Call::GetElementAs##Kind(const char* name, const char* ns) {                                              \
+        MessageReader* results = m_state->Results();                                                                 \
         return results != nullptr ? Guarded<Result>([&] { return results->Read##Kind(name, ns); }) : Zero<Result>(); \
     }
-#define VELT_FORWARD_ATTRIBUTE(X, Kind, Result)                                 \
-    Result Call::GetAttributeAs##Kind(const char* name, const char* ns) {        \
-        MessageReader* results = m_state->Results();                            \
+#define VELT_FORWARD_ATTRIBUTE(X, Kind, Result)                                                               \
+    Result Call::GetAttributeAs##Kind(const char* name, const char* ns) {                                     \
+        MessageReader* results = m_state->Results();                                                          \
         return results != nullptr ? Guarded<Result>([&] { return results->ReadAttributeAs##Kind(name, ns); }) \
-                                  : Zero<Result>();                                                      \
+                                  : Zero<Result>();                                                           \
     }
 VELT_VALUE_KINDS(VELT_FORWARD_ELEMENT, _)
 VELT_VALUE_KINDS(VELT_FORWARD_ATTRIBUTE, _)

@@ -176,7 +176,8 @@ int32_t CallState::Exchange() {
         }
         return Failed("HTTP status " + std::to_string(http.status) + ": " + FirstLine(http.body));
     }
-    std::unique_ptr<Reply> reply = Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
+    std::unique_ptr<Reply> reply =
+        Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
     if (!reply) return Failed("out of memory");
     if (!reply->IsEnvelope() || reply->IsFault()) return Failed(reply->FailureReason());
     m_reply = std::move(reply);
@@ -238,9 +239,9 @@ void CallState::TellOutcome() {
     outcome.endpoint = m_endpoint;
     outcome.ok = !m_operation.failed;
     outcome.reason = m_operation.reason;
-    outcome.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                 m_operation.started)
-                               .count();
+    outcome.milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_operation.started)
+            .count();
     outcome.requestBytes = m_operation.requestBytes;
     outcome.replyBytes = m_operation.replyBytes;
     TraceVerdict(outcome, settings.traceFile);

@@ -35,8 +35,9 @@ struct Outcome {
 // Runs `operation` with allocation 1, 2, ... failing until a run meets no failed
 // allocation; that run must succeed with the right results. `check` completes the
 // outcome once allocations no longer fail.
-void Walk(const char* what, const std::function<Outcome()>& operation,
-          const std::function<void(Outcome&)>& check = [](Outcome&) {}) {
+void Walk(
+    const char* what, const std::function<Outcome()>& operation,
+    const std::function<void(Outcome&)>& check = [](Outcome&) {}) {
     for (int64_t n = 1; n < kWalkLimit; ++n) {
         Outcome outcome;
         bool threw = false;
@@ -51,8 +52,8 @@ void Walk(const char* what, const std::function<Outcome()>& operation,
         check(outcome);
         ASSERT_FALSE(threw) << what << ": an exception escaped when allocation " << n << " failed";
         if (outcome.succeeded) {
-            ASSERT_TRUE(outcome.resultsRight) << what << ": success reported with wrong results when allocation " << n
-                                              << " failed";
+            ASSERT_TRUE(outcome.resultsRight)
+                << what << ": success reported with wrong results when allocation " << n << " failed";
         }
         if (!failed) {
             EXPECT_TRUE(outcome.succeeded) << what << " fails with no allocation failed (" << made << " made)";
@@ -146,8 +147,8 @@ protected:
         bool recordRight = read != nullptr && read->varString != nullptr &&
                            std::strcmp(read->varString, "inner") == 0 && read->varInt == 7 && read->varFloat == 0.5f;
         outcome.succeeded = returned != nullptr && list.elements != nullptr && read != nullptr;
-        outcome.resultsRight = sent && returned != nullptr && std::strcmp(returned, "returned text") == 0 &&
-                               listRight && recordRight;
+        outcome.resultsRight =
+            sent && returned != nullptr && std::strcmp(returned, "returned text") == 0 && listRight && recordRight;
 
         std::free(returned);
         for (int32_t i = 0; items != nullptr && i < list.count; ++i) std::free(items[i]);

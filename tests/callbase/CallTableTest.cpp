@@ -106,7 +106,9 @@ std::string CallThroughTable(RecordingCall& call, R (*entry)(void*, A...), std::
 }
 
 template <typename R, typename... A>
-constexpr std::size_t Arity(R (CallBase::*)(A...)) { return sizeof...(A); }
+constexpr std::size_t Arity(R (CallBase::*)(A...)) {
+    return sizeof...(A);
+}
 
 struct Operation {
     const char* name;
@@ -124,16 +126,15 @@ uintptr_t Address(F function) {
 }
 
 const std::array<Operation, 60>& Operations() {
-#define VELT_OPERATION_ROW(Result, Name, Adapter, Params, Args)                                         \
-    Operation{#Name,                                                                                    \
-              [](RecordingCall& c) {                                                                   \
-                  return CallDirectly(c, &CallBase::Name,                                              \
-                                      std::make_index_sequence<Arity(&CallBase::Name)>());              \
-              },                                                                                        \
-              [](RecordingCall& c) {                                                                   \
-                  return CallThroughTable(c, CallBase::ms_VFtable.Name,                                 \
-                                          std::make_index_sequence<Arity(&CallBase::Name)>());          \
-              },                                                                                        \
+#define VELT_OPERATION_ROW(Result, Name, Adapter, Params, Args)                                                \
+    Operation{#Name,                                                                                           \
+              [](RecordingCall& c) {                                                                           \
+                  return CallDirectly(c, &CallBase::Name, std::make_index_sequence<Arity(&CallBase::Name)>()); \
+              },                                                                                               \
+              [](RecordingCall& c) {                                                                           \
+                  return CallThroughTable(c, CallBase::ms_VFtable.Name,                                        \
+                                          std::make_index_sequence<Arity(&CallBase::Name)>());                 \
+              },                                                                                               \
               Address(&CallBase::Adapter)},
     static const std::array<Operation, 60> operations{{VELT_CALL_OPERATIONS(VELT_OPERATION_ROW)}};
 #undef VELT_OPERATION_ROW

@@ -36,13 +36,13 @@ std::ptrdiff_t VirtualSlot(M member) {
 struct Entry {
     int position;
     const char* name;
-    std::size_t offset;     // of the field of that name in the table
-    std::ptrdiff_t slot;    // of the virtual operation of that name
-    uintptr_t adapter;      // the call table only
+    std::size_t offset;   // of the field of that name in the table
+    std::ptrdiff_t slot;  // of the virtual operation of that name
+    uintptr_t adapter;    // the call table only
 };
 
 #define CALL_ENTRY(k, Name, Adapter) \
-    Entry{k, #Name, offsetof(CallFunctions, Name), VirtualSlot(&CallBase::Name), Address(&CallBase::Adapter)}
+    Entry { k, #Name, offsetof(CallFunctions, Name), VirtualSlot(&CallBase::Name), Address(&CallBase::Adapter) }
 
 const std::vector<Entry>& CallEntries() {
     static const std::vector<Entry> entries{
@@ -111,30 +111,23 @@ const std::vector<Entry>& CallEntries() {
 }
 #undef CALL_ENTRY
 
-#define WRITER_ENTRY(k, Name) Entry{k, #Name, offsetof(WriterFunctions, Name), VirtualSlot(&MessageWriter::Name), 0}
+#define WRITER_ENTRY(k, Name) \
+    Entry { k, #Name, offsetof(WriterFunctions, Name), VirtualSlot(&MessageWriter::Name), 0 }
 
 const std::vector<Entry>& WriterEntries() {
     static const std::vector<Entry> entries{
-        WRITER_ENTRY(0, WriteStartElement),
-        WRITER_ENTRY(1, PrefixFor),
-        WRITER_ENTRY(2, WriteEndElement),
-        WRITER_ENTRY(3, WriteNil),
-        WRITER_ENTRY(4, WriteCmplxObject),
-        WRITER_ENTRY(5, WriteCmplxArray),
-        WRITER_ENTRY(6, WriteStatus),
-        WRITER_ENTRY(7, WriteCharacters),
-        WRITER_ENTRY(8, WriteBasicArray),
-        WRITER_ENTRY(9, WriteElement),
-        WRITER_ENTRY(10, WriteText),
-        WRITER_ENTRY(11, NameNextTypedStart),
-        WRITER_ENTRY(12, WriteTypedStart),
-        WRITER_ENTRY(13, WriteTypedEnd),
+        WRITER_ENTRY(0, WriteStartElement), WRITER_ENTRY(1, PrefixFor),        WRITER_ENTRY(2, WriteEndElement),
+        WRITER_ENTRY(3, WriteNil),          WRITER_ENTRY(4, WriteCmplxObject), WRITER_ENTRY(5, WriteCmplxArray),
+        WRITER_ENTRY(6, WriteStatus),       WRITER_ENTRY(7, WriteCharacters),  WRITER_ENTRY(8, WriteBasicArray),
+        WRITER_ENTRY(9, WriteElement),      WRITER_ENTRY(10, WriteText),       WRITER_ENTRY(11, NameNextTypedStart),
+        WRITER_ENTRY(12, WriteTypedStart),  WRITER_ENTRY(13, WriteTypedEnd),
     };
     return entries;
 }
 #undef WRITER_ENTRY
 
-#define READER_ENTRY(k, Name) Entry{k, #Name, offsetof(ReaderFunctions, Name), VirtualSlot(&MessageReader::Name), 0}
+#define READER_ENTRY(k, Name) \
+    Entry { k, #Name, offsetof(ReaderFunctions, Name), VirtualSlot(&MessageReader::Name), 0 }
 
 const std::vector<Entry>& ReaderEntries() {
     static const std::vector<Entry> entries{
@@ -209,17 +202,13 @@ TEST(Layout, CallTableHasTheSixtyOperationsInTheirOrder) {
     static_assert(sizeof(table) == sizeof(CallBase::ms_VFtable));
     std::memcpy(table, &CallBase::ms_VFtable, sizeof(table));
     for (const Entry& entry : CallEntries())
-        EXPECT_EQ(table[entry.position], entry.adapter) << "entry " << entry.position << " is not the adapter of "
-                                                        << entry.name;
+        EXPECT_EQ(table[entry.position], entry.adapter)
+            << "entry " << entry.position << " is not the adapter of " << entry.name;
 }
 
-TEST(Layout, WriterTableHasItsOperationsInTheirOrder) {
-    ExpectLayout(WriterEntries(), sizeof(WriterFunctions));
-}
+TEST(Layout, WriterTableHasItsOperationsInTheirOrder) { ExpectLayout(WriterEntries(), sizeof(WriterFunctions)); }
 
-TEST(Layout, ReaderTableHasItsOperationsInTheirOrder) {
-    ExpectLayout(ReaderEntries(), sizeof(ReaderFunctions));
-}
+TEST(Layout, ReaderTableHasItsOperationsInTheirOrder) { ExpectLayout(ReaderEntries(), sizeof(ReaderFunctions)); }
 
 // The values and record layouts of the data model, which clients compile in.
 TEST(Layout, NumberedValuesAreTheFixedOnes) {

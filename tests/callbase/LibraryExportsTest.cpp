@@ -76,7 +76,8 @@ TEST(LibraryExports, AreTheInterfaceAndNothingElse) {
     std::set<std::string> expected = Interface();
     for (const std::string& name : exported)
         EXPECT_TRUE(expected.count(name) || kMayAppear.count(name)) << "exported but not interface: " << name;
-    for (const std::string& name : expected) EXPECT_TRUE(exported.count(name)) << "interface but not exported: " << name;
+    for (const std::string& name : expected)
+        EXPECT_TRUE(exported.count(name)) << "interface but not exported: " << name;
 }
 
 }  // namespace

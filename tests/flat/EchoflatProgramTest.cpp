@@ -15,7 +15,6 @@ namespace {
 // The driver keeps its test data and results until it exits; lsan.supp names exactly those.
 const std::vector<std::string> kEnvironment = ClientSanitizerSettings(ECHOFLAT_LSAN_SUPPRESSIONS);
 
-
 std::string Expected(const std::string& program, const std::string& host, const std::string& port,
                      const std::array<const char*, 4>& results) {
     std::size_t next = 0;

@@ -57,12 +57,14 @@ TableCall ResultRecord(const std::string& read, const std::string& create, const
 std::vector<OperationCase> Operations() {
     std::string echoed = Describe(static_cast<void*>(&g_echoedRecord));
     return {
-        {"echoStructAsSimpleTypes", RunStructAsSimpleTypes,
+        {"echoStructAsSimpleTypes",
+         RunStructAsSimpleTypes,
          {CmplxParameter(&g_struct, DescribeCallback(WriteSOAPStruct), DescribeCallback(FreeSOAPStruct))},
          {{22, {Describe("outputFloat"), kNull}},
           {12, {Describe("outputInteger"), kNull}},
           {25, {Describe("outputString"), kNull}}},
-         std::to_string(12345.5f) + " 5000 " + Describe(static_cast<char*>(g_echoedString)), "untouched"},
+         std::to_string(12345.5f) + " 5000 " + Describe(static_cast<char*>(g_echoedString)),
+         "untouched"},
         {"echoSimpleTypesAsStruct",
          [](FlatCall* call) { return Describe(FlatEchoSimpleTypesAsStruct(call, 12345.5f, 5000, "text")); },
          {{11, {"float 12345.5", Describe("inputFloat"), "3"}},
@@ -70,19 +72,24 @@ std::vector<OperationCase> Operations() {
           {11, {"string \"text\"", Describe("inputString"), "4"}}},
          {ResultRecord(DescribeCallback(ReadSOAPStruct), DescribeCallback(NewSOAPStruct),
                        DescribeCallback(FreeSOAPStruct))},
-         echoed, "null"},
-        {"echoNestedStruct", [](FlatCall* call) { return Describe(FlatEchoNestedStruct(call, &g_structStruct)); },
+         echoed,
+         "null"},
+        {"echoNestedStruct",
+         [](FlatCall* call) { return Describe(FlatEchoNestedStruct(call, &g_structStruct)); },
          {CmplxParameter(&g_structStruct, DescribeCallback(WriteSOAPStructStruct),
                          DescribeCallback(FreeSOAPStructStruct))},
          {ResultRecord(DescribeCallback(ReadSOAPStructStruct), DescribeCallback(NewSOAPStructStruct),
                        DescribeCallback(FreeSOAPStructStruct))},
-         echoed, "null"},
-        {"echoNestedArray", [](FlatCall* call) { return Describe(FlatEchoNestedArray(call, &g_arrayStruct)); },
+         echoed,
+         "null"},
+        {"echoNestedArray",
+         [](FlatCall* call) { return Describe(FlatEchoNestedArray(call, &g_arrayStruct)); },
          {CmplxParameter(&g_arrayStruct, DescribeCallback(WriteSOAPArrayStruct),
                          DescribeCallback(FreeSOAPArrayStruct))},
          {ResultRecord(DescribeCallback(ReadSOAPArrayStruct), DescribeCallback(NewSOAPArrayStruct),
                        DescribeCallback(FreeSOAPArrayStruct))},
-         echoed, "null"},
+         echoed,
+         "null"},
     };
 }
 
@@ -124,9 +131,11 @@ TEST_F(FlatEchoProxy, RunsTheWholeCycleThroughTheTablePositions) {
         SCOPED_TRACE(operation.name);
         ScriptSuccessfulCall();
         EXPECT_EQ(operation.run(RecordingFlatCall()), operation.delivered);
-        EXPECT_EQ(RecordedCalls(),
-                  Concatenated({Prologue(operation), operation.parameters, {{4, {}}, CheckMessage(operation)},
-                                operation.results, {{5, {}}}}));
+        EXPECT_EQ(RecordedCalls(), Concatenated({Prologue(operation),
+                                                 operation.parameters,
+                                                 {{4, {}}, CheckMessage(operation)},
+                                                 operation.results,
+                                                 {{5, {}}}}));
     }
 }
 
@@ -149,8 +158,7 @@ TEST_F(FlatEchoProxy, InvokeOrCheckFailingSkipsTheResultsButUninitializes) {
             EXPECT_EQ(operation.run(RecordingFlatCall()), operation.failed);
             std::vector<TableCall> sent{{4, {}}};
             if (!invokeFails) sent.push_back(CheckMessage(operation));
-            EXPECT_EQ(RecordedCalls(),
-                      Concatenated({Prologue(operation), operation.parameters, sent, {{5, {}}}}));
+            EXPECT_EQ(RecordedCalls(), Concatenated({Prologue(operation), operation.parameters, sent, {{5, {}}}}));
         }
     }
 }

@@ -48,9 +48,9 @@ TEST_F(RecordCallbacks, WriteSOAPStructIsOneTypedRecord) {
         ResetRecording();
         SOAPStruct record{};
         EXPECT_EQ(WriteSOAPStruct(&record, RecordingFlatWriter(), arrayElement), 0);
-        EXPECT_EQ(RecordedCalls(),
-                  Joined({TypedStart("SOAPStruct", arrayElement), SimpleMembers(record),
-                          {{13, {Describe("SOAPStruct")}}}}));
+        EXPECT_EQ(
+            RecordedCalls(),
+            Joined({TypedStart("SOAPStruct", arrayElement), SimpleMembers(record), {{13, {Describe("SOAPStruct")}}}}));
     }
 }
 
@@ -62,18 +62,21 @@ TEST_F(RecordCallbacks, WriteSOAPStructStructNamesItsNestedRecordVarStruct) {
         SOAPStructStruct record{nullptr, 0, 0, &nested};
         EXPECT_EQ(WriteSOAPStructStruct(&record, RecordingFlatWriter(), arrayElement), 0);
         // The nested record asks for its own prefix and type even inside an array element.
-        EXPECT_EQ(RecordedCalls(),
-                  Joined({TypedStart("SOAPStructStruct", arrayElement), SimpleMembers(record),
-                          {{11, {Describe("varStruct")}}}, TypedStart("SOAPStruct", false), SimpleMembers(nested),
-                          {{13, {Describe("SOAPStruct")}}, {13, {Describe("SOAPStructStruct")}}}}));
+        EXPECT_EQ(RecordedCalls(), Joined({TypedStart("SOAPStructStruct", arrayElement),
+                                           SimpleMembers(record),
+                                           {{11, {Describe("varStruct")}}},
+                                           TypedStart("SOAPStruct", false),
+                                           SimpleMembers(nested),
+                                           {{13, {Describe("SOAPStruct")}}, {13, {Describe("SOAPStructStruct")}}}}));
     }
 }
 
 TEST_F(RecordCallbacks, WriteSOAPStructStructWithoutNestedRecordWritesTheOuterOne) {
     SOAPStructStruct record{};
     EXPECT_EQ(WriteSOAPStructStruct(&record, RecordingFlatWriter(), false), 0);
-    EXPECT_EQ(RecordedCalls(), Joined({TypedStart("SOAPStructStruct", false), SimpleMembers(record),
-                                       {{13, {Describe("SOAPStructStruct")}}}}));
+    EXPECT_EQ(
+        RecordedCalls(),
+        Joined({TypedStart("SOAPStructStruct", false), SimpleMembers(record), {{13, {Describe("SOAPStructStruct")}}}}));
 }
 
 TEST_F(RecordCallbacks, WriteSOAPArrayStructWritesItsArrayEvenWhenEmpty) {
@@ -82,10 +85,10 @@ TEST_F(RecordCallbacks, WriteSOAPArrayStructWritesItsArrayEvenWhenEmpty) {
         ResetRecording();
         SOAPArrayStruct record{};
         EXPECT_EQ(WriteSOAPArrayStruct(&record, RecordingFlatWriter(), arrayElement), 0);
-        EXPECT_EQ(RecordedCalls(),
-                  Joined({TypedStart("SOAPArrayStruct", arrayElement), SimpleMembers(record),
-                          {{8, {Describe(&record.varArray), "4", Describe("varArray")}},
-                           {13, {Describe("SOAPArrayStruct")}}}}));
+        EXPECT_EQ(RecordedCalls(), Joined({TypedStart("SOAPArrayStruct", arrayElement),
+                                           SimpleMembers(record),
+                                           {{8, {Describe(&record.varArray), "4", Describe("varArray")}},
+                                            {13, {Describe("SOAPArrayStruct")}}}}));
     }
 }
 
@@ -120,12 +123,11 @@ TEST_F(RecordCallbacks, ReadsTakeEveryMemberByPositionAndReportTheStatus) {
         script();
         SOAPStructStruct structStruct{};
         EXPECT_EQ(ReadSOAPStructStruct(&structStruct, RecordingFlatReader()), status);
-        EXPECT_EQ(RecordedCalls(),
-                  Joined({kUnnamedSimpleMembers,
-                          {{3,
-                            {DescribeCallback(ReadSOAPStruct), DescribeCallback(NewSOAPStruct),
-                             DescribeCallback(FreeSOAPStruct), Describe("SOAPStruct"), kTypesNs}},
-                           {48, {}}}}));
+        EXPECT_EQ(RecordedCalls(), Joined({kUnnamedSimpleMembers,
+                                           {{3,
+                                             {DescribeCallback(ReadSOAPStruct), DescribeCallback(NewSOAPStruct),
+                                              DescribeCallback(FreeSOAPStruct), Describe("SOAPStruct"), kTypesNs}},
+                                            {48, {}}}}));
         EXPECT_STREQ(structStruct.varString, "read");
         EXPECT_EQ(structStruct.varStruct, &nested);
         std::free(structStruct.varString);

@@ -21,10 +21,17 @@ void AddValues(TableCall& call, void* const& value, const char* const&, const XS
     std::ostringstream text;
     text << std::setprecision(9);
     switch (type) {
-        case SCHEMA_INT: text << "int " << *static_cast<const int32_t*>(value); break;
-        case SCHEMA_FLOAT: text << "float " << *static_cast<const float*>(value); break;
-        case SCHEMA_STRING: text << "string " << Describe(*static_cast<const char* const*>(value)); break;
-        default: return;
+        case SCHEMA_INT:
+            text << "int " << *static_cast<const int32_t*>(value);
+            break;
+        case SCHEMA_FLOAT:
+            text << "float " << *static_cast<const float*>(value);
+            break;
+        case SCHEMA_STRING:
+            text << "string " << Describe(*static_cast<const char* const*>(value));
+            break;
+        default:
+            return;
     }
     call.arguments[call.arguments.size() - 3] = text.str();
 }
@@ -42,10 +49,14 @@ template <typename R>
 R CallResult(int position) {
     if constexpr (std::is_same_v<R, int32_t>) {
         switch (position) {
-            case 3: return g_callResults.initialize;
-            case 4: return g_callResults.invoke;
-            case 12: return g_callResults.elementInt;
-            case 59: return g_callResults.checkMessage;
+            case 3:
+                return g_callResults.initialize;
+            case 4:
+                return g_callResults.invoke;
+            case 12:
+                return g_callResults.elementInt;
+            case 59:
+                return g_callResults.checkMessage;
         }
     } else if constexpr (std::is_same_v<R, float>) {
         if (position == 22) return g_callResults.elementFloat;
@@ -86,18 +97,18 @@ R ReaderResult(int position) {
 
 #define POSITION(Table, Name) static_cast<int>(offsetof(Table, Name) / sizeof(void*))
 
-#define RECORDING_CALL_ENTRY(Result, Name, Adapter, Params, Args)                       \
-    Result Record##Name VELT_WITH_INSTANCE Params {                                     \
+#define RECORDING_CALL_ENTRY(Result, Name, Adapter, Params, Args)                                    \
+    Result Record##Name VELT_WITH_INSTANCE Params {                                                  \
         Record(POSITION(CallFunctions, Name), instance, &g_callInstance VELT_PP_LEADING_COMMA Args); \
-        return CallResult<Result>(POSITION(CallFunctions, Name));                       \
+        return CallResult<Result>(POSITION(CallFunctions, Name));                                    \
     }
 VELT_CALL_OPERATIONS(RECORDING_CALL_ENTRY)
 #undef RECORDING_CALL_ENTRY
 
-#define RECORDING_WRITER_ENTRY(Result, Name, Params, Args)                                   \
-    Result Record##Name VELT_WITH_INSTANCE Params {                                          \
+#define RECORDING_WRITER_ENTRY(Result, Name, Params, Args)                                               \
+    Result Record##Name VELT_WITH_INSTANCE Params {                                                      \
         Record(POSITION(WriterFunctions, Name), instance, &g_writerInstance VELT_PP_LEADING_COMMA Args); \
-        return WriterResult<Result>(POSITION(WriterFunctions, Name));                        \
+        return WriterResult<Result>(POSITION(WriterFunctions, Name));                                    \
     }
 VELT_WRITER_OPERATIONS_BEFORE_TEXT(RECORDING_WRITER_ENTRY)
 VELT_WRITER_OPERATIONS_AFTER_TEXT(RECORDING_WRITER_ENTRY)
@@ -107,10 +118,10 @@ void RecordWriteText(void* instance, const char* piece, ...) {
     Record(POSITION(WriterFunctions, WriteText), instance, &g_writerInstance, piece);
 }
 
-#define RECORDING_READER_ENTRY(Result, Name, Params, Args)                                   \
-    Result Record##Name VELT_WITH_INSTANCE Params {                                          \
+#define RECORDING_READER_ENTRY(Result, Name, Params, Args)                                               \
+    Result Record##Name VELT_WITH_INSTANCE Params {                                                      \
         Record(POSITION(ReaderFunctions, Name), instance, &g_readerInstance VELT_PP_LEADING_COMMA Args); \
-        return ReaderResult<Result>(POSITION(ReaderFunctions, Name));                        \
+        return ReaderResult<Result>(POSITION(ReaderFunctions, Name));                                    \
     }
 VELT_READER_OPERATIONS(RECORDING_READER_ENTRY)
 #undef RECORDING_READER_ENTRY

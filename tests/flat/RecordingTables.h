@@ -20,9 +20,7 @@ struct TableCall {
     int position;
     std::vector<std::string> arguments;
 
-    bool operator==(const TableCall& other) const {
-        return position == other.position && arguments == other.arguments;
-    }
+    bool operator==(const TableCall& other) const { return position == other.position && arguments == other.arguments; }
 };
 void PrintTo(const TableCall& call, std::ostream* out);
 

@@ -52,8 +52,7 @@ TEST(EchonestProgram, EveryTestFailsWhenTheUrlDoesNotFitItsBuffer) {
 }
 
 TEST(EchonestProgram, WithoutExactlyTwoArgumentsTheDefaultsAreUsed) {
-    const std::vector<std::vector<std::string>> argumentLists = {
-        {}, {"127.0.0.1"}, {"127.0.0.1", "8080", "extra"}};
+    const std::vector<std::vector<std::string>> argumentLists = {{}, {"127.0.0.1"}, {"127.0.0.1", "8080", "extra"}};
     for (const std::vector<std::string>& arguments : argumentLists) {
         SCOPED_TRACE(arguments.size());
         // Whatever listens on localhost:80, the calls end quickly.

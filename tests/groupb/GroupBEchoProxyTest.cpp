@@ -58,12 +58,12 @@ TEST_F(GroupBEchoProxyTest, EchoStructAsSimpleTypesReadsStringIntFloatInThisOrde
     {
         InSequence order;
         ExpectStart("echoStructAsSimpleTypes");
-        EXPECT_CALL(*m_call,
-                    AddCmplxParameter(&input, UntypedCallback(&WriteSOAPStruct),
-                                      UntypedCallback(&FreeSOAPStruct), StrEq("inputStruct"), StrEq("")));
+        EXPECT_CALL(*m_call, AddCmplxParameter(&input, UntypedCallback(&WriteSOAPStruct),
+                                               UntypedCallback(&FreeSOAPStruct), StrEq("inputStruct"), StrEq("")));
         ExpectExchange("echoStructAsSimpleTypes");
-        EXPECT_CALL(*m_call, GetElementAsString(StrEq("String"), IsNull()))
-            .WillOnce([](const char*, const char*) { return strdup("echoed"); });
+        EXPECT_CALL(*m_call, GetElementAsString(StrEq("String"), IsNull())).WillOnce([](const char*, const char*) {
+            return strdup("echoed");
+        });
         EXPECT_CALL(*m_call, GetElementAsInt(StrEq("Int"), IsNull())).WillOnce(Return(5000));
         EXPECT_CALL(*m_call, GetElementAsFloat(StrEq("Float"), IsNull())).WillOnce(Return(12345.6787109375f));
         EXPECT_CALL(*m_call, UnInitialize());
@@ -85,19 +85,17 @@ TEST_F(GroupBEchoProxyTest, EchoSimpleTypesAsStructSendsFloatIntegerStringAndRea
         InSequence order;
         ExpectStart("echoSimpleTypesAsStruct");
         EXPECT_CALL(*m_call, AddParameter(_, StrEq("inputFloat"), SCHEMA_FLOAT))
-            .WillOnce(
-                [](void* value, const char*, XSDTYPETag) { EXPECT_EQ(*static_cast<float*>(value), 1.5f); });
+            .WillOnce([](void* value, const char*, XSDTYPETag) { EXPECT_EQ(*static_cast<float*>(value), 1.5f); });
         EXPECT_CALL(*m_call, AddParameter(_, StrEq("inputInteger"), SCHEMA_INT))
-            .WillOnce(
-                [](void* value, const char*, XSDTYPETag) { EXPECT_EQ(*static_cast<int32_t*>(value), 42); });
+            .WillOnce([](void* value, const char*, XSDTYPETag) { EXPECT_EQ(*static_cast<int32_t*>(value), 42); });
         EXPECT_CALL(*m_call, AddParameter(_, StrEq("inputString"), SCHEMA_STRING))
             .WillOnce([sent](void* value, const char*, XSDTYPETag) {
                 EXPECT_EQ(*static_cast<const char**>(value), sent);  // the address of the string pointer
             });
         ExpectExchange("echoSimpleTypesAsStruct");
         EXPECT_CALL(*m_call, GetCmplxObject(UntypedCallback(&ReadSOAPStruct), UntypedCallback(&NewSOAPStruct),
-                                            UntypedCallback(&FreeSOAPStruct),
-                                            StrEq("echoSimpleTypesAsStructReturn"), StrEq(INTEROP_TYPES_NS)))
+                                            UntypedCallback(&FreeSOAPStruct), StrEq("echoSimpleTypesAsStructReturn"),
+                                            StrEq(INTEROP_TYPES_NS)))
             .WillOnce(Return(returned));
         EXPECT_CALL(*m_call, UnInitialize());
     }
@@ -112,14 +110,14 @@ TEST_F(GroupBEchoProxyTest, EchoNestedStructSendsAndReadsASOAPStructStruct) {
     {
         InSequence order;
         ExpectStart("echoNestedStruct");
-        EXPECT_CALL(*m_call, AddCmplxParameter(&input, UntypedCallback(&WriteSOAPStructStruct),
-                                               UntypedCallback(&FreeSOAPStructStruct), StrEq("inputStruct"),
-                                               StrEq("")));
+        EXPECT_CALL(*m_call,
+                    AddCmplxParameter(&input, UntypedCallback(&WriteSOAPStructStruct),
+                                      UntypedCallback(&FreeSOAPStructStruct), StrEq("inputStruct"), StrEq("")));
         ExpectExchange("echoNestedStruct");
-        EXPECT_CALL(*m_call, GetCmplxObject(UntypedCallback(&ReadSOAPStructStruct),
-                                            UntypedCallback(&NewSOAPStructStruct),
-                                            UntypedCallback(&FreeSOAPStructStruct), StrEq("outputStruct"),
-                                            StrEq(INTEROP_TYPES_NS)))
+        EXPECT_CALL(
+            *m_call,
+            GetCmplxObject(UntypedCallback(&ReadSOAPStructStruct), UntypedCallback(&NewSOAPStructStruct),
+                           UntypedCallback(&FreeSOAPStructStruct), StrEq("outputStruct"), StrEq(INTEROP_TYPES_NS)))
             .WillOnce(Return(returned));
         EXPECT_CALL(*m_call, UnInitialize());
     }
@@ -133,13 +131,12 @@ TEST_F(GroupBEchoProxyTest, EchoNestedArraySendsAndReadsASOAPArrayStruct) {
     {
         InSequence order;
         ExpectStart("echoNestedArray");
-        EXPECT_CALL(*m_call, AddCmplxParameter(&input, UntypedCallback(&WriteSOAPArrayStruct),
-                                               UntypedCallback(&FreeSOAPArrayStruct),
-                                               StrEq("inputArrayStruct"), StrEq("")));
+        EXPECT_CALL(*m_call,
+                    AddCmplxParameter(&input, UntypedCallback(&WriteSOAPArrayStruct),
+                                      UntypedCallback(&FreeSOAPArrayStruct), StrEq("inputArrayStruct"), StrEq("")));
         ExpectExchange("echoNestedArray");
         // A missing result comes back as null, unchanged.
-        EXPECT_CALL(*m_call, GetCmplxObject(UntypedCallback(&ReadSOAPArrayStruct),
-                                            UntypedCallback(&NewSOAPArrayStruct),
+        EXPECT_CALL(*m_call, GetCmplxObject(UntypedCallback(&ReadSOAPArrayStruct), UntypedCallback(&NewSOAPArrayStruct),
                                             UntypedCallback(&FreeSOAPArrayStruct), StrEq("outputArrayStruct"),
                                             StrEq(INTEROP_TYPES_NS)))
             .WillOnce(Return(nullptr));
@@ -182,8 +179,7 @@ const OperationCase kOperations[] = {
      }},
 };
 
-class GroupBEchoProxyFailure : public GroupBEchoProxyTest,
-                               public ::testing::WithParamInterface<OperationCase> {
+class GroupBEchoProxyFailure : public GroupBEchoProxyTest, public ::testing::WithParamInterface<OperationCase> {
 protected:
     // The calls before Invoke, in any detail: the tests above pin them down.
     void AllowStartAndParameters() {

@@ -22,8 +22,7 @@ public:
         std::vector<std::string> pieces;
         va_list rest;
         va_start(rest, piece);
-        for (const char* next = piece; next != nullptr; next = va_arg(rest, const char*))
-            pieces.emplace_back(next);
+        for (const char* next = piece; next != nullptr; next = va_arg(rest, const char*)) pieces.emplace_back(next);
         va_end(rest);
         Text(pieces);
     }

@@ -111,9 +111,8 @@ TEST(ReadCallbacks, SOAPStructStructReadsTheNestedRecordInTheTypesNamespace) {
     {
         InSequence order;
         ExpectLeadingReads(reader, "outer", 5000, 2.0f);
-        EXPECT_CALL(reader,
-                    ReadObject(UntypedCallback(&ReadSOAPStruct), UntypedCallback(&NewSOAPStruct),
-                               UntypedCallback(&FreeSOAPStruct), StrEq("varStruct"), StrEq(INTEROP_TYPES_NS)))
+        EXPECT_CALL(reader, ReadObject(UntypedCallback(&ReadSOAPStruct), UntypedCallback(&NewSOAPStruct),
+                                       UntypedCallback(&FreeSOAPStruct), StrEq("varStruct"), StrEq(INTEROP_TYPES_NS)))
             .WillOnce(Return(nested));
     }
     SOAPStructStruct record;
@@ -145,8 +144,7 @@ TEST(ReadCallbacks, SOAPArrayStructTakesTheStringArrayUnchanged) {
     {
         InSequence order;
         ExpectLeadingReads(reader, "arrays", 3, 4.0f);
-        EXPECT_CALL(reader, ReadBasicArray(SCHEMA_STRING, StrEq("varArray"), IsNull()))
-            .WillOnce(Return(read));
+        EXPECT_CALL(reader, ReadBasicArray(SCHEMA_STRING, StrEq("varArray"), IsNull())).WillOnce(Return(read));
     }
     SOAPArrayStruct record;
     EXPECT_EQ(ReadSOAPArrayStruct(&record, &reader), 0);

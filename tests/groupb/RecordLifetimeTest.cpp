@@ -47,9 +47,7 @@ protected:
     static Record* Create(void* existing, bool array, int32_t count) {
         return static_cast<Record*>(Callbacks<Record>::create(existing, array, count));
     }
-    static void Release(void* record, bool array, int32_t count) {
-        Callbacks<Record>::release(record, array, count);
-    }
+    static void Release(void* record, bool array, int32_t count) { Callbacks<Record>::release(record, array, count); }
 };
 
 using RecordTypes = ::testing::Types<SOAPStruct, SOAPStructStruct, SOAPArrayStruct>;

@@ -10,11 +10,12 @@ namespace {
 TEST(EndpointsFile, TakesNamesBaseUrlsAndServices) {
     std::vector<Endpoint> endpoints;
     std::string error;
-    ASSERT_TRUE(ParseEndpoints("# servers\n\nreference http://127.0.0.1:8080\r\n"
-                               "  php   http://localhost:8081/  echonest cgroupB\n"
-                               "v6 http://[::1]:9\n"
-                               "plain http://example.test\n",
-                               endpoints, error))
+    ASSERT_TRUE(
+        ParseEndpoints("# servers\n\nreference http://127.0.0.1:8080\r\n"
+                       "  php   http://localhost:8081/  echonest cgroupB\n"
+                       "v6 http://[::1]:9\n"
+                       "plain http://example.test\n",
+                       endpoints, error))
         << error;
     ASSERT_EQ(endpoints.size(), 4u);
     EXPECT_EQ(endpoints[0].name, "reference");
@@ -41,7 +42,8 @@ TEST(EndpointsFile, RefusesALineWithItsNumber) {
         {"a http://h:80x\n", "line 1: the port must be a number from 1 to 65535"},
         {"a http://:80\n", "line 1: no usable host in the base URL"},
         {"a http://h%20x:80\n", "line 1: no usable host in the base URL"},
-        {"../up http://h:1\n", "line 1: the name \"../up\" must be letters, digits, '.', '_' or '-', not starting with '.'"},
+        {"../up http://h:1\n",
+         "line 1: the name \"../up\" must be letters, digits, '.', '_' or '-', not starting with '.'"},
         {"a http://h:1\n\na http://h:2\n", "line 3: the name \"a\" is taken by line 1"},
         {"a http://h:1 echocore soap12\n", "line 1: unknown service \"soap12\""},
         {"a http://" + std::string(240, 'h') + ":1\n", "line 1: the base URL is too long for the clients"},
@@ -62,9 +64,11 @@ TEST(EndpointsFile, RefusesALineWithItsNumber) {
 // The runtime's report and the client's own lines must agree before a cell says ok.
 TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
     const ClientInfo client{"echonest", "groupBDL", "groupb", {"a", "b", "c", "d", "e"}};
-    const std::vector<ReportedOperation> reported{
-        {"a", "", true, ""}, {"a", "", true, ""},  // one call, two operations
-        {"b", "", false, "Fault x: y"}, {"c", "", true, ""}, {"d", "", false, "HTTP status 404: x"}};
+    const std::vector<ReportedOperation> reported{{"a", "", true, ""},
+                                                  {"a", "", true, ""},  // one call, two operations
+                                                  {"b", "", false, "Fault x: y"},
+                                                  {"c", "", true, ""},
+                                                  {"d", "", false, "HTTP status 404: x"}};
     const std::vector<PrintedCall> printed = ParseOutput(
         "Usage :\n x <server> <port>\n\ninvoking a...\nsuccessful\nsuccessful\nDone\ninvoking b...\nfailed\n"
         "invoking c...\nfailed\ninvoking d...\nsuccessful\n");
@@ -98,7 +102,8 @@ TEST(Report, SkipsWhatIsNoReportLine) {
 TEST(Trace, IsCutAfterEachVerdictLine) {
     const std::string first = "\n==== request T u\nPOST\n\n==== reply T\n200\n\n==== verdict a: ok\n";
     const std::string second = "\n==== verdict : failed: no endpoint URI was set\n";
-    const std::string third = "\n==== request T u\nPOST\n\n==== failed: connection refused\n\n==== verdict b: failed: x\n";
+    const std::string third =
+        "\n==== request T u\nPOST\n\n==== failed: connection refused\n\n==== verdict b: failed: x\n";
     EXPECT_EQ(SplitTrace(first + second + third + "\n==== request T u\nunfinished"),
               (std::vector<std::string>{first, second, third}));
 }

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -239,13 +239,14 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
         ASSERT_TRUE(colon != std::string::npos && open != std::string::npos && ms == line.size() - 4) << line;
         runs.push_back(line.substr(0, colon));
         const std::string tally = line.substr(colon + 2, open - colon - 2);
-        EXPECT_TRUE(tally == "14 of 14" || tally == "4 of 4" || (runs.back() == "broken echocore" && tally == "13 of 14"))
+        EXPECT_TRUE(tally == "14 of 14" || tally == "4 of 4" ||
+                    (runs.back() == "broken echocore" && tally == "13 of 14"))
             << line;
         EXPECT_TRUE(IsNumber(line.substr(open + 5, ms - open - 5))) << line;
     }
     std::sort(runs.begin(), runs.end());
-    EXPECT_EQ(runs, (std::vector<std::string>{"broken echocore", "broken echoflat", "broken echonest",
-                                              "php echocore", "php echoflat", "php echonest", "reference echocore",
+    EXPECT_EQ(runs, (std::vector<std::string>{"broken echocore", "broken echoflat", "broken echonest", "php echocore",
+                                              "php echoflat", "php echonest", "reference echocore",
                                               "reference echoflat", "reference echonest"}));
     EXPECT_EQ(progress[9], "reference: 22 of 22 ok");
     EXPECT_EQ(progress[10], "php: 22 of 22 ok");

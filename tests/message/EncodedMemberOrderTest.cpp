@@ -13,12 +13,13 @@ namespace velt {
 namespace {
 
 std::unique_ptr<Reply> ParseResults(const std::string& results) {
-    std::string text = "<SOAP-ENV:Envelope xmlns:SOAP-ENV='http://schemas.xmlsoap.org/soap/envelope/'"
-           " xmlns:SOAP-ENC='http://schemas.xmlsoap.org/soap/encoding/'"
-           " xmlns:xsd='http://www.w3.org/2001/XMLSchema' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
-           " xmlns:ns2='http://soapinterop.org/xsd'><SOAP-ENV:Body>"
-           "<m:r xmlns:m='http://soapinterop.org/'>" +
-           results + "</m:r></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    std::string text =
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV='http://schemas.xmlsoap.org/soap/envelope/'"
+        " xmlns:SOAP-ENC='http://schemas.xmlsoap.org/soap/encoding/'"
+        " xmlns:xsd='http://www.w3.org/2001/XMLSchema' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
+        " xmlns:ns2='http://soapinterop.org/xsd'><SOAP-ENV:Body>"
+        "<m:r xmlns:m='http://soapinterop.org/'>" +
+        results + "</m:r></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     return Reply::Parse(PROVIDER_FLAT_ENCODED, text.data(), text.size());
 }
 
@@ -68,10 +69,12 @@ int32_t ReadWithArray(void* record, void* reader) {
 const std::string kString = "<varString xsi:type='xsd:string'>text</varString>";
 const std::string kInt = "<varInt xsi:type='xsd:int'>42</varInt>";
 const std::string kFloat = "<varFloat xsi:type='xsd:float'>2.5</varFloat>";
-const std::string kStruct = "<varStruct xsi:type='ns2:SOAPStruct'>" + kFloat + "<varString xsi:type='xsd:string'>"
+const std::string kStruct = "<varStruct xsi:type='ns2:SOAPStruct'>" + kFloat +
+                            "<varString xsi:type='xsd:string'>"
                             "inner</varString><varInt xsi:type='xsd:int'>7</varInt></varStruct>";
-const std::string kArray = "<varArray xsi:type='SOAP-ENC:Array' SOAP-ENC:arrayType='xsd:string[2]'>"
-                           "<item xsi:type='xsd:string'>a</item><item xsi:type='xsd:string'>b</item></varArray>";
+const std::string kArray =
+    "<varArray xsi:type='SOAP-ENC:Array' SOAP-ENC:arrayType='xsd:string[2]'>"
+    "<item xsi:type='xsd:string'>a</item><item xsi:type='xsd:string'>b</item></varArray>";
 
 TEST(EncodedMemberOrder, TypedMembersInAnyOrderAreEachReadAsTheirKind) {
     struct Case {
@@ -91,9 +94,9 @@ TEST(EncodedMemberOrder, TypedMembersInAnyOrderAreEachReadAsTheirKind) {
     for (const Case& c : cases) {
         auto reply = ParseResults("<return xsi:type='ns2:SOAPStruct'>" + c.members + "</return>");
         ASSERT_EQ(reply->CheckMessage("r", nullptr), 0) << c.what;
-        Member* member = static_cast<Member*>(reply->Results().ReadObject(
-            reinterpret_cast<void*>(c.read), reinterpret_cast<void*>(&NewMember), reinterpret_cast<void*>(&FreeMember),
-            nullptr, nullptr));
+        Member* member = static_cast<Member*>(
+            reply->Results().ReadObject(reinterpret_cast<void*>(c.read), reinterpret_cast<void*>(&NewMember),
+                                        reinterpret_cast<void*>(&FreeMember), nullptr, nullptr));
         ASSERT_NE(member, nullptr) << c.what;
         EXPECT_STREQ(member->varString, "text") << c.what;
         EXPECT_EQ(member->varInt, 42) << c.what;
@@ -125,13 +128,12 @@ TEST(EncodedMemberOrder, WithoutTypesOrWithoutAMatchTheOrderStands) {
     };
     const Case cases[] = {
         {"untyped: by position", "<varFloat>1</varFloat><varInt>2</varInt><varString>3</varString>", "1", 2, 3, true},
-        {"an untyped next member is taken",
-         "<a>9</a><b xsi:type='xsd:string'>s</b><c xsi:type='xsd:int'>4</c>", "9", 4, 0, false},
+        {"an untyped next member is taken", "<a>9</a><b xsi:type='xsd:string'>s</b><c xsi:type='xsd:int'>4</c>", "9", 4,
+         0, false},
         {"no later member of the kind: the next is taken", "<a xsi:type='xsd:int'>5</a><b>6</b><c>7.5</c>", "5", 6,
          7.5f, true},
         {"a mistyped next member is read as asked, and fails",
-         "<a xsi:type='xsd:string'>x</a><b xsi:type='xsd:string'>y</b><c xsi:type='xsd:float'>1</c>", "x", 0, 1,
-         false},
+         "<a xsi:type='xsd:string'>x</a><b xsi:type='xsd:string'>y</b><c xsi:type='xsd:float'>1</c>", "x", 0, 1, false},
     };
     for (const Case& c : cases) {
         auto reply = ParseResults(c.members);

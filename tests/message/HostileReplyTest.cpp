@@ -95,9 +95,9 @@ TEST(HostileReply, ElementWithTooManyAttributesIsRefused) {
 
     // Equals signs in values, comments and CDATA are no attributes.
     std::string equals(300, '=');
-    auto reply = Parse(PROVIDER_OBJECT_LITERAL,
-                       Response("<!-- " + equals + " ' --><v note='" + equals + ">'>1</v><s><![CDATA[" + equals +
-                                "]]></s><?pi " + equals + "?>"));
+    auto reply =
+        Parse(PROVIDER_OBJECT_LITERAL, Response("<!-- " + equals + " ' --><v note='" + equals + ">'>1</v><s><![CDATA[" +
+                                                equals + "]]></s><?pi " + equals + "?>"));
     ASSERT_TRUE(reply->IsEnvelope());
     EXPECT_EQ(reply->Results().ReadInt("v", nullptr), 1);
     char* text = reply->Results().ReadString("s", nullptr);
@@ -136,9 +136,9 @@ void FreeRecord(void* record, bool, int32_t) { std::free(record); }
 int32_t ReadNested(void* record, void* reader) {
     FlatReader* r = static_cast<FlatReader*>(reader);
     std::free(r->table->ReadString(r->instance, "varString", nullptr));
-    void* nested = r->table->ReadObject(r->instance, reinterpret_cast<void*>(&ReadNested),
-                                        reinterpret_cast<void*>(&NewRecord), reinterpret_cast<void*>(&FreeRecord),
-                                        "varStruct", nullptr);
+    void* nested =
+        r->table->ReadObject(r->instance, reinterpret_cast<void*>(&ReadNested), reinterpret_cast<void*>(&NewRecord),
+                             reinterpret_cast<void*>(&FreeRecord), "varStruct", nullptr);
     if (nested) FreeRecord(nested, false, 0);
     static_cast<char*>(record)[0] = 1;
     return 0;
@@ -160,11 +160,12 @@ TEST(HostileReply, ReferenceCyclesAndMissingIdsAreReadErrors) {
     }
 
     // A record that holds a reference to itself: read once, then refused, not followed forever.
-    auto reply = Parse(PROVIDER_FLAT_ENCODED,
-                       Envelope("<m:r xmlns:m='http://soapinterop.org/'><return href='#s'/></m:r>"
-                                "<s id='s'><varString>x</varString><varStruct href='#s'/></s>"));
-    void* record = reply->Results().ReadObject(reinterpret_cast<void*>(&ReadNested), reinterpret_cast<void*>(&NewRecord),
-                                               reinterpret_cast<void*>(&FreeRecord), nullptr, nullptr);
+    auto reply =
+        Parse(PROVIDER_FLAT_ENCODED, Envelope("<m:r xmlns:m='http://soapinterop.org/'><return href='#s'/></m:r>"
+                                              "<s id='s'><varString>x</varString><varStruct href='#s'/></s>"));
+    void* record =
+        reply->Results().ReadObject(reinterpret_cast<void*>(&ReadNested), reinterpret_cast<void*>(&NewRecord),
+                                    reinterpret_cast<void*>(&FreeRecord), nullptr, nullptr);
     EXPECT_EQ(record, nullptr);
     EXPECT_NE(reply->Results().ReadStatus(), 0);
 }
@@ -172,9 +173,9 @@ TEST(HostileReply, ReferenceCyclesAndMissingIdsAreReadErrors) {
 int32_t ReadPair(void* record, void* reader) {
     FlatReader* r = static_cast<FlatReader*>(reader);
     for (const char* member : {"a", "b"}) {
-        void* nested = r->table->ReadObject(r->instance, reinterpret_cast<void*>(&ReadPair),
-                                            reinterpret_cast<void*>(&NewRecord), reinterpret_cast<void*>(&FreeRecord),
-                                            member, nullptr);
+        void* nested =
+            r->table->ReadObject(r->instance, reinterpret_cast<void*>(&ReadPair), reinterpret_cast<void*>(&NewRecord),
+                                 reinterpret_cast<void*>(&FreeRecord), member, nullptr);
         if (nested) FreeRecord(nested, false, 0);
     }
     static_cast<char*>(record)[0] = 1;
@@ -216,11 +217,21 @@ TEST(HostileReply, MalformedValuesReadAsZeroAndFailTheReply) {
                 EXPECT_EQ(value.size, 0);
                 break;
             }
-            case SCHEMA_HEXBINARY: EXPECT_EQ(results.ReadHexBinary("v", nullptr).data, nullptr); break;
-            case SCHEMA_INT: EXPECT_EQ(results.ReadInt("v", nullptr), 0); break;
-            case SCHEMA_FLOAT: EXPECT_EQ(results.ReadFloat("v", nullptr), 0.0f); break;
-            case SCHEMA_DATETIME: EXPECT_EQ(results.ReadDateTime("v", nullptr).tm_year, 0); break;
-            default: EXPECT_EQ(results.ReadBoolean("v", nullptr), 0); break;
+            case SCHEMA_HEXBINARY:
+                EXPECT_EQ(results.ReadHexBinary("v", nullptr).data, nullptr);
+                break;
+            case SCHEMA_INT:
+                EXPECT_EQ(results.ReadInt("v", nullptr), 0);
+                break;
+            case SCHEMA_FLOAT:
+                EXPECT_EQ(results.ReadFloat("v", nullptr), 0.0f);
+                break;
+            case SCHEMA_DATETIME:
+                EXPECT_EQ(results.ReadDateTime("v", nullptr).tm_year, 0);
+                break;
+            default:
+                EXPECT_EQ(results.ReadBoolean("v", nullptr), 0);
+                break;
         }
         EXPECT_NE(results.ReadStatus(), 0) << c.text;
         EXPECT_EQ(results.ReadInt("ok", nullptr), 1);

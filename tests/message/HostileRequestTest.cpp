@@ -234,8 +234,7 @@ const std::vector<Path>& Paths() {
         {"encoded parameter name", Path::NCName, NamedValue<kEncoded>, NameOfFirst},
         {"literal nil name", Path::NCName, NamedNil<kLiteral>, NameOfFirst},
         {"encoded array name", Path::NCName, NamedArray<kEncoded>, NameOfFirst},
-        {"literal record name",
-         Path::NCName,
+        {"literal record name", Path::NCName,
          [](const std::string& text, std::string& envelope) {
              Probe probe{"x"};
              return Write(kLiteral, {Record(text.c_str(), &probe, LiteralCharacters)}, envelope);
@@ -330,9 +329,9 @@ TEST(HostileRequest, RawMarkupIsCheckedAsAWholeAcrossPieces) {
         {" a='1' b=\"2\"><q/>x&lt;&#x20AC;&#65;<![CDATA[<]]>]]<!-- c -->\xc3\xa9</q2></p><p>", false},
         {" a='1' b=\"2\"><q/>x&lt;&#x20AC;&#65;<![CDATA[<]]>]]<!-- c -->\xc3\xa9", true},
         {" xmlns:z='urn:z' z:a='1'><z:q z:b='2'/>", true},
-        {"><SOAP-ENV:q SOAP-ENV:a='1'/>", true},  // a prefix the envelope declares
-        {"><z:q/>", false},                   // one nobody declares
-        {" xmlns:z='urn:z'></p><p><z:q/>", false},  // out of scope
+        {"><SOAP-ENV:q SOAP-ENV:a='1'/>", true},                       // a prefix the envelope declares
+        {"><z:q/>", false},                                            // one nobody declares
+        {" xmlns:z='urn:z'></p><p><z:q/>", false},                     // out of scope
         {" xmlns:z='urn:z' xmlns:y='urn:z' z:a='1' y:a='2'>", false},  // the same attribute twice
         {" a='1' a='2'>", false},
         {" xmlns:z=''>", false},
@@ -360,8 +359,8 @@ TEST(HostileRequest, RawMarkupIsCheckedAsAWholeAcrossPieces) {
         for (size_t split = 0; split <= markup.size(); ++split) {
             std::vector<std::string> pieces{markup.substr(0, split), markup.substr(split)};
             std::string envelope;
-            bool written = Write(kLiteral, {{Parameter::Kind::Record, &pieces, SCHEMA_STRING, RawPieces, nullptr, "p", ""}},
-                                 envelope);
+            bool written = Write(
+                kLiteral, {{Parameter::Kind::Record, &pieces, SCHEMA_STRING, RawPieces, nullptr, "p", ""}}, envelope);
             EXPECT_EQ(written, c.wellFormed) << c.markup << " split at " << split;
             if (written) {
                 EXPECT_TRUE(Parsed(envelope).wellFormed) << envelope;
@@ -375,9 +374,10 @@ TEST(HostileRequest, RawMarkupIsCheckedAsAWholeAcrossPieces) {
 // Random raw markup from pieces that make and break structure: whatever the writer lets
 // through, libxml2 must find well-formed. (It may refuse more than libxml2 would.)
 TEST(HostileRequest, RandomRawMarkupThatPassesIsWellFormed) {
-    const char* const pieces[] = {"<", ">", "/", "a", "b:", "q", "xmlns:b", "xmlns", "=", "'", "\"", "&amp;",
-                                  "&", ";", "#", "x41", "]]>", "]", "<!--", "--", "-->", "<![CDATA[", " ",
-                                  "\xc3\xa9", "1", "urn:x", "SOAP-ENV:", "xml:", "?", "!"};
+    const char* const pieces[] = {"<",   ">",     "/",         "a",     "b:",  "q",         "xmlns:b", "xmlns",
+                                  "=",   "'",     "\"",        "&amp;", "&",   ";",         "#",       "x41",
+                                  "]]>", "]",     "<!--",      "--",    "-->", "<![CDATA[", " ",       "\xc3\xa9",
+                                  "1",   "urn:x", "SOAP-ENV:", "xml:",  "?",   "!"};
     std::mt19937 random(20261220);
     std::uniform_int_distribution<size_t> length(1, 12), piece(0, std::size(pieces) - 1);
     int written = 0;

@@ -26,14 +26,19 @@ std::string Escaped(const char* text) {
     std::string escaped;
     for (const char* c = text; *c; ++c) {
         unsigned char byte = static_cast<unsigned char>(*c);
-        if (byte == '\n') escaped += "\\n";
-        else if (byte == '\t') escaped += "\\t";
-        else if (byte == '\r') escaped += "\\r";
-        else if (byte == '"' || byte == '\\') escaped += std::string("\\") + *c;
+        if (byte == '\n')
+            escaped += "\\n";
+        else if (byte == '\t')
+            escaped += "\\t";
+        else if (byte == '\r')
+            escaped += "\\r";
+        else if (byte == '"' || byte == '\\')
+            escaped += std::string("\\") + *c;
         else if (byte < 0x20 || byte >= 0x7F) {
             const char hex[] = "0123456789ABCDEF";
             escaped += std::string("\\x") + hex[byte >> 4] + hex[byte & 0xF];
-        } else escaped += *c;
+        } else
+            escaped += *c;
     }
     return escaped;
 }
@@ -142,11 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{SCHEMA_DURATION, "PT", nullptr}, ReadCase{SCHEMA_DURATION, "P1H", nullptr},
         ReadCase{SCHEMA_DURATION, "PT1.5M", nullptr}, ReadCase{SCHEMA_DURATION, "P100Y", nullptr},
 
-        ReadCase{SCHEMA_BASE64BINARY, "SGVsbG8=", "SGVsbG8="}, ReadCase{SCHEMA_BASE64BINARY, " SGVs\r\nbG8h ", "SGVsbG8h"},
-        ReadCase{SCHEMA_BASE64BINARY, "SGk=", "SGk="}, ReadCase{SCHEMA_BASE64BINARY, "", ""},
-        ReadCase{SCHEMA_BASE64BINARY, "SGVsbG8", nullptr}, ReadCase{SCHEMA_BASE64BINARY, "SGV$bG8=", nullptr},
-        ReadCase{SCHEMA_BASE64BINARY, "SG=k", nullptr}, ReadCase{SCHEMA_BASE64BINARY, "SGk=SGk=", nullptr},
-        ReadCase{SCHEMA_BASE64BINARY, "S===", nullptr},
+        ReadCase{SCHEMA_BASE64BINARY, "SGVsbG8=", "SGVsbG8="},
+        ReadCase{SCHEMA_BASE64BINARY, " SGVs\r\nbG8h ", "SGVsbG8h"}, ReadCase{SCHEMA_BASE64BINARY, "SGk=", "SGk="},
+        ReadCase{SCHEMA_BASE64BINARY, "", ""}, ReadCase{SCHEMA_BASE64BINARY, "SGVsbG8", nullptr},
+        ReadCase{SCHEMA_BASE64BINARY, "SGV$bG8=", nullptr}, ReadCase{SCHEMA_BASE64BINARY, "SG=k", nullptr},
+        ReadCase{SCHEMA_BASE64BINARY, "SGk=SGk=", nullptr}, ReadCase{SCHEMA_BASE64BINARY, "S===", nullptr},
 
         ReadCase{SCHEMA_HEXBINARY, "0aFf", "0AFF"}, ReadCase{SCHEMA_HEXBINARY, " 00 ", "00"},
         ReadCase{SCHEMA_HEXBINARY, "ABC", nullptr}, ReadCase{SCHEMA_HEXBINARY, "0G", nullptr},
@@ -188,13 +193,15 @@ TEST(WriteForms, ShortestRoundTripAndFixedDecimal) {
         double value;
         const char* written;
     };
-    for (const WriteCase& c : {WriteCase{SCHEMA_FLOAT, 1.4214, "1.4214"}, WriteCase{SCHEMA_FLOAT, 12345.679, "12345.679"},
-                               WriteCase{SCHEMA_DOUBLE, 0.1, "0.1"}, WriteCase{SCHEMA_DECIMAL, 1234.56789, "1234.56789"},
-                               WriteCase{SCHEMA_DECIMAL, 1e-7, "0.0000001"}, WriteCase{SCHEMA_DECIMAL, 1e22, "10000000000000000000000"},
-                               WriteCase{SCHEMA_DOUBLE, -INFINITY, "-INF"}, WriteCase{SCHEMA_FLOAT, NAN, "NaN"}}) {
+    for (const WriteCase& c :
+         {WriteCase{SCHEMA_FLOAT, 1.4214, "1.4214"}, WriteCase{SCHEMA_FLOAT, 12345.679, "12345.679"},
+          WriteCase{SCHEMA_DOUBLE, 0.1, "0.1"}, WriteCase{SCHEMA_DECIMAL, 1234.56789, "1234.56789"},
+          WriteCase{SCHEMA_DECIMAL, 1e-7, "0.0000001"}, WriteCase{SCHEMA_DECIMAL, 1e22, "10000000000000000000000"},
+          WriteCase{SCHEMA_DOUBLE, -INFINITY, "-INF"}, WriteCase{SCHEMA_FLOAT, NAN, "NaN"}}) {
         float single = static_cast<float>(c.value);
         std::string written;
-        ASSERT_TRUE(AppendValue(c.type, c.type == SCHEMA_FLOAT ? static_cast<const void*>(&single) : &c.value, written));
+        ASSERT_TRUE(
+            AppendValue(c.type, c.type == SCHEMA_FLOAT ? static_cast<const void*>(&single) : &c.value, written));
         EXPECT_EQ(written, c.written);
     }
     for (double unwritable : {NAN, INFINITY}) {
@@ -204,8 +211,8 @@ TEST(WriteForms, ShortestRoundTripAndFixedDecimal) {
 }
 
 TEST(WriteForms, TextThatXmlCannotCarryIsRefused) {
-    for (const char* bad : {"bell\x07", "nul-free but \x1b escape", "\xc3(", "\xed\xa0\x80 surrogate", "\xc0\xaf overlong",
-                            "\xef\xbf\xbe noncharacter"}) {
+    for (const char* bad : {"bell\x07", "nul-free but \x1b escape", "\xc3(", "\xed\xa0\x80 surrogate",
+                            "\xc0\xaf overlong", "\xef\xbf\xbe noncharacter"}) {
         std::string written;
         const char* value = bad;
         EXPECT_FALSE(AppendValue(SCHEMA_STRING, &value, written)) << bad;

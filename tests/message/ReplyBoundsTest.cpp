@@ -48,9 +48,7 @@ std::string Utf16(const std::string& utf8) {
     return out;
 }
 
-std::string InUtf16(const std::string& document) {
-    return Utf16("<?xml version='1.0' encoding='UTF-16'?>" + document);
-}
+std::string InUtf16(const std::string& document) { return Utf16("<?xml version='1.0' encoding='UTF-16'?>" + document); }
 
 // U+2700 is the bytes 00 27 in UTF-16LE: a quote to anything that counts raw bytes, which
 // then takes what follows for an attribute value.
@@ -153,7 +151,6 @@ TEST(ReplyBounds, ParseStopsAtItsDeadline) {
     EXPECT_TRUE(inTime->IsEnvelope()) << inTime->ParseError();
 }
 
-
 // One value shared by many references: each read hands back its own copy.
 std::string SharedString(size_t bytes, int references, const std::string& item = "item") {
     std::string refs;
@@ -220,8 +217,7 @@ TEST(ReplyBounds, RecordsReachedThroughSharedReferencesShareTheBudget) {
     std::string refs;
     for (int i = 0; i < 100; ++i) refs += "<item href='#s'/>";
     const std::string text = Envelope("<m:r xmlns:m='http://soapinterop.org/'><return>" + refs +
-                                      "</return></m:r><s id='s'><text>" + std::string(1 << 20, 'x') +
-                                      "</text></s>");
+                                      "</return></m:r><s id='s'><text>" + std::string(1 << 20, 'x') + "</text></s>");
     auto reply = Parse(PROVIDER_FLAT_ENCODED, text);
     Velt_Array array = reply->Results().ReadCmplxArray(
         reinterpret_cast<void*>(&ReadRecord), reinterpret_cast<void*>(&NewRecords),

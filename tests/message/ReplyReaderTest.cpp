@@ -44,21 +44,22 @@ TEST(CheckMessage, AcceptsOnlyTheExpectedWrapperOfASoap11Envelope) {
         {"empty namespace matches any", Response(""), "echoResponse", "", true, false, true},
         {"wrong wrapper name", Response(""), "echoStringResponse", kOps, true, false, false},
         {"wrong wrapper namespace", Response(""), "echoResponse", "http://example.org/other", true, false, false},
-        {"fault", Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>no</faultstring>"
-                           "</SOAP-ENV:Fault>"),
+        {"fault",
+         Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>no</faultstring>"
+                  "</SOAP-ENV:Fault>"),
          "echoResponse", kOps, true, true, false},
         {"SOAP 1.2 envelope",
          "<env:Envelope xmlns:env='http://www.w3.org/2003/05/soap-envelope'><env:Body>"
          "<m:echoResponse xmlns:m='http://soapinterop.org/'/></env:Body></env:Envelope>",
          "echoResponse", kOps, false, false, false},
-        {"no Body",
-         "<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/'><e:Header/></e:Envelope>", "echoResponse",
-         kOps, false, false, false},
+        {"no Body", "<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/'><e:Header/></e:Envelope>",
+         "echoResponse", kOps, false, false, false},
         {"two Bodies",
          "<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/'><e:Body/><e:Body/></e:Envelope>",
          "echoResponse", kOps, false, false, false},
         {"two Body children",
-         Envelope("<m:echoResponse xmlns:m='http://soapinterop.org/'/><m:echoResponse xmlns:m='http://soapinterop.org/'/>"),
+         Envelope(
+             "<m:echoResponse xmlns:m='http://soapinterop.org/'/><m:echoResponse xmlns:m='http://soapinterop.org/'/>"),
          "echoResponse", kOps, true, false, false},
         {"empty Body", Envelope(""), "echoResponse", kOps, true, false, false},
         {"not XML", "HTTP/1.1 200 OK but <not> xml", "echoResponse", kOps, false, false, false},
@@ -225,9 +226,9 @@ int32_t ReadButReportFailure(void* record, void* reader) {
 
 TEST_F(RecordReading, ARecordWhoseCallbackFailsIsReleased) {
     auto reply = Parse(PROVIDER_OBJECT_LITERAL, Response("<r><varString>s</varString></r>"));
-    void* record = reply->Results().ReadObject(reinterpret_cast<void*>(&ReadButReportFailure),
-                                               reinterpret_cast<void*>(&NewPair), reinterpret_cast<void*>(&FreePair),
-                                               "r", nullptr);
+    void* record =
+        reply->Results().ReadObject(reinterpret_cast<void*>(&ReadButReportFailure), reinterpret_cast<void*>(&NewPair),
+                                    reinterpret_cast<void*>(&FreePair), "r", nullptr);
     EXPECT_EQ(record, nullptr);
     EXPECT_EQ(g_frees, 1);
 }
@@ -238,8 +239,8 @@ TEST_F(RecordReading, LiteralRecordArraysAreMadeWithTheExactCount) {
                                 "<a><varString>2</varString><varInt>2</varInt><varFloat>2</varFloat></a>"
                                 "<a><varString>3</varString><varInt>3</varInt><varFloat>3</varFloat></a>"));
     Velt_Array array = reply->Results().ReadCmplxArray(
-        reinterpret_cast<void*>(&ReadLiteralPair), reinterpret_cast<void*>(&NewPair), reinterpret_cast<void*>(&FreePair),
-        reinterpret_cast<void*>(&SizeofPair), "a", "");
+        reinterpret_cast<void*>(&ReadLiteralPair), reinterpret_cast<void*>(&NewPair),
+        reinterpret_cast<void*>(&FreePair), reinterpret_cast<void*>(&SizeofPair), "a", "");
     ASSERT_EQ(array.count, 3);
     EXPECT_EQ(g_lastCount, 3);
     Pair* pairs = static_cast<Pair*>(array.elements);
@@ -252,8 +253,8 @@ TEST_F(RecordReading, LiteralRecordArraysAreMadeWithTheExactCount) {
                                  "<a><varString>2</varString><varInt>x</varInt><varFloat>2</varFloat></a>"));
     g_frees = 0;
     Velt_Array failed = broken->Results().ReadCmplxArray(
-        reinterpret_cast<void*>(&ReadLiteralPair), reinterpret_cast<void*>(&NewPair), reinterpret_cast<void*>(&FreePair),
-        reinterpret_cast<void*>(&SizeofPair), "a", "");
+        reinterpret_cast<void*>(&ReadLiteralPair), reinterpret_cast<void*>(&NewPair),
+        reinterpret_cast<void*>(&FreePair), reinterpret_cast<void*>(&SizeofPair), "a", "");
     EXPECT_EQ(failed.elements, nullptr);
     EXPECT_EQ(failed.count, 0);
     EXPECT_EQ(g_frees, 1) << "the whole array is released at once";
@@ -335,13 +336,14 @@ protected:
 };
 
 TEST_F(EncodedReply, NestedRecordByTypeAndMembersByPosition) {
-    auto reply = Parse(PROVIDER_FLAT_ENCODED,
-                       Response("<return xsi:type='ns2:SOAPStructStruct'>"
-                                "<varString xsi:type='xsd:string'>outer</varString><varInt xsi:type='xsd:int'>1</varInt>"
-                                "<varFloat xsi:type='xsd:float'>1.5</varFloat>"
-                                "<varStruct xsi:type='ns2:SOAPStruct'><a>inner</a><b>2</b><c>2.5</c></varStruct>"
-                                "</return>",
-                                "echoNestedStructResponse"));
+    auto reply =
+        Parse(PROVIDER_FLAT_ENCODED,
+              Response("<return xsi:type='ns2:SOAPStructStruct'>"
+                       "<varString xsi:type='xsd:string'>outer</varString><varInt xsi:type='xsd:int'>1</varInt>"
+                       "<varFloat xsi:type='xsd:float'>1.5</varFloat>"
+                       "<varStruct xsi:type='ns2:SOAPStruct'><a>inner</a><b>2</b><c>2.5</c></varStruct>"
+                       "</return>",
+                       "echoNestedStructResponse"));
     ASSERT_EQ(reply->CheckMessage("echoNestedStructResponse", kOps), 0);
     FlatPair* pair = Read(*reply, &ReadFlatStructStruct);
     ASSERT_TRUE(pair);
@@ -391,9 +393,9 @@ TEST_F(EncodedReply, ResultsByNameThenTypeThenPosition) {
 }
 
 TEST_F(EncodedReply, SoapArrayOfStringsAtResultsLevel) {
-    auto reply = Parse(PROVIDER_FLAT_ENCODED,
-                       Response("<return xsi:type='SOAP-ENC:Array' SOAP-ENC:arrayType='xsd:string[3]'>"
-                                "<item>a</item><item xsi:nil='true'/><item>c</item></return>"));
+    auto reply =
+        Parse(PROVIDER_FLAT_ENCODED, Response("<return xsi:type='SOAP-ENC:Array' SOAP-ENC:arrayType='xsd:string[3]'>"
+                                              "<item>a</item><item xsi:nil='true'/><item>c</item></return>"));
     Velt_Array array = reply->Results().ReadBasicArray(SCHEMA_STRING, nullptr, nullptr);
     ASSERT_EQ(array.count, 3);
     char** items = static_cast<char**>(array.elements);

@@ -85,17 +85,28 @@ struct AllValues {
         free(qname);
     }
     std::vector<Parameter> Params() {
-        return {Value("vInt", &i, SCHEMA_INT), Value("vLong", &l, SCHEMA_LONG),
-                Value("vInteger", &integer, SCHEMA_INTEGER), Value("vDuration", &duration, SCHEMA_DURATION),
-                Value("vUnsignedInt", &ui, SCHEMA_UNSIGNEDINT), Value("vUnsignedLong", &ul, SCHEMA_UNSIGNEDLONG),
-                Value("vShort", &s, SCHEMA_SHORT), Value("vUnsignedShort", &us, SCHEMA_UNSIGNEDSHORT),
-                Value("vByte", &b, SCHEMA_BYTE), Value("vUnsignedByte", &ub, SCHEMA_UNSIGNEDBYTE),
-                Value("vBoolean", &flag, SCHEMA_BOOLEAN), Value("vFloat", &f, SCHEMA_FLOAT),
-                Value("vDouble", &d, SCHEMA_DOUBLE), Value("vDecimal", &decimal, SCHEMA_DECIMAL),
-                Value("vString", &text, SCHEMA_STRING), Value("vAnyURI", &uri, SCHEMA_ANYURI),
-                Value("vQName", &qname, SCHEMA_QNAME), Value("vHexBinary", &hex, SCHEMA_HEXBINARY),
-                Value("vBase64Binary", &base64, SCHEMA_BASE64BINARY), Value("vDateTime", &when, SCHEMA_DATETIME),
-                Value("vDate", &when, SCHEMA_DATE), Value("vTime", &when, SCHEMA_TIME)};
+        return {Value("vInt", &i, SCHEMA_INT),
+                Value("vLong", &l, SCHEMA_LONG),
+                Value("vInteger", &integer, SCHEMA_INTEGER),
+                Value("vDuration", &duration, SCHEMA_DURATION),
+                Value("vUnsignedInt", &ui, SCHEMA_UNSIGNEDINT),
+                Value("vUnsignedLong", &ul, SCHEMA_UNSIGNEDLONG),
+                Value("vShort", &s, SCHEMA_SHORT),
+                Value("vUnsignedShort", &us, SCHEMA_UNSIGNEDSHORT),
+                Value("vByte", &b, SCHEMA_BYTE),
+                Value("vUnsignedByte", &ub, SCHEMA_UNSIGNEDBYTE),
+                Value("vBoolean", &flag, SCHEMA_BOOLEAN),
+                Value("vFloat", &f, SCHEMA_FLOAT),
+                Value("vDouble", &d, SCHEMA_DOUBLE),
+                Value("vDecimal", &decimal, SCHEMA_DECIMAL),
+                Value("vString", &text, SCHEMA_STRING),
+                Value("vAnyURI", &uri, SCHEMA_ANYURI),
+                Value("vQName", &qname, SCHEMA_QNAME),
+                Value("vHexBinary", &hex, SCHEMA_HEXBINARY),
+                Value("vBase64Binary", &base64, SCHEMA_BASE64BINARY),
+                Value("vDateTime", &when, SCHEMA_DATETIME),
+                Value("vDate", &when, SCHEMA_DATE),
+                Value("vTime", &when, SCHEMA_TIME)};
     }
 };
 
@@ -104,15 +115,28 @@ struct Expected {
     const char* type;
     const char* text;
 };
-const Expected kAllValues[] = {
-    {"vInt", "int", "-5"}, {"vLong", "long", "7"}, {"vInteger", "integer", "8"},
-    {"vDuration", "duration", "PT1H1M1S"}, {"vUnsignedInt", "unsignedInt", "4000000000"},
-    {"vUnsignedLong", "unsignedLong", "9"}, {"vShort", "short", "-300"}, {"vUnsignedShort", "unsignedShort", "60000"},
-    {"vByte", "byte", "-100"}, {"vUnsignedByte", "unsignedByte", "200"}, {"vBoolean", "boolean", "true"},
-    {"vFloat", "float", "12345.679"}, {"vDouble", "double", "0.1"}, {"vDecimal", "decimal", "1234.56789"},
-    {"vString", "string", "a&lt;b &amp; c&gt;"}, {"vAnyURI", "anyURI", "http://soapinterop.org/"},
-    {"vQName", "QName", "xsd:int"}, {"vHexBinary", "hexBinary", "0ABCFF"}, {"vBase64Binary", "base64Binary", "Crz/"},
-    {"vDateTime", "dateTime", "2026-12-20T06:27:14Z"}, {"vDate", "date", "2026-12-20"}, {"vTime", "time", "06:27:14Z"}};
+const Expected kAllValues[] = {{"vInt", "int", "-5"},
+                               {"vLong", "long", "7"},
+                               {"vInteger", "integer", "8"},
+                               {"vDuration", "duration", "PT1H1M1S"},
+                               {"vUnsignedInt", "unsignedInt", "4000000000"},
+                               {"vUnsignedLong", "unsignedLong", "9"},
+                               {"vShort", "short", "-300"},
+                               {"vUnsignedShort", "unsignedShort", "60000"},
+                               {"vByte", "byte", "-100"},
+                               {"vUnsignedByte", "unsignedByte", "200"},
+                               {"vBoolean", "boolean", "true"},
+                               {"vFloat", "float", "12345.679"},
+                               {"vDouble", "double", "0.1"},
+                               {"vDecimal", "decimal", "1234.56789"},
+                               {"vString", "string", "a&lt;b &amp; c&gt;"},
+                               {"vAnyURI", "anyURI", "http://soapinterop.org/"},
+                               {"vQName", "QName", "xsd:int"},
+                               {"vHexBinary", "hexBinary", "0ABCFF"},
+                               {"vBase64Binary", "base64Binary", "Crz/"},
+                               {"vDateTime", "dateTime", "2026-12-20T06:27:14Z"},
+                               {"vDate", "date", "2026-12-20"},
+                               {"vTime", "time", "06:27:14Z"}};
 
 TEST(LiteralRequest, EveryValueTypeUntypedAndUnqualified) {
     AllValues values;
@@ -143,10 +167,10 @@ TEST(LiteralRequest, ArraysAreRepeatedElementsAndEmptyIsNone) {
                            "<inputIntegerArray>1</inputIntegerArray><inputIntegerArray>2</inputIntegerArray>"
                            "<inputIntegerArray>3</inputIntegerArray>" +
                            kClose;
-    EXPECT_TRUE(XmlEquivalent(expected, Write(PROVIDER_OBJECT_LITERAL,
-                                              {Array("inputStringArray", &stringArray, SCHEMA_STRING),
-                                               Array("inputIntegerArray", &intArray, SCHEMA_INT),
-                                               Array("inputFloatArray", &empty, SCHEMA_FLOAT)})));
+    EXPECT_TRUE(
+        XmlEquivalent(expected, Write(PROVIDER_OBJECT_LITERAL, {Array("inputStringArray", &stringArray, SCHEMA_STRING),
+                                                                Array("inputIntegerArray", &intArray, SCHEMA_INT),
+                                                                Array("inputFloatArray", &empty, SCHEMA_FLOAT)})));
 }
 
 TEST(EncodedRequest, StringArrayIsSoapArrayOfItems) {
@@ -158,7 +182,7 @@ TEST(EncodedRequest, StringArrayIsSoapArrayOfItems) {
                            "<none xsi:type='SOAP-ENC:Array' SOAP-ENC:arrayType='xsd:string[0]'/>" +
                            kClose;
     EXPECT_TRUE(XmlEquivalent(expected, Write(PROVIDER_FLAT_ENCODED, {Array("varArray", &array, SCHEMA_STRING),
-                                                                       Array("none", &empty, SCHEMA_STRING)})));
+                                                                      Array("none", &empty, SCHEMA_STRING)})));
 }
 
 // Literal record callbacks, written the way the clients' callbacks write them.
@@ -194,17 +218,19 @@ TEST(LiteralRequest, RecordCallbackClosesTheStartTagTheLibraryOpened) {
                            "<varStruct><varString>inner</varString><varInt>2</varInt><varFloat>2.5</varFloat>"
                            "</varStruct></structInput>" +
                            kClose;
-    EXPECT_TRUE(XmlEquivalent(expected, Write(PROVIDER_OBJECT_LITERAL, {Record("structInput", &record, WriteLiteralPair)})));
+    EXPECT_TRUE(
+        XmlEquivalent(expected, Write(PROVIDER_OBJECT_LITERAL, {Record("structInput", &record, WriteLiteralPair)})));
 }
 
 TEST(LiteralRequest, RecordArrayIsOneElementPerRecordSteppedBySize) {
     char a[] = "a", b[] = "b";
     Pair records[2] = {{a, 1, 1, nullptr}, {b, 2, 2, nullptr}};
     Velt_Array array{records, 2};
-    std::string expected = std::string(kLiteralOpen) +
-                           "<structArray><varString>a</varString><varInt>1</varInt><varFloat>1</varFloat></structArray>"
-                           "<structArray><varString>b</varString><varInt>2</varInt><varFloat>2</varFloat></structArray>" +
-                           kClose;
+    std::string expected =
+        std::string(kLiteralOpen) +
+        "<structArray><varString>a</varString><varInt>1</varInt><varFloat>1</varFloat></structArray>"
+        "<structArray><varString>b</varString><varInt>2</varInt><varFloat>2</varFloat></structArray>" +
+        kClose;
     EXPECT_TRUE(XmlEquivalent(
         expected, Write(PROVIDER_OBJECT_LITERAL, {Records("structArray", &array, WriteLiteralPair, SizeofPair)})));
 }
@@ -241,18 +267,20 @@ TEST(EncodedRequest, RecordsAreTypedStartsNamedByParameterOrNextName) {
         "<varInt xsi:type='xsd:int'>2</varInt><varFloat xsi:type='xsd:float'>2.5</varFloat></varStruct>"
         "</inputStruct>" +
         kClose;
-    EXPECT_TRUE(XmlEquivalent(expected, Write(PROVIDER_FLAT_ENCODED, {Record("inputStruct", &record, WriteEncodedPair)})));
+    EXPECT_TRUE(
+        XmlEquivalent(expected, Write(PROVIDER_FLAT_ENCODED, {Record("inputStruct", &record, WriteEncodedPair)})));
 }
 
 TEST(EncodedRequest, ArrayElementRecordsAreUntypedAndNamedAfterTheirType) {
     char a[] = "a";
     Pair records[1] = {{a, 1, 1, nullptr}};
     Velt_Array array{records, 1};
-    std::string expected = std::string(kEncodedOpen) +
-                           "<inputStructArray xsi:type='SOAP-ENC:Array' SOAP-ENC:arrayType='xsd:anyType[1]'>"
-                           "<SOAPStruct><varString xsi:type='xsd:string'>a</varString><varInt xsi:type='xsd:int'>1</varInt>"
-                           "<varFloat xsi:type='xsd:float'>1</varFloat></SOAPStruct></inputStructArray>" +
-                           kClose;
+    std::string expected =
+        std::string(kEncodedOpen) +
+        "<inputStructArray xsi:type='SOAP-ENC:Array' SOAP-ENC:arrayType='xsd:anyType[1]'>"
+        "<SOAPStruct><varString xsi:type='xsd:string'>a</varString><varInt xsi:type='xsd:int'>1</varInt>"
+        "<varFloat xsi:type='xsd:float'>1</varFloat></SOAPStruct></inputStructArray>" +
+        kClose;
     EXPECT_TRUE(XmlEquivalent(
         expected, Write(PROVIDER_FLAT_ENCODED, {Records("inputStructArray", &array, WriteEncodedPair, SizeofPair)})));
 }
@@ -333,8 +361,9 @@ TEST(Request, NullStringsAndRecordsAreNilAndNoParametersIsAnEmptyOperation) {
         Write(PROVIDER_OBJECT_LITERAL, {})));
     std::string encoded = std::string(kEncodedOpen) +
                           "<inputString xsi:type='xsd:string' xsi:nil='true'/><inputStruct xsi:nil='true'/>" + kClose;
-    EXPECT_TRUE(XmlEquivalent(encoded, Write(PROVIDER_FLAT_ENCODED, {Value("inputString", &none, SCHEMA_STRING),
-                                                                      Record("inputStruct", nullptr, WriteEncodedPair)})));
+    EXPECT_TRUE(
+        XmlEquivalent(encoded, Write(PROVIDER_FLAT_ENCODED, {Value("inputString", &none, SCHEMA_STRING),
+                                                             Record("inputStruct", nullptr, WriteEncodedPair)})));
 }
 
 }  // namespace

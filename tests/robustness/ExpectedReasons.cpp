@@ -99,10 +99,8 @@ std::optional<std::string> ExpectedReason(const std::string& name, const Target&
         // XML that must not be obeyed
         {"entity_expansion", [&] { return std::string("not XML: a DOCTYPE is not allowed at line 1, column 67"); }},
         {"external_entity", [&] { return std::string("not XML: a DOCTYPE is not allowed at line 1, column 67"); }},
-        {"nesting_100000_deep",
-         [&] { return std::string("not XML: elements nested too deep at line 1, column {n}"); }},
-        {"invalid_utf8",
-         [&] { return std::string("not XML: not well-formed (invalid token) at line 1, column {n}"); }},
+        {"nesting_100000_deep", [&] { return std::string("not XML: elements nested too deep at line 1, column {n}"); }},
+        {"invalid_utf8", [&] { return std::string("not XML: not well-formed (invalid token) at line 1, column {n}"); }},
         {"undecodable_in_declared_encoding",
          [&] { return std::string("not XML: unknown encoding at line 1, column 31"); }},
         {"empty_string_value", [&] { return std::string(""); }},

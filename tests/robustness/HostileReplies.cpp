@@ -180,8 +180,8 @@ Target SimpleTypesTarget(Target target, const Result (&results)[3], int slotInde
 
 std::optional<Target> CoreTarget(Slot slot) {
     auto base = [](const std::string& operation, std::string results, std::string sound) {
-        return Target{"baseDL#" + operation, "/velt/baseDL", false, operation + "Response", std::move(results),
-                      std::move(sound)};
+        return Target{"baseDL#" + operation,  "/velt/baseDL",     false,
+                      operation + "Response", std::move(results), std::move(sound)};
     };
     auto simple = [&base](const std::string& operation, std::string sound) {
         return base(operation, "<" + operation + "Return>{}</" + operation + "Return>", std::move(sound));
@@ -192,18 +192,24 @@ std::optional<Target> CoreTarget(Slot slot) {
                         "<structReturn><varString>{}</varString><varInt>5000</varInt>"
                         "<varFloat>12345.734</varFloat></structReturn>",
                         "This is string in SOAPStruct");
-        case Slot::String: return simple("echoString", "hello world");
-        case Slot::Int: return simple("echoInteger", "56");
-        case Slot::Float: return simple("echoFloat", "1.4214");
-        case Slot::DateTime: return simple("echoDate", "");  // the sound value is the time sent
+        case Slot::String:
+            return simple("echoString", "hello world");
+        case Slot::Int:
+            return simple("echoInteger", "56");
+        case Slot::Float:
+            return simple("echoFloat", "1.4214");
+        case Slot::DateTime:
+            return simple("echoDate", "");  // the sound value is the time sent
         case Slot::Base64:
-            return simple("echoBase64",
-                          "c29tZSBzdHJpbmcgdGhhdCBpcyBzZW50IGVuY29kZWQgdG8gZWl0aGVyIGJhc2U2NEJpbmFyeSBvciBoZXhCaW5hcnk=");
+            return simple(
+                "echoBase64",
+                "c29tZSBzdHJpbmcgdGhhdCBpcyBzZW50IGVuY29kZWQgdG8gZWl0aGVyIGJhc2U2NEJpbmFyeSBvciBoZXhCaW5hcnk=");
         case Slot::Hex:
             return simple("echoHexBinary",
                           "736F6D6520737472696E6720746861742069732073656E7420656E636F64656420746F20656974686572"
                           "2062617365363442696E617279206F722068657842696E617279");
-        case Slot::Array: break;
+        case Slot::Array:
+            break;
     }
     return std::nullopt;
 }
@@ -212,19 +218,26 @@ std::optional<Target> NestTarget(Slot slot) {
     const Result results[3] = {{"<String>", "content of string passed", "</String>"},
                                {"<Int>", "5000", "</Int>"},
                                {"<Float>", "12345.679", "</Float>"}};
-    const Target simpleTypes{"groupBDL#echoStructAsSimpleTypes", "/velt/groupBDL", false,
-                             "echoStructAsSimpleTypesResponse", "", ""};
+    const Target simpleTypes{
+        "groupBDL#echoStructAsSimpleTypes", "/velt/groupBDL", false, "echoStructAsSimpleTypesResponse", "", ""};
     switch (slot) {
         case Slot::Structure:
-            return Target{"groupBDL#echoNestedStruct", "/velt/groupBDL", false, "echoNestedStructResponse",
+            return Target{"groupBDL#echoNestedStruct",
+                          "/velt/groupBDL",
+                          false,
+                          "echoNestedStructResponse",
                           "<outputStruct><varString>{}</varString><varInt>5000</varInt><varFloat>12345.679</varFloat>"
                           "<varStruct><varString>varString content of SOAPStruct</varString><varInt>54321</varInt>"
                           "<varFloat>67890.125</varFloat></varStruct></outputStruct>",
                           "varString content of SOAPStructStruct"};
-        case Slot::String: return SimpleTypesTarget(simpleTypes, results, 0);
-        case Slot::Int: return SimpleTypesTarget(simpleTypes, results, 1);
-        case Slot::Float: return SimpleTypesTarget(simpleTypes, results, 2);
-        default: return std::nullopt;
+        case Slot::String:
+            return SimpleTypesTarget(simpleTypes, results, 0);
+        case Slot::Int:
+            return SimpleTypesTarget(simpleTypes, results, 1);
+        case Slot::Float:
+            return SimpleTypesTarget(simpleTypes, results, 2);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -233,22 +246,31 @@ std::optional<Target> FlatTarget(Slot slot) {
         {"<outputString xsi:type=\"xsd:string\">", "content of string passed", "</outputString>"},
         {"<outputInteger xsi:type=\"xsd:int\">", "5000", "</outputInteger>"},
         {"<outputFloat xsi:type=\"xsd:float\">", "12345.679", "</outputFloat>"}};
-    const Target simpleTypes{"cgroupB#echoStructAsSimpleTypes", "/velt/cgroupB", true,
-                             "echoStructAsSimpleTypesResponse", "", ""};
+    const Target simpleTypes{
+        "cgroupB#echoStructAsSimpleTypes", "/velt/cgroupB", true, "echoStructAsSimpleTypesResponse", "", ""};
     switch (slot) {
         case Slot::Structure:
-            return Target{"cgroupB#echoNestedStruct", "/velt/cgroupB", true, "echoNestedStructResponse",
+            return Target{"cgroupB#echoNestedStruct",
+                          "/velt/cgroupB",
+                          true,
+                          "echoNestedStructResponse",
                           "<return xsi:type=\"ns2:SOAPStructStruct\"><varString xsi:type=\"xsd:string\">{}</varString>"
                           "<varInt xsi:type=\"xsd:int\">5000</varInt><varFloat xsi:type=\"xsd:float\">12345.679"
                           "</varFloat><varStruct xsi:type=\"ns2:SOAPStruct\"><varString xsi:type=\"xsd:string\">"
                           "varString content of SOAPStruct</varString><varInt xsi:type=\"xsd:int\">54321</varInt>"
                           "<varFloat xsi:type=\"xsd:float\">67890.125</varFloat></varStruct></return>",
                           "varString content of SOAPStructStruct"};
-        case Slot::String: return SimpleTypesTarget(simpleTypes, results, 0);
-        case Slot::Int: return SimpleTypesTarget(simpleTypes, results, 1);
-        case Slot::Float: return SimpleTypesTarget(simpleTypes, results, 2);
+        case Slot::String:
+            return SimpleTypesTarget(simpleTypes, results, 0);
+        case Slot::Int:
+            return SimpleTypesTarget(simpleTypes, results, 1);
+        case Slot::Float:
+            return SimpleTypesTarget(simpleTypes, results, 2);
         case Slot::Array:
-            return Target{"cgroupB#echoNestedArray", "/velt/cgroupB", true, "echoNestedArrayResponse",
+            return Target{"cgroupB#echoNestedArray",
+                          "/velt/cgroupB",
+                          true,
+                          "echoNestedArrayResponse",
                           "<return xsi:type=\"ns2:SOAPArrayStruct\"><varString xsi:type=\"xsd:string\">varString "
                           "content of SOAPArrayStruct</varString><varInt xsi:type=\"xsd:int\">5000</varInt>"
                           "<varFloat xsi:type=\"xsd:float\">12345.679</varFloat><varArray xsi:type=\"SOAP-ENC:Array\""
@@ -256,7 +278,8 @@ std::optional<Target> FlatTarget(Slot slot) {
                           "array element</item><item xsi:type=\"xsd:string\">content of string array element</item>"
                           "</varArray></return>",
                           "2"};
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -264,9 +287,12 @@ std::optional<Target> FlatTarget(Slot slot) {
 
 std::optional<Target> TargetOf(Client client, Slot slot) {
     switch (client) {
-        case Client::Core: return CoreTarget(slot);
-        case Client::Nest: return NestTarget(slot);
-        case Client::Flat: break;
+        case Client::Core:
+            return CoreTarget(slot);
+        case Client::Nest:
+            return NestTarget(slot);
+        case Client::Flat:
+            break;
     }
     return FlatTarget(slot);
 }
@@ -326,7 +352,9 @@ const std::vector<HostileCase>& HostileCases() {
              return Status(500, "text/html", "<html><body><h1>500 Internal Server Error</h1></body></html>");
          }},
         {"status_404", Slot::Structure,
-         [](const Target&, const CaseContext&) { return Status(404, "text/html", "<html><body>Not Found</body></html>"); }},
+         [](const Target&, const CaseContext&) {
+             return Status(404, "text/html", "<html><body>Not Found</body></html>");
+         }},
         {"redirect_302", Slot::Structure, [](const Target& t, const CaseContext& c) { return Redirect(302, t, c); }},
         {"redirect_307", Slot::Structure, [](const Target& t, const CaseContext& c) { return Redirect(307, t, c); }},
         {"empty_body", Slot::Structure, [](const Target&, const CaseContext&) { return Xml(""); }},
@@ -343,9 +371,10 @@ const std::vector<HostileCase>& HostileCases() {
         {"unasked_reply_after_reply", Slot::Structure,
          [](const Target& t, const CaseContext&) {
              ScriptedReply reply = Xml(SoundEnvelope(t));
-             ScriptedReply unasked = Status(500, "text/xml; charset=utf-8", Envelope(
-                 "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>unasked</faultstring>"
-                 "</SOAP-ENV:Fault>"));
+             ScriptedReply unasked = Status(
+                 500, "text/xml; charset=utf-8",
+                 Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>unasked</faultstring>"
+                          "</SOAP-ENV:Fault>"));
              reply.raw = reply.Wire() + unasked.Wire();
              return reply;
          },
@@ -361,13 +390,19 @@ const std::vector<HostileCase>& HostileCases() {
         {"xml_not_envelope", Slot::Structure,
          [](const Target& t, const CaseContext&) { return Xml(Response(t, t.sound)); }},
         {"soap12_envelope", Slot::Structure,
-         [](const Target& t, const CaseContext&) { return Xml(Envelope(Response(t, t.sound), "", kSoap12EnvelopeNs)); }},
+         [](const Target& t, const CaseContext&) {
+             return Xml(Envelope(Response(t, t.sound), "", kSoap12EnvelopeNs));
+         }},
         {"two_body_children", Slot::Structure,
-         [](const Target& t, const CaseContext&) { return Xml(Envelope(Response(t, t.sound) + Response(t, t.sound))); }},
+         [](const Target& t, const CaseContext&) {
+             return Xml(Envelope(Response(t, t.sound) + Response(t, t.sound)));
+         }},
         {"fault_under_200", Slot::Structure,
          [](const Target& t, const CaseContext&) {
-             return Xml(Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>scripted fault"
-                                 "</faultstring><detail>" + Response(t, t.sound) + "</detail></SOAP-ENV:Fault>"));
+             return Xml(
+                 Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>scripted fault"
+                          "</faultstring><detail>" +
+                          Response(t, t.sound) + "</detail></SOAP-ENV:Fault>"));
          }},
         {"wrong_wrapper_element", Slot::Structure,
          [](const Target& t, const CaseContext&) {
@@ -386,8 +421,7 @@ const std::vector<HostileCase>& HostileCases() {
          [](const Target& t, const CaseContext&) {
              return Xml(Envelope(Response(t, t.sound, "<note>&lol9;</note>"), EntityBomb()));
          }},
-        {"external_entity", Slot::String,
-         [](const Target& t, const CaseContext& c) { return ExternalEntities(t, c); }},
+        {"external_entity", Slot::String, [](const Target& t, const CaseContext& c) { return ExternalEntities(t, c); }},
         {"nesting_100000_deep", Slot::Structure,
          [](const Target& t, const CaseContext&) { return Xml(Envelope(Response(t, t.sound, DeepNesting(100000)))); }},
         {"invalid_utf8", Slot::Structure,
@@ -409,8 +443,9 @@ const std::vector<HostileCase>& HostileCases() {
          encodedOnly},
         {"href_cycle", Slot::Structure,
          [](const Target& t, const CaseContext&) {
-             return Xml(Envelope(Wrapper(t, "<return href=\"#r1\"/><multiRef id=\"r1\" href=\"#r2\"/>"
-                                            "<multiRef id=\"r2\" href=\"#r1\"/>")));
+             return Xml(Envelope(Wrapper(t,
+                                         "<return href=\"#r1\"/><multiRef id=\"r1\" href=\"#r2\"/>"
+                                         "<multiRef id=\"r2\" href=\"#r1\"/>")));
          },
          Verdict::Fails, 20, encodedOnly},
         {"href_to_missing_id", Slot::Structure,
@@ -419,11 +454,14 @@ const std::vector<HostileCase>& HostileCases() {
 
         // Values
         {"base64_stray_character", Slot::Base64,
-         [](const Target& t, const CaseContext&) { return WithValue(t, t.sound.substr(0, 40) + "!" + t.sound.substr(40)); }},
+         [](const Target& t, const CaseContext&) {
+             return WithValue(t, t.sound.substr(0, 40) + "!" + t.sound.substr(40));
+         }},
         {"hex_odd_length", Slot::Hex, [](const Target& t, const CaseContext&) { return WithValue(t, t.sound + "A"); }},
         {"hex_not_hex", Slot::Hex,
          [](const Target& t, const CaseContext&) { return WithValue(t, "ZZ" + t.sound.substr(2)); }},
-        {"int_out_of_range", Slot::Int, [](const Target& t, const CaseContext&) { return WithValue(t, WrappedInt(t)); }},
+        {"int_out_of_range", Slot::Int,
+         [](const Target& t, const CaseContext&) { return WithValue(t, WrappedInt(t)); }},
         {"float_not_a_number", Slot::Float, [](const Target& t, const CaseContext&) { return WithValue(t, "abc"); }},
         {"float_trailing_garbage", Slot::Float,
          [](const Target& t, const CaseContext&) { return WithValue(t, t.sound + "abc"); }},

@@ -40,7 +40,7 @@ struct HostileCase {
     Slot slot;
     std::function<velt::test::ScriptedReply(const Target&, const CaseContext&)> reply;
     Verdict verdict = Verdict::Fails;
-    int timeoutSeconds = 20;                   // VELT_TIMEOUT of the run
+    int timeoutSeconds = 20;                     // VELT_TIMEOUT of the run
     std::vector<Client> clients = AllClients();  // where it applies, if the client has the target
 };
 

@@ -142,8 +142,9 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
     // failed for the reason of its case.
     const std::vector<interop::ReportedOperation> reported = interop::ParseReport(ReadFile(report));
     // One report line per operation, and each verdict line of a client is one operation.
-    EXPECT_EQ(reported.size(), static_cast<size_t>(std::count_if(program.lines.begin(), program.lines.end(),
-                                                                 [](const OutputLine& line) { return !line.soapAction.empty(); })));
+    EXPECT_EQ(reported.size(),
+              static_cast<size_t>(std::count_if(program.lines.begin(), program.lines.end(),
+                                                [](const OutputLine& line) { return !line.soapAction.empty(); })));
     for (const interop::ReportedOperation& operation : reported) {
         if (operation.soapAction != target.soapAction || hostile.verdict == Verdict::Passes) {
             EXPECT_TRUE(operation.ok) << operation.soapAction << ": " << operation.reason;

@@ -13,7 +13,8 @@ const char kHealthyPrefix[] = "/healthy";
 // The SOAPAction header without its quotes.
 std::string SoapActionOf(const RecordedRequest& request) {
     std::string action = request.Header("SOAPAction");
-    if (action.size() >= 2 && action.front() == '"' && action.back() == '"') action = action.substr(1, action.size() - 2);
+    if (action.size() >= 2 && action.front() == '"' && action.back() == '"')
+        action = action.substr(1, action.size() - 2);
     return action;
 }
 

@@ -38,15 +38,17 @@ TEST_P(ValgrindTest, NoMemoryErrorAgainstTheReferenceServer) {
 
 // The replies that take the reader down its error paths deepest.
 TEST_P(ValgrindTest, NoMemoryErrorAgainstHostileReplies) {
-    const std::set<std::string> chosen{"truncated_body", "nesting_100000_deep", "invalid_utf8", "href_cycle",
-                                       "two_body_children", "int_out_of_range"};
+    const std::set<std::string> chosen{"truncated_body", "nesting_100000_deep", "invalid_utf8",
+                                       "href_cycle",     "two_body_children",   "int_out_of_range"};
     for (const HostileCase& hostile : HostileCases()) {
         const std::optional<Target> target = TargetOf(GetParam(), hostile.slot);
         const bool applies = std::count(hostile.clients.begin(), hostile.clients.end(), GetParam()) > 0;
         if (!chosen.count(hostile.name) || !target || !applies) continue;
         SCOPED_TRACE(hostile.name);
-        std::unique_ptr<MisbehavingServer> server = MisbehavingServer::Start(
-            target->soapAction, [&](const std::string& url) { return hostile.reply(*target, {url, "", ""}); });
+        std::unique_ptr<MisbehavingServer> server =
+            MisbehavingServer::Start(target->soapAction, [&](const std::string& url) {
+                return hostile.reply(*target, {url, "", ""});
+            });
         ASSERT_TRUE(server) << "the echo servers did not start";
 
         const ProgramResult result = RunUnderValgrind(GetParam(), "127.0.0.1", server->Port());

@@ -28,8 +28,8 @@ TEST(CallSettings, InitializeNeedsAUsableEndpointAndProvider) {
         }
         EXPECT_EQ(call.UnInitialize(), 0);
     }
-    for (const char* unusable : {"", "ftp://host/x", "http://", "http:///path", "127.0.0.1:80/velt", "velt/baseDL",
-                                 "http://exa mple/"}) {
+    for (const char* unusable :
+         {"", "ftp://host/x", "http://", "http:///path", "127.0.0.1:80/velt", "velt/baseDL", "http://exa mple/"}) {
         ASSERT_EQ(call.SetEndpointURI("http://127.0.0.1/"), 0);
         EXPECT_NE(call.SetEndpointURI(unusable), 0) << unusable;
         // The endpoint set before is gone: nothing goes to an address the tester replaced.
@@ -97,8 +97,7 @@ TEST_F(CallTest, OnlyA200EnvelopeWithoutFaultSucceeds) {
         {200, "not XML at all", false},
         {200, "<html><body>It works!</body></html>", false},
         {200, "<Envelope><Body/></Envelope>", false},
-        {200, "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body/></env:Envelope>",
-         false},
+        {200, "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body/></env:Envelope>", false},
         {200, response.substr(0, response.size() / 2), false},
     };
     for (const Case& c : cases) {
@@ -114,7 +113,8 @@ TEST_F(CallTest, OnlyA200EnvelopeWithoutFaultSucceeds) {
 }
 
 TEST_F(CallTest, ReadsForwardToTheReplyUntilUnInitialize) {
-    m_server.Enqueue(ScriptedReply::Xml(Response("echoString", "<echoStringReturn>echo &amp; more</echoStringReturn>")));
+    m_server.Enqueue(
+        ScriptedReply::Xml(Response("echoString", "<echoStringReturn>echo &amp; more</echoStringReturn>")));
     ASSERT_EQ(InvokeEchoString(m_call, "x"), 0);
     EXPECT_EQ(m_call.CheckMessage("echoStringResponse", kOperationsNs), 0);
     EXPECT_NE(m_call.CheckMessage("echoIntegerResponse", kOperationsNs), 0);

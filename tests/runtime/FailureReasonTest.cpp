@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "ScriptedCallTest.h"
@@ -55,15 +55,17 @@ TEST_F(FailureReasonTest, EachOperationEndsWithOneVerdictAndOneReportLine) {
     EXPECT_EQ(EchoString(m_call, "hello"), "");
     EXPECT_EQ(EchoString(m_call, "hello"), "echo");
 
-    EXPECT_EQ(Verdicts(), (std::vector<std::string>{"==== verdict echoString: failed: Fault SOAP-ENV:Server: scripted fault",
-                                                    "==== verdict echoString: ok"}));
+    EXPECT_EQ(Verdicts(),
+              (std::vector<std::string>{"==== verdict echoString: failed: Fault SOAP-ENV:Server: scripted fault",
+                                        "==== verdict echoString: ok"}));
     const std::vector<RecordedRequest> requests = m_server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     const std::string endpoint = m_server.Url("/velt/baseDL");
     auto expected = [&endpoint](const std::string& verdict, const std::string& reason, size_t request, size_t reply) {
         return "{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\",\"endpoint\":\"" + endpoint +
-               "\",\"verdict\":\"" + verdict + "\",\"reason\":\"" + reason + "\",\"milliseconds\":{n},\"requestBytes\":" +
-               std::to_string(request) + ",\"replyBytes\":" + std::to_string(reply) + "}";
+               "\",\"verdict\":\"" + verdict + "\",\"reason\":\"" + reason +
+               "\",\"milliseconds\":{n},\"requestBytes\":" + std::to_string(request) +
+               ",\"replyBytes\":" + std::to_string(reply) + "}";
     };
     const std::string okReply = Response("echoString", "<echoStringReturn>echo</echoStringReturn>");
     std::istringstream lines(ReadFile(m_report.Path()));
@@ -85,18 +87,21 @@ TEST_F(FailureReasonTest, FailuresBeforeTheWireAreToldToo) {
 
     EXPECT_EQ(EchoString(m_call, "bell \x07"), "");
     EXPECT_TRUE(m_server.Requests().empty());
-    EXPECT_EQ(Verdicts(), (std::vector<std::string>{
-                              "==== verdict : failed: unusable endpoint URI \"ftp://127.0.0.1/velt\"",
-                              "==== verdict echoString: failed: request not written: parameter \"inputString\" is not a value XML 1.0 can "
-                              "carry as its type"}));
+    EXPECT_EQ(
+        Verdicts(),
+        (std::vector<std::string>{
+            "==== verdict : failed: unusable endpoint URI \"ftp://127.0.0.1/velt\"",
+            "==== verdict echoString: failed: request not written: parameter \"inputString\" is not a value XML 1.0 can "
+            "carry as its type"}));
 }
 
 TEST_F(FailureReasonTest, TheFirstReasonOfAnOperationStays) {
     m_server.Enqueue(ScriptedReply::Xml(Response("echoInteger", "<echoIntegerReturn>5</echoIntegerReturn>")));
     ASSERT_EQ(InvokeEchoString(m_call, "hello"), 0);
     EXPECT_NE(m_call.CheckMessage("echoStringResponse", kOperationsNs), 0);
-    const std::string wrapper = "wrong response wrapper: expected {http://soapinterop.org/}echoStringResponse, found "
-                                "{http://soapinterop.org/}echoIntegerResponse";
+    const std::string wrapper =
+        "wrong response wrapper: expected {http://soapinterop.org/}echoStringResponse, found "
+        "{http://soapinterop.org/}echoIntegerResponse";
     EXPECT_EQ(m_call.LastFailureReason(), wrapper) << "asked mid-operation";
     std::free(m_call.GetElementAsString("echoStringReturn", nullptr));
     m_call.GetElementAsInt("nowhere", nullptr);

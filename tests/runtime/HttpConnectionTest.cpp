@@ -25,8 +25,9 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 
-const std::string kEnvelope = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                              "<SOAP-ENV:Body/></SOAP-ENV:Envelope>";
+const std::string kEnvelope =
+    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+    "<SOAP-ENV:Body/></SOAP-ENV:Envelope>";
 
 class HttpConnectionTest : public ::testing::Test {
 protected:
@@ -342,8 +343,8 @@ TEST_F(HttpConnectionTest, TracesEachExchangeToTheNamedFile) {
     std::remove(path.c_str());
     size_t at = 0;
     for (const char* expected : {"POST /velt/baseDL HTTP/1.1", "SOAPAction: \"trace#one\"", "<first-request/>",
-                                 "HTTP/1.1 200 OK", "<first-reply/>", "SOAPAction: \"trace#two\"",
-                                 "<second-request/>", "HTTP/1.1 500 Internal Server Error", "<fault-reply/>"}) {
+                                 "HTTP/1.1 200 OK", "<first-reply/>", "SOAPAction: \"trace#two\"", "<second-request/>",
+                                 "HTTP/1.1 500 Internal Server Error", "<fault-reply/>"}) {
         const size_t found = trace.find(expected, at);
         ASSERT_NE(found, std::string::npos) << expected << " after offset " << at << " in\n" << trace;
         at = found;

@@ -121,8 +121,7 @@ TEST_F(PhpRoundTripTest, SimpleTypesLiteral) {
     xsd__base64Binary base64{bytes, sizeof bytes};
     xsd__base64Binary echoedBase64{};
     ASSERT_TRUE(Run(
-        "baseDL", "echoBase64",
-        [&](Call& call) { call.AddParameter(&base64, "inputBase64", SCHEMA_BASE64BINARY); },
+        "baseDL", "echoBase64", [&](Call& call) { call.AddParameter(&base64, "inputBase64", SCHEMA_BASE64BINARY); },
         [&](Call& call) { echoedBase64 = call.GetElementAsBase64Binary("echoBase64Return", nullptr); }));
     ASSERT_EQ(echoedBase64.size, base64.size);
     EXPECT_EQ(std::memcmp(echoedBase64.data, bytes, sizeof bytes), 0);
@@ -150,12 +149,13 @@ TEST_F(PhpRoundTripTest, SimpleTypesLiteral) {
         "baseDL", "echoDate", [&](Call& call) { call.AddParameter(&date, "inputDate", SCHEMA_DATETIME); },
         [&](Call& call) { echoedDate = call.GetElementAsDateTime("echoDateReturn", nullptr); }));
     const auto fields = [](const tm& t) {
-        return std::vector<int>{t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min,
-                                t.tm_sec, t.tm_wday, t.tm_yday, t.tm_isdst};
+        return std::vector<int>{t.tm_year, t.tm_mon,  t.tm_mday, t.tm_hour, t.tm_min,
+                                t.tm_sec,  t.tm_wday, t.tm_yday, t.tm_isdst};
     };
     EXPECT_EQ(fields(echoedDate), fields(date));
 
-    EXPECT_TRUE(Run("baseDL", "echoVoid", [](Call&) {}, [](Call&) {}));
+    EXPECT_TRUE(Run(
+        "baseDL", "echoVoid", [](Call&) {}, [](Call&) {}));
 }
 
 TEST_F(PhpRoundTripTest, ArraysLiteral) {
@@ -250,19 +250,34 @@ struct GroupBNames {
     const char* nestedResult;
     const char* arrayResult;
     const char* resultNs;
-    const char* outputs[3];    // of echoStructAsSimpleTypes: string, integer, float
+    const char* outputs[3];  // of echoStructAsSimpleTypes: string, integer, float
 };
 
 GroupBNames Literal() {
-    return {"groupBDL", LiteralStruct(), LiteralStructStruct(), LiteralArrayStruct(), "inputArrayStruct",
-            "echoSimpleTypesAsStructReturn", "outputStruct", "outputArrayStruct", kTypes,
+    return {"groupBDL",
+            LiteralStruct(),
+            LiteralStructStruct(),
+            LiteralArrayStruct(),
+            "inputArrayStruct",
+            "echoSimpleTypesAsStructReturn",
+            "outputStruct",
+            "outputArrayStruct",
+            kTypes,
             {"String", "Int", "Float"}};
 }
 
 // Results of the encoded style are taken by position.
 GroupBNames Encoded() {
-    return {"cgroupB", EncodedStruct(), EncodedStructStruct(), EncodedArrayStruct(), "inputStruct", nullptr, nullptr,
-            nullptr, nullptr, {"outputString", "outputInteger", "outputFloat"}};
+    return {"cgroupB",
+            EncodedStruct(),
+            EncodedStructStruct(),
+            EncodedArrayStruct(),
+            "inputStruct",
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            {"outputString", "outputInteger", "outputFloat"}};
 }
 
 class PhpGroupBTest : public PhpRoundTripTest, public ::testing::WithParamInterface<GroupBNames (*)()> {};

@@ -27,19 +27,29 @@ TEST(ReasonText, QuotesUntrustedTextAsOneShortLineOfUtf8) {
         {"  plain  text\r\n\twith\n\nbreaks  ", "plain text with breaks"},
         {"bell\x07 and del\x7f", "bell\xEF\xBF\xBD and del\xEF\xBF\xBD"},
         {"caf\xC3\xA9 caf\xC3\x28 \xFF\xFE", "caf\xC3\xA9 caf\xEF\xBF\xBD( \xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"overlong \xC0\xAF surrogate \xED\xA0\x80", "overlong \xEF\xBF\xBD\xEF\xBF\xBD surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"overlong \xC0\xAF surrogate \xED\xA0\x80",
+         "overlong \xEF\xBF\xBD\xEF\xBF\xBD surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {long100, std::string(80, 'x') + "..."},
         {std::string(80, 'x'), std::string(80, 'x')},
         // Characters are counted, not bytes: 80 two-byte letters fit.
-        {[] { std::string s; for (int i = 0; i < 81; ++i) s += "\xC3\xA9"; return s; }(),
-         [] { std::string s; for (int i = 0; i < 80; ++i) s += "\xC3\xA9"; return s + "..."; }()},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 81; ++i) s += "\xC3\xA9";
+             return s;
+         }(),
+         [] {
+             std::string s;
+             for (int i = 0; i < 80; ++i) s += "\xC3\xA9";
+             return s + "...";
+         }()},
     };
     for (const auto& c : cases) EXPECT_EQ(ReasonText(c.text), c.expected) << c.text;
 }
 
 TEST(ReportLine, IsOneJsonObjectWhateverTheTextHolds) {
-    OperationOutcome outcome{"echoString", "baseDL#echoString", "http://127.0.0.1:1/velt/baseDL", false,
-                             "Fault \"q\" \\ back\x01", 12, 345, 678};
+    OperationOutcome outcome{
+        "echoString", "baseDL#echoString", "http://127.0.0.1:1/velt/baseDL", false, "Fault \"q\" \\ back\x01", 12, 345,
+        678};
     EXPECT_EQ(ReportLine(outcome),
               "{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\","
               "\"endpoint\":\"http://127.0.0.1:1/velt/baseDL\",\"verdict\":\"failed\","

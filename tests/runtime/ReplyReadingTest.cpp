@@ -135,21 +135,21 @@ TEST_F(ReplyReadingTest, ArraysAndRecordsInTheLiteralStyle) {
 }
 
 TEST_F(ReplyReadingTest, MultiReferenceRecordInTheEncodedStyle) {
-    m_server.Enqueue(ScriptedReply::Xml(Envelope(
-        "<ns1:echoValueResponse xmlns:ns1=\"http://soapinterop.org/\""
-        " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-        "<return href=\"#id0\"/></ns1:echoValueResponse>"
-        "<multiRef id=\"id0\" xsi:type=\"ns2:SOAPStruct\" xmlns:ns2=\"http://soapinterop.org/xsd\">"
-        "<varString xsi:type=\"xsd:string\">shared</varString><varInt xsi:type=\"xsd:int\">3</varInt>"
-        "<varFloat xsi:type=\"xsd:float\">2.5</varFloat></multiRef>")));
+    m_server.Enqueue(ScriptedReply::Xml(
+        Envelope("<ns1:echoValueResponse xmlns:ns1=\"http://soapinterop.org/\""
+                 " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+                 "<return href=\"#id0\"/></ns1:echoValueResponse>"
+                 "<multiRef id=\"id0\" xsi:type=\"ns2:SOAPStruct\" xmlns:ns2=\"http://soapinterop.org/xsd\">"
+                 "<varString xsi:type=\"xsd:string\">shared</varString><varInt xsi:type=\"xsd:int\">3</varInt>"
+                 "<varFloat xsi:type=\"xsd:float\">2.5</varFloat></multiRef>")));
     ASSERT_EQ(m_call.Initialize(PROVIDER_FLAT_ENCODED, 0), 0);
     m_call.SetOperation("echoValue", kOperationsNs);
     ASSERT_EQ(m_call.Invoke(), 0);
     // The Body holds more than the wrapper: the multi-reference value follows it.
     ASSERT_EQ(m_call.CheckMessage("echoValueResponse", kOperationsNs), 0);
     const RecordCallbacks encoded = EncodedStruct();
-    auto* record =
-        static_cast<TestStruct*>(m_call.GetCmplxObject(encoded.read, encoded.create, encoded.release, nullptr, nullptr));
+    auto* record = static_cast<TestStruct*>(
+        m_call.GetCmplxObject(encoded.read, encoded.create, encoded.release, nullptr, nullptr));
     ASSERT_NE(record, nullptr);
     EXPECT_STREQ(record->varString, "shared");
     EXPECT_EQ(record->varInt, 3);

@@ -95,12 +95,12 @@ TEST_F(RequestWireTest, EverySimpleTypeInBothStyles) {
     };
     for (const Case& c : cases) {
         const auto add = [&](Call& call) { call.AddParameter(c.value, "inputValue", c.type); };
-        EXPECT_TRUE(XmlEquivalent(
-            Expected(PROVIDER_OBJECT_LITERAL, std::string("<inputValue>") + c.text + "</inputValue>"),
-            Sent(PROVIDER_OBJECT_LITERAL, add)))
+        EXPECT_TRUE(
+            XmlEquivalent(Expected(PROVIDER_OBJECT_LITERAL, std::string("<inputValue>") + c.text + "</inputValue>"),
+                          Sent(PROVIDER_OBJECT_LITERAL, add)))
             << c.typeName;
         EXPECT_TRUE(XmlEquivalent(Expected(PROVIDER_FLAT_ENCODED, std::string("<inputValue xsi:type=\"xsd:") +
-                                                                     c.typeName + "\">" + c.text + "</inputValue>"),
+                                                                      c.typeName + "\">" + c.text + "</inputValue>"),
                                   Sent(PROVIDER_FLAT_ENCODED, add)))
             << c.typeName;
     }
@@ -145,9 +145,9 @@ TEST_F(RequestWireTest, ArraysInBothStyles) {
     for (const Case& c : cases) {
         const auto add = [&](Call& call) { call.AddBasicArrayParameter(c.array, c.type, "inputArray"); };
         std::string literal;
-        std::string encoded = "<inputArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:" +
-                              std::string(c.itemType) + "[" + std::to_string(c.items.size()) + "]\"" +
-                              " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+        std::string encoded =
+            "<inputArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:" + std::string(c.itemType) + "[" +
+            std::to_string(c.items.size()) + "]\"" + " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">";
         for (const std::string& item : c.items) {
             literal += "<inputArray>" + item + "</inputArray>";
             encoded += "<item xsi:type=\"xsd:" + std::string(c.itemType) + "\">" + item + "</item>";
@@ -161,16 +161,19 @@ TEST_F(RequestWireTest, ArraysInBothStyles) {
 }
 
 TEST_F(RequestWireTest, RecordsInBothStyles) {
-    TestStruct records[] = {{const_cast<char*>("first <1>"), 5000, 12345.734f}, {const_cast<char*>("second"), -1, 0.5f}};
+    TestStruct records[] = {{const_cast<char*>("first <1>"), 5000, 12345.734f},
+                            {const_cast<char*>("second"), -1, 0.5f}};
     Velt_Array array{records, 2};
     const RecordCallbacks literal = LiteralStruct();
     const RecordCallbacks encoded = EncodedStruct();
-    const std::string first = "<varString>first &lt;1&gt;</varString><varInt>5000</varInt><varFloat>12345.734</varFloat>";
+    const std::string first =
+        "<varString>first &lt;1&gt;</varString><varInt>5000</varInt><varFloat>12345.734</varFloat>";
     const std::string second = "<varString>second</varString><varInt>-1</varInt><varFloat>0.5</varFloat>";
 
     EXPECT_TRUE(XmlEquivalent(Expected(PROVIDER_OBJECT_LITERAL, "<structInput>" + first + "</structInput>"),
                               Sent(PROVIDER_OBJECT_LITERAL, [&](Call& call) {
-                                  call.AddCmplxParameter(&records[0], literal.write, literal.release, "structInput", "");
+                                  call.AddCmplxParameter(&records[0], literal.write, literal.release, "structInput",
+                                                         "");
                               })));
     EXPECT_TRUE(XmlEquivalent(
         Expected(PROVIDER_OBJECT_LITERAL,
@@ -179,10 +182,11 @@ TEST_F(RequestWireTest, RecordsInBothStyles) {
             call.AddCmplxArrayParameter(&array, literal.write, literal.release, literal.size, "structArray", "");
         })));
     EXPECT_TRUE(XmlEquivalent(
-        Expected(PROVIDER_FLAT_ENCODED,
-                 "<inputStruct xsi:type=\"ns2:SOAPStruct\" xmlns:ns2=\"http://soapinterop.org/xsd\">"
-                 "<varString xsi:type=\"xsd:string\">first &lt;1&gt;</varString><varInt xsi:type=\"xsd:int\">5000</varInt>"
-                 "<varFloat xsi:type=\"xsd:float\">12345.734</varFloat></inputStruct>"),
+        Expected(
+            PROVIDER_FLAT_ENCODED,
+            "<inputStruct xsi:type=\"ns2:SOAPStruct\" xmlns:ns2=\"http://soapinterop.org/xsd\">"
+            "<varString xsi:type=\"xsd:string\">first &lt;1&gt;</varString><varInt xsi:type=\"xsd:int\">5000</varInt>"
+            "<varFloat xsi:type=\"xsd:float\">12345.734</varFloat></inputStruct>"),
         Sent(PROVIDER_FLAT_ENCODED, [&](Call& call) {
             call.AddCmplxParameter(&records[0], encoded.write, encoded.release, "inputStruct", nullptr);
         })));

@@ -57,14 +57,14 @@ protected:
         auto step = std::make_shared<int>(0);
         return [this, step, stray, delay] {
             switch ((*step)++) {
-            case 0:
-                std::this_thread::sleep_for(delay);
-                return stray;
-            case 1:
-                ++m_straysWritten;
-                return std::string();
-            default:
-                return std::string();
+                case 0:
+                    std::this_thread::sleep_for(delay);
+                    return stray;
+                case 1:
+                    ++m_straysWritten;
+                    return std::string();
+                default:
+                    return std::string();
             }
         };
     }

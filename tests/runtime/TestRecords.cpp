@@ -88,10 +88,9 @@ int32_t ReadLiteralStructStruct(void* record, void* reader) {
     auto& value = *static_cast<TestStructStruct*>(record);
     auto& in = *static_cast<MessageReader*>(reader);
     ReadLiteralMembers(value, in);
-    value.varStruct = static_cast<TestStruct*>(in.ReadObject(reinterpret_cast<void*>(&ReadLiteralStruct),
-                                                             reinterpret_cast<void*>(&Create<TestStruct>),
-                                                             reinterpret_cast<void*>(&Free<TestStruct, true>),
-                                                             "varStruct", nullptr));
+    value.varStruct = static_cast<TestStruct*>(
+        in.ReadObject(reinterpret_cast<void*>(&ReadLiteralStruct), reinterpret_cast<void*>(&Create<TestStruct>),
+                      reinterpret_cast<void*>(&Free<TestStruct, true>), "varStruct", nullptr));
     return in.ReadStatus();
 }
 

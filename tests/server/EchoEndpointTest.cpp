@@ -3,8 +3,8 @@
 
 #include "EchoEndpoint.h"
 #include "EchoServices.h"
-#include "SchemaValidator.h"
 #include "Envelopes.h"
+#include "SchemaValidator.h"
 #include "XmlEquivalent.h"
 
 #include <gtest/gtest.h>
@@ -44,13 +44,12 @@ std::string EncodedStruct(const std::string& name, const std::string& s, const s
            Typed("varInt", "xsd:int", i) + Typed("varFloat", "xsd:float", f) + extra + "</" + name + ">";
 }
 
-const std::string kLiteralStruct = "<varString>a &amp; b</varString><varInt>5000</varInt><varFloat>12345.734</varFloat>";
+const std::string kLiteralStruct =
+    "<varString>a &amp; b</varString><varInt>5000</varInt><varFloat>12345.734</varFloat>";
 
 constexpr RequestRules kBothRules[] = {RequestRules::Soap11, RequestRules::Strict};
 
-const char* RulesName(RequestRules rules) {
-    return rules == RequestRules::Strict ? "strict" : "SOAP 1.1";
-}
+const char* RulesName(RequestRules rules) { return rules == RequestRules::Strict ? "strict" : "SOAP 1.1"; }
 
 class EchoEndpointTest : public ::testing::Test {
 protected:
@@ -105,37 +104,44 @@ TEST_F(EchoEndpointTest, ValidRequestsGetTheirEcho) {
          "<ns1:echoSimpleTypesAsStruct><inputFloat>1.4214</inputFloat><inputInteger>56</inputInteger><inputString>s</inputString></ns1:echoSimpleTypesAsStruct>",
          "<ns1:echoSimpleTypesAsStructResponse><echoSimpleTypesAsStructReturn><varString>s</varString><varInt>56</varInt><varFloat>1.4214</varFloat></echoSimpleTypesAsStructReturn></ns1:echoSimpleTypesAsStructResponse>"},
         {"groupBDL", "echoNestedArray",
-         "<ns1:echoNestedArray><inputArrayStruct>" + kLiteralStruct + "<varArray>x</varArray><varArray>y</varArray></inputArrayStruct></ns1:echoNestedArray>",
-         "<ns1:echoNestedArrayResponse><outputArrayStruct>" + kLiteralStruct + "<varArray>x</varArray><varArray>y</varArray></outputArrayStruct></ns1:echoNestedArrayResponse>"},
+         "<ns1:echoNestedArray><inputArrayStruct>" + kLiteralStruct +
+             "<varArray>x</varArray><varArray>y</varArray></inputArrayStruct></ns1:echoNestedArray>",
+         "<ns1:echoNestedArrayResponse><outputArrayStruct>" + kLiteralStruct +
+             "<varArray>x</varArray><varArray>y</varArray></outputArrayStruct></ns1:echoNestedArrayResponse>"},
         {"cgroupB", "echoStructAsSimpleTypes",
-         "<ns1:echoStructAsSimpleTypes" + kEncoded + ">" + EncodedStruct("inputStruct", "s", "5", "1.5") + "</ns1:echoStructAsSimpleTypes>",
+         "<ns1:echoStructAsSimpleTypes" + kEncoded + ">" + EncodedStruct("inputStruct", "s", "5", "1.5") +
+             "</ns1:echoStructAsSimpleTypes>",
          "<ns1:echoStructAsSimpleTypesResponse>" + Typed("outputString", "xsd:string", "s") +
              Typed("outputInteger", "xsd:int", "5") + Typed("outputFloat", "xsd:float", "1.5") +
              "</ns1:echoStructAsSimpleTypesResponse>"},
         {"cgroupB", "echoSimpleTypesAsStruct",
          "<ns1:echoSimpleTypesAsStruct" + kEncoded + ">" + Typed("inputFloat", "xsd:float", "1.4214") +
-             Typed("inputInteger", "xsd:int", " 56 ") + Typed("inputString", "xsd:string", " s ") + "</ns1:echoSimpleTypesAsStruct>",
+             Typed("inputInteger", "xsd:int", " 56 ") + Typed("inputString", "xsd:string", " s ") +
+             "</ns1:echoSimpleTypesAsStruct>",
          "<ns1:echoSimpleTypesAsStructResponse>" + EncodedStruct("return", " s ", "56", "1.4214") +
              "</ns1:echoSimpleTypesAsStructResponse>"},
         // Members in any order (the records are xsd:all), a null string, the nested record by name.
         {"cgroupB", "echoNestedStruct",
          "<ns1:echoNestedStruct" + kEncoded + "><inputStruct xsi:type=\"ns2:SOAPStructStruct\">" +
              EncodedStruct("varStruct", "inner", "-7", "0.125") + Typed("varInt", "xsd:int", "1") +
-             "<varString xsi:nil=\"true\"/>" + Typed("varFloat", "xsd:float", "2.5") + "</inputStruct></ns1:echoNestedStruct>",
+             "<varString xsi:nil=\"true\"/>" + Typed("varFloat", "xsd:float", "2.5") +
+             "</inputStruct></ns1:echoNestedStruct>",
          "<ns1:echoNestedStructResponse><return xsi:type=\"ns2:SOAPStructStruct\"><varString xsi:nil=\"true\"/>" +
              Typed("varInt", "xsd:int", "1") + Typed("varFloat", "xsd:float", "2.5") +
              EncodedStruct("varStruct", "inner", "-7", "0.125") + "</return></ns1:echoNestedStructResponse>"},
         // A multi-reference record and a named array type.
         {"cgroupB", "echoNestedArray",
          "<ns1:echoNestedArray" + kEncoded + "><inputStruct href=\"#r1\"/></ns1:echoNestedArray>" +
-             EncodedStruct("multiRef", "s", "5", "1.5", "ns2:SOAPArrayStruct",
-                           "<varArray xsi:type=\"ns2:ArrayOfstring\" SOAP-ENC:arrayType=\"xsd:string[2]\"><item>red</item>" +
-                               Typed("item", "xsd:string", "&lt;blue&gt;") + "</varArray>")
+             EncodedStruct(
+                 "multiRef", "s", "5", "1.5", "ns2:SOAPArrayStruct",
+                 "<varArray xsi:type=\"ns2:ArrayOfstring\" SOAP-ENC:arrayType=\"xsd:string[2]\"><item>red</item>" +
+                     Typed("item", "xsd:string", "&lt;blue&gt;") + "</varArray>")
                  .insert(9, " id=\"r1\""),
          "<ns1:echoNestedArrayResponse>" + EncodedStruct("return", "s", "5", "1.5", "ns2:SOAPArrayStruct", array) +
              "</ns1:echoNestedArrayResponse>"},
         {"cgroupB", "echoNestedArray",
-         "<ns1:echoNestedArray" + kEncoded + ">" + EncodedStruct("inputStruct", "s", "5", "1.5", "ns2:SOAPArrayStruct", emptyArray) +
+         "<ns1:echoNestedArray" + kEncoded + ">" +
+             EncodedStruct("inputStruct", "s", "5", "1.5", "ns2:SOAPArrayStruct", emptyArray) +
              "</ns1:echoNestedArray>",
          "<ns1:echoNestedArrayResponse>" + EncodedStruct("return", "s", "5", "1.5", "ns2:SOAPArrayStruct", emptyArray) +
              "</ns1:echoNestedArrayResponse>"},
@@ -176,17 +182,20 @@ TEST_F(EchoEndpointTest, RequestsOutsideTheDescriptionGetAFault) {
     const std::string nested = EncodedStruct("varStruct", "b", "2", "1");
     const auto encodedNested = [&](const std::string& inner) {
         return Envelope("<ns1:echoNestedStruct" + kEncoded + ">" +
-                        EncodedStruct("inputStruct", "a", "1", "1", "ns2:SOAPStructStruct", inner) + "</ns1:echoNestedStruct>");
+                        EncodedStruct("inputStruct", "a", "1", "1", "ns2:SOAPStructStruct", inner) +
+                        "</ns1:echoNestedStruct>");
     };
     const auto encodedArray = [&](const std::string& array) {
         return Envelope("<ns1:echoNestedArray" + kEncoded + ">" +
-                        EncodedStruct("inputStruct", "a", "1", "1", "ns2:SOAPArrayStruct", array) + "</ns1:echoNestedArray>");
+                        EncodedStruct("inputStruct", "a", "1", "1", "ns2:SOAPArrayStruct", array) +
+                        "</ns1:echoNestedArray>");
     };
     const RejectCase cases[] = {
         {"not XML", "baseDL", "\"baseDL#echoVoid\"", "hello", "not well-formed XML"},
         {"truncated", "baseDL", "\"baseDL#echoVoid\"", Envelope("<ns1:echoVoid>"), "not well-formed XML"},
         {"DOCTYPE", "baseDL", "\"baseDL#echoVoid\"",
-         "<!DOCTYPE e [<!ENTITY x \"xx\">]>" + Envelope("<ns1:echoString><inputString>&x;</inputString></ns1:echoString>"),
+         "<!DOCTYPE e [<!ENTITY x \"xx\">]>" +
+             Envelope("<ns1:echoString><inputString>&x;</inputString></ns1:echoString>"),
          "DOCTYPE"},
         {"external entity", "baseDL", "\"baseDL#echoString\"",
          "<!DOCTYPE e SYSTEM \"file:///etc/passwd\">" + Envelope("<ns1:echoVoid/>"), "DOCTYPE"},
@@ -210,7 +219,8 @@ TEST_F(EchoEndpointTest, RequestsOutsideTheDescriptionGetAFault) {
         {"unknown operation", "baseDL", "\"baseDL#echoNothing\"", Envelope("<ns1:echoNothing/>"), "no operation"},
         {"operation of another service", "baseDL", "\"baseDL#echoNestedStruct\"", Envelope("<ns1:echoNestedStruct/>"),
          "no operation"},
-        {"response as request", "baseDL", "\"baseDL#echoVoidResponse\"", Envelope("<ns1:echoVoidResponse/>"), "no operation"},
+        {"response as request", "baseDL", "\"baseDL#echoVoidResponse\"", Envelope("<ns1:echoVoidResponse/>"),
+         "no operation"},
         {"operation unqualified", "baseDL", "\"baseDL#echoVoid\"", Envelope("<echoVoid/>"), "no operation"},
         {"wrong element", "baseDL", "\"baseDL#echoInteger\"",
          Envelope("<ns1:echoInteger><inputString>1</inputString></ns1:echoInteger>"), "schema"},
@@ -221,10 +231,12 @@ TEST_F(EchoEndpointTest, RequestsOutsideTheDescriptionGetAFault) {
         {"qualified parameter", "baseDL", "\"baseDL#echoInteger\"",
          Envelope("<ns1:echoInteger><ns1:inputInteger>1</ns1:inputInteger></ns1:echoInteger>"), "schema"},
         {"missing member", "baseDL", "\"baseDL#echoStruct\"",
-         Envelope("<ns1:echoStruct><structInput><varString>a</varString><varInt>1</varInt></structInput></ns1:echoStruct>"),
+         Envelope(
+             "<ns1:echoStruct><structInput><varString>a</varString><varInt>1</varInt></structInput></ns1:echoStruct>"),
          "schema"},
         {"members out of order", "baseDL", "\"baseDL#echoStruct\"",
-         Envelope("<ns1:echoStruct><structInput><varInt>1</varInt><varString>a</varString><varFloat>1</varFloat></structInput></ns1:echoStruct>"),
+         Envelope(
+             "<ns1:echoStruct><structInput><varInt>1</varInt><varString>a</varString><varFloat>1</varFloat></structInput></ns1:echoStruct>"),
          "schema"},
         {"second Body element in literal", "baseDL", "\"baseDL#echoVoid\"", Envelope("<ns1:echoVoid/><ns1:echoVoid/>"),
          "exactly one element"},
@@ -259,26 +271,31 @@ TEST_F(EchoEndpointTest, RequestsOutsideTheDescriptionGetAFault) {
          "expected {http://soapinterop.org/xsd}SOAPStructStruct"},
         {"nested record under its type name", "cgroupB", "\"cgroupB#echoNestedStruct\"",
          encodedNested(EncodedStruct("SOAPStruct", "b", "2", "1")), "no member named SOAPStruct"},
-        {"nested record missing", "cgroupB", "\"cgroupB#echoNestedStruct\"", encodedNested(""), "lacks the member varStruct"},
+        {"nested record missing", "cgroupB", "\"cgroupB#echoNestedStruct\"", encodedNested(""),
+         "lacks the member varStruct"},
         {"member twice", "cgroupB", "\"cgroupB#echoNestedStruct\"", encodedNested(nested + nested), "twice"},
         {"null record", "cgroupB", "\"cgroupB#echoNestedStruct\"", encodedNested("<varStruct xsi:nil=\"true\"/>"),
          "must not be null"},
         {"array of ints", "cgroupB", "\"cgroupB#echoNestedArray\"",
-         encodedArray("<varArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:int[1]\"><item>1</item></varArray>"),
+         encodedArray(
+             "<varArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:int[1]\"><item>1</item></varArray>"),
          "expected xsd:string"},
         {"array size beyond its items", "cgroupB", "\"cgroupB#echoNestedArray\"",
-         encodedArray("<varArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[1000000]\"><item>a</item></varArray>"),
+         encodedArray(
+             "<varArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[1000000]\"><item>a</item></varArray>"),
          "holds 1 items"},
-        {"array as a string", "cgroupB", "\"cgroupB#echoNestedArray\"", encodedArray(Typed("varArray", "xsd:string", "a")),
-         "SOAP array"},
+        {"array as a string", "cgroupB", "\"cgroupB#echoNestedArray\"",
+         encodedArray(Typed("varArray", "xsd:string", "a")), "SOAP array"},
         {"dangling reference", "cgroupB", "\"cgroupB#echoNestedArray\"",
          Envelope("<ns1:echoNestedArray" + kEncoded + "><inputStruct href=\"#nowhere\"/></ns1:echoNestedArray>"),
          "missing id"},
         {"reference outside the message", "cgroupB", "\"cgroupB#echoNestedArray\"",
-         Envelope("<ns1:echoNestedArray" + kEncoded + "><inputStruct href=\"http://127.0.0.1/x\"/></ns1:echoNestedArray>"),
+         Envelope("<ns1:echoNestedArray" + kEncoded +
+                  "><inputStruct href=\"http://127.0.0.1/x\"/></ns1:echoNestedArray>"),
          "not in this message"},
         {"stray Body element", "cgroupB", "\"cgroupB#echoSimpleTypesAsStruct\"",
-         Envelope("<ns1:echoSimpleTypesAsStruct" + kEncoded + ">" + simpleTypes + "</ns1:echoSimpleTypesAsStruct><other/>"),
+         Envelope("<ns1:echoSimpleTypesAsStruct" + kEncoded + ">" + simpleTypes +
+                  "</ns1:echoSimpleTypesAsStruct><other/>"),
          "neither the operation"},
         {"undeclared prefix in xsi:type", "cgroupB", "\"cgroupB#echoSimpleTypesAsStruct\"",
          Envelope("<ns1:echoSimpleTypesAsStruct" + kEncoded + ">" + Typed("inputFloat", "q:float", "1") +
@@ -296,11 +313,12 @@ TEST_F(EchoEndpointTest, RequestsOutsideTheDescriptionGetAFault) {
 }
 
 TEST_F(EchoEndpointTest, FaultTextIsEscaped) {
-    const EchoOutcome outcome = AnswerSoapRequest(Service("baseDL", RequestRules::Strict), "text/<xml>&", "\"baseDL#echoVoid\"",
-                                                  Envelope("<ns1:echoVoid/>"));
+    const EchoOutcome outcome = AnswerSoapRequest(Service("baseDL", RequestRules::Strict), "text/<xml>&",
+                                                  "\"baseDL#echoVoid\"", Envelope("<ns1:echoVoid/>"));
     EXPECT_TRUE(velt::test::XmlEquivalent(
-        Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode><faultstring>Content-Type must be text/xml, not "
-                 "\"text/&lt;xml&gt;&amp;\"</faultstring></SOAP-ENV:Fault>"),
+        Envelope(
+            "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode><faultstring>Content-Type must be text/xml, not "
+            "\"text/&lt;xml&gt;&amp;\"</faultstring></SOAP-ENV:Fault>"),
         outcome.envelope));
 }
 
@@ -319,27 +337,31 @@ struct ToolkitCase {
 
 TEST_F(EchoEndpointTest, ToolkitFormsAreEchoedByDefaultAndRefusedUnderStrict) {
     const std::string literalStruct = "<varString>s</varString><varInt>5</varInt><varFloat>1.5</varFloat>";
-    const std::string typedStruct = Typed("varString", "xsd:string", "s") + Typed("varInt", "xsd:int", "5") +
-                                    Typed("varFloat", "xsd:float", "1.5");
+    const std::string typedStruct =
+        Typed("varString", "xsd:string", "s") + Typed("varInt", "xsd:int", "5") + Typed("varFloat", "xsd:float", "1.5");
     const std::string echoedArray = "<varArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2]\">" +
                                     Typed("item", "xsd:string", "x") + Typed("item", "xsd:string", "y") + "</varArray>";
     const auto simpleTypes = [](const std::string& attributes, const std::string& parameters) {
-        return Envelope("<ns1:echoSimpleTypesAsStruct" + attributes + ">" + parameters + "</ns1:echoSimpleTypesAsStruct>");
+        return Envelope("<ns1:echoSimpleTypesAsStruct" + attributes + ">" + parameters +
+                        "</ns1:echoSimpleTypesAsStruct>");
     };
     const std::string typedSimple = Typed("inputFloat", "xsd:float", "1.5") + Typed("inputInteger", "xsd:int", "5") +
                                     Typed("inputString", "xsd:string", "s");
-    const std::string simpleEcho = "<ns1:echoSimpleTypesAsStructResponse>" +
-                                   EncodedStruct("return", "s", "5", "1.5") + "</ns1:echoSimpleTypesAsStructResponse>";
+    const std::string simpleEcho = "<ns1:echoSimpleTypesAsStructResponse>" + EncodedStruct("return", "s", "5", "1.5") +
+                                   "</ns1:echoSimpleTypesAsStructResponse>";
     const auto nestedArray = [&](const std::string& array) {
         return Envelope("<ns1:echoNestedArray" + kEncoded + ">" +
-                        EncodedStruct("inputStruct", "s", "5", "1.5", "ns2:SOAPArrayStruct", array) + "</ns1:echoNestedArray>");
+                        EncodedStruct("inputStruct", "s", "5", "1.5", "ns2:SOAPArrayStruct", array) +
+                        "</ns1:echoNestedArray>");
     };
     const std::string arrayEcho = "<ns1:echoNestedArrayResponse>" +
                                   EncodedStruct("return", "s", "5", "1.5", "ns2:SOAPArrayStruct", echoedArray) +
                                   "</ns1:echoNestedArrayResponse>";
     const ToolkitCase cases[] = {
-        {"untyped record, no encodingStyle", "cgroupB", "echoStructAsSimpleTypes", "\"cgroupB#echoStructAsSimpleTypes\"",
-         Envelope("<ns1:echoStructAsSimpleTypes><inputStruct>" + literalStruct + "</inputStruct></ns1:echoStructAsSimpleTypes>"),
+        {"untyped record, no encodingStyle", "cgroupB", "echoStructAsSimpleTypes",
+         "\"cgroupB#echoStructAsSimpleTypes\"",
+         Envelope("<ns1:echoStructAsSimpleTypes><inputStruct>" + literalStruct +
+                  "</inputStruct></ns1:echoStructAsSimpleTypes>"),
          "<ns1:echoStructAsSimpleTypesResponse>" + Typed("outputString", "xsd:string", "s") +
              Typed("outputInteger", "xsd:int", "5") + Typed("outputFloat", "xsd:float", "1.5") +
              "</ns1:echoStructAsSimpleTypesResponse>",
@@ -352,7 +374,8 @@ TEST_F(EchoEndpointTest, ToolkitFormsAreEchoedByDefaultAndRefusedUnderStrict) {
          Envelope("<ns1:echoNestedStruct><inputStruct>" + literalStruct + "<varStruct>" + literalStruct +
                   "</varStruct></inputStruct></ns1:echoNestedStruct>"),
          "<ns1:echoNestedStructResponse><return xsi:type=\"ns2:SOAPStructStruct\">" + typedStruct +
-             "<varStruct xsi:type=\"ns2:SOAPStruct\">" + typedStruct + "</varStruct></return></ns1:echoNestedStructResponse>",
+             "<varStruct xsi:type=\"ns2:SOAPStruct\">" + typedStruct +
+             "</varStruct></return></ns1:echoNestedStructResponse>",
          "encodingStyle"},
         {"untyped array, no encodingStyle", "cgroupB", "echoNestedArray", "\"cgroupB#echoNestedArray\"",
          Envelope("<ns1:echoNestedArray><inputStruct>" + literalStruct +
@@ -362,31 +385,34 @@ TEST_F(EchoEndpointTest, ToolkitFormsAreEchoedByDefaultAndRefusedUnderStrict) {
          simpleTypes(kEncoded, "<inputFloat>1.5</inputFloat>" + Typed("inputInteger", "xsd:int", "5") +
                                    Typed("inputString", "xsd:string", "s")),
          simpleEcho, "inputFloat carries no xsi:type"},
-        {"encodingStyle that makes no claim", "cgroupB", "echoSimpleTypesAsStruct", "\"cgroupB#echoSimpleTypesAsStruct\"",
-         simpleTypes(" SOAP-ENV:encodingStyle=\"\"", typedSimple), simpleEcho, "encodingStyle"},
+        {"encodingStyle that makes no claim", "cgroupB", "echoSimpleTypesAsStruct",
+         "\"cgroupB#echoSimpleTypesAsStruct\"", simpleTypes(" SOAP-ENV:encodingStyle=\"\"", typedSimple), simpleEcho,
+         "encodingStyle"},
         {"parameters out of order", "cgroupB", "echoSimpleTypesAsStruct", "\"cgroupB#echoSimpleTypesAsStruct\"",
          simpleTypes(kEncoded, Typed("inputString", "xsd:string", "s") + Typed("inputInteger", "xsd:int", "5") +
                                    Typed("inputFloat", "xsd:float", "1.5")),
          simpleEcho, "must be inputFloat"},
-        {"SOAP encoding's own simple types", "cgroupB", "echoSimpleTypesAsStruct", "\"cgroupB#echoSimpleTypesAsStruct\"",
-         simpleTypes(kEncoded, Typed("inputFloat", "SOAP-ENC:float", "1.5") + Typed("inputInteger", "SOAP-ENC:int", "5") +
+        {"SOAP encoding's own simple types", "cgroupB", "echoSimpleTypesAsStruct",
+         "\"cgroupB#echoSimpleTypesAsStruct\"",
+         simpleTypes(kEncoded, Typed("inputFloat", "SOAP-ENC:float", "1.5") +
+                                   Typed("inputInteger", "SOAP-ENC:int", "5") +
                                    Typed("inputString", "SOAP-ENC:string", "s")),
          simpleEcho, "expected {http://www.w3.org/2001/XMLSchema}float"},
         {"array typed, no arrayType", "cgroupB", "echoNestedArray", "\"cgroupB#echoNestedArray\"",
          nestedArray("<varArray xsi:type=\"SOAP-ENC:Array\"><item>x</item><item>y</item></varArray>"), arrayEcho,
          "carries no SOAP-ENC:arrayType"},
         {"array untyped", "cgroupB", "echoNestedArray", "\"cgroupB#echoNestedArray\"",
-         nestedArray("<varArray SOAP-ENC:arrayType=\"xsd:string[2]\"><item>x</item><item>y</item></varArray>"), arrayEcho,
-         "varArray carries no xsi:type"},
-        {"empty SOAPAction", "cgroupB", "echoSimpleTypesAsStruct", "\"\"", simpleTypes(kEncoded, typedSimple), simpleEcho,
-         "SOAPAction \"\" does not match"},
+         nestedArray("<varArray SOAP-ENC:arrayType=\"xsd:string[2]\"><item>x</item><item>y</item></varArray>"),
+         arrayEcho, "varArray carries no xsi:type"},
+        {"empty SOAPAction", "cgroupB", "echoSimpleTypesAsStruct", "\"\"", simpleTypes(kEncoded, typedSimple),
+         simpleEcho, "SOAPAction \"\" does not match"},
         {"no SOAPAction", "baseDL", "echoVoid", std::nullopt, Envelope("<ns1:echoVoid/>"), "<ns1:echoVoidResponse/>",
          "SOAPAction header is missing"},
     };
     for (const ToolkitCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const EchoOutcome echoed =
-            AnswerSoapRequest(Service(c.service, RequestRules::Soap11), "text/xml; charset=utf-8", c.soapAction, c.request);
+        const EchoOutcome echoed = AnswerSoapRequest(Service(c.service, RequestRules::Soap11),
+                                                     "text/xml; charset=utf-8", c.soapAction, c.request);
         EXPECT_EQ(echoed.verdict, "echoed");
         const bool encoded = std::string(c.service) == "cgroupB";
         EXPECT_TRUE(velt::test::XmlEquivalent(encoded ? EncodedEnvelope(c.expectedBody) : Envelope(c.expectedBody),
@@ -405,14 +431,17 @@ TEST_F(EchoEndpointTest, ContradictionsOfTheDescriptionAreRefusedByDefault) {
         return Envelope("<ns1:echoSimpleTypesAsStruct>" + parameters + "</ns1:echoSimpleTypesAsStruct>");
     };
     const auto nested = [&](const std::string& inner) {
-        return Envelope("<ns1:echoNestedStruct><inputStruct>" + literalStruct + inner + "</inputStruct></ns1:echoNestedStruct>");
+        return Envelope("<ns1:echoNestedStruct><inputStruct>" + literalStruct + inner +
+                        "</inputStruct></ns1:echoNestedStruct>");
     };
     const auto array = [&](const std::string& varArray) {
-        return Envelope("<ns1:echoNestedArray><inputStruct>" + literalStruct + varArray + "</inputStruct></ns1:echoNestedArray>");
+        return Envelope("<ns1:echoNestedArray><inputStruct>" + literalStruct + varArray +
+                        "</inputStruct></ns1:echoNestedArray>");
     };
     const RejectCase cases[] = {
         {"simple value of another type", "cgroupB", "\"cgroupB#echoSimpleTypesAsStruct\"",
-         simpleTypes(Typed("inputFloat", "xsd:double", "1") + "<inputInteger>5</inputInteger><inputString>s</inputString>"),
+         simpleTypes(Typed("inputFloat", "xsd:double", "1") +
+                     "<inputInteger>5</inputInteger><inputString>s</inputString>"),
          "inputFloat has xsi:type {http://www.w3.org/2001/XMLSchema}double, expected {http://www.w3.org/2001/XMLSchema}float"},
         {"record of another type", "cgroupB", "\"cgroupB#echoStructAsSimpleTypes\"",
          Envelope("<ns1:echoStructAsSimpleTypes><inputStruct xsi:type=\"ns2:SOAPStructStruct\">" + literalStruct +
@@ -439,7 +468,8 @@ TEST_F(EchoEndpointTest, ContradictionsOfTheDescriptionAreRefusedByDefault) {
                   "<varFloat>0x1p3</varFloat></inputStruct></ns1:echoStructAsSimpleTypes>"),
          "varFloat: \"0x1p3\" is not an xsd:float"},
         {"unknown parameter", "cgroupB", "\"cgroupB#echoSimpleTypesAsStruct\"",
-         simpleTypes("<inputFloat>1</inputFloat><inputInteger>5</inputInteger><inputStrin>s</inputStrin>"), "inputStrin"},
+         simpleTypes("<inputFloat>1</inputFloat><inputInteger>5</inputInteger><inputStrin>s</inputStrin>"),
+         "inputStrin"},
         {"missing member", "cgroupB", "\"cgroupB#echoStructAsSimpleTypes\"",
          Envelope("<ns1:echoStructAsSimpleTypes><inputStruct><varString>s</varString><varInt>5</varInt></inputStruct>"
                   "</ns1:echoStructAsSimpleTypes>"),
@@ -471,7 +501,8 @@ TEST_F(EchoEndpointTest, EchoesComeBackInCanonicalForm) {
     };
     const auto encoded = [](const std::string& f, const std::string& i, const std::string& s) {
         return "<ns1:echoSimpleTypesAsStruct" + kEncoded + ">" + Typed("inputFloat", "xsd:float", f) +
-               Typed("inputInteger", "xsd:int", i) + Typed("inputString", "xsd:string", s) + "</ns1:echoSimpleTypesAsStruct>";
+               Typed("inputInteger", "xsd:int", i) + Typed("inputString", "xsd:string", s) +
+               "</ns1:echoSimpleTypesAsStruct>";
     };
     const CanonicalCase cases[] = {
         {"baseDL", "echoFloat", base("echoFloat", "inputFloat", "+12345.679"), ">12345.679</echoFloatReturn>"},
@@ -485,7 +516,8 @@ TEST_F(EchoEndpointTest, EchoesComeBackInCanonicalForm) {
          ">2026-12-20T11:00:00Z</echoDateReturn>"},
         {"baseDL", "echoDate", base("echoDate", "inputDate", "2026-12-31T23:30:00-01:00"),
          ">2027-01-01T00:30:00Z</echoDateReturn>"},
-        {"baseDL", "echoDate", base("echoDate", "inputDate", "2024-02-28T24:00:00"), ">2024-02-29T00:00:00Z</echoDateReturn>"},
+        {"baseDL", "echoDate", base("echoDate", "inputDate", "2024-02-28T24:00:00"),
+         ">2024-02-29T00:00:00Z</echoDateReturn>"},
         {"baseDL", "echoDate", base("echoDate", "inputDate", "2026-12-20T12:00:00.2500Z"),
          ">2026-12-20T12:00:00.25Z</echoDateReturn>"},
         {"baseDL", "echoBoolean", base("echoBoolean", "inputBoolean", "1"), ">true</echoBooleanReturn>"},
@@ -573,7 +605,8 @@ TEST_F(EchoEndpointTest, RequestTextInAFaultIsWellFormedAndBounded) {
     for (RequestRules rules : kBothRules) {
         for (const HostileCase& c : cases) {
             SCOPED_TRACE(std::string(RulesName(rules)) + ": " + c.what);
-            const EchoOutcome outcome = AnswerSoapRequest(Service(c.service, rules), c.contentType, c.soapAction, c.request);
+            const EchoOutcome outcome =
+                AnswerSoapRequest(Service(c.service, rules), c.contentType, c.soapAction, c.request);
             EXPECT_EQ(outcome.httpStatus, 500);
             const std::string reason = FaultString(outcome.envelope);
             EXPECT_FALSE(HasControlCharacter(reason)) << reason;
@@ -582,8 +615,8 @@ TEST_F(EchoEndpointTest, RequestTextInAFaultIsWellFormedAndBounded) {
             EXPECT_LT(outcome.verdict.size(), 4000u);
         }
     }
-    const EchoOutcome outcome = AnswerSoapRequest(Service("baseDL", RequestRules::Strict), "text/xml",
-                                                  cases[0].soapAction, cases[0].request);
+    const EchoOutcome outcome =
+        AnswerSoapRequest(Service("baseDL", RequestRules::Strict), "text/xml", cases[0].soapAction, cases[0].request);
     EXPECT_NE(outcome.verdict.find("\"baseDL#echo\\x01Void\\x0D\\x0Aforged log line \xEF\xBF\xBD"), std::string::npos)
         << outcome.verdict;
     const EchoOutcome big = Post("cgroupB", "echoSimpleTypesAsStruct", cases[3].request);
@@ -595,8 +628,8 @@ TEST_F(EchoEndpointTest, RequestTextInAFaultIsWellFormedAndBounded) {
 // bounded by a multiple of the request's size, and past it the request gets a Fault.
 TEST_F(EchoEndpointTest, SharedReferencesDoNotMultiplyTheReply) {
     const auto fanOut = [](std::size_t items, std::size_t valueSize) {
-        std::string array = "<varArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[" +
-                            std::to_string(items) + "]\">";
+        std::string array =
+            "<varArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[" + std::to_string(items) + "]\">";
         for (std::size_t i = 0; i < items; ++i) array += "<item href=\"#big\"/>";
         array += "</varArray>";
         return Envelope("<ns1:echoNestedArray" + kEncoded + ">" +

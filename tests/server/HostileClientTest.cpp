@@ -89,7 +89,8 @@ void Trickle(std::vector<std::unique_ptr<RawConnection>>& connections, const std
 // A request whose header says one thing, then what a test sends after it.
 std::string Header(const std::string& fields) {
     return "POST /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
-           "SOAPAction: \"baseDL#echoString\"\r\n" + fields + "\r\n";
+           "SOAPAction: \"baseDL#echoString\"\r\n" +
+           fields + "\r\n";
 }
 
 std::string Chunked(const std::string& body) {
@@ -217,10 +218,10 @@ const Attack kAttacks[] = {
      }},
     {"HeaderBytesOverTheCap",
      [](const ServerProcess& server) {
-         for (const std::string& filler : {std::string("X-Long: ") + std::string(1 << 20, 'a'),
-                                           [] {
+         for (const std::string& filler : {std::string("X-Long: ") + std::string(1 << 20, 'a'), [] {
                                                std::string lines;
-                                               for (int i = 0; i < 40000; ++i) lines += "X-" + std::to_string(i) + ": a\r\n";
+                                               for (int i = 0; i < 40000; ++i)
+                                                   lines += "X-" + std::to_string(i) + ": a\r\n";
                                                return lines;
                                            }()}) {
              RawConnection connection(server.port());
@@ -233,8 +234,8 @@ const Attack kAttacks[] = {
      }},
     {"ContentEncodingIsRefused",
      [](const ServerProcess& server) {
-         const Outcome outcome = SendOne(server.port(), Header("Content-Encoding: gzip\r\nContent-Length: 20\r\n") +
-                                                            std::string(20, '\0'));
+         const Outcome outcome =
+             SendOne(server.port(), Header("Content-Encoding: gzip\r\nContent-Length: 20\r\n") + std::string(20, '\0'));
          EXPECT_EQ(outcome.status, 415);
          EXPECT_TRUE(outcome.closed);
      }},
@@ -274,8 +275,9 @@ const Attack kAttacks[] = {
              {"chunk size +10", Header("Transfer-Encoding: chunked\r\n") + "+10\r\n0123456789abcdef\r\n0\r\n\r\n"},
              {"chunk size 0x10", Header("Transfer-Encoding: chunked\r\n") + "0x10\r\n0123456789abcdef\r\n0\r\n\r\n"},
              {"chunk size 10zz", Header("Transfer-Encoding: chunked\r\n") + "10zz\r\n0123456789abcdef\r\n0\r\n\r\n"},
-             {"no Host", "POST /velt/baseDL HTTP/1.1\r\nContent-Type: text/xml\r\nSOAPAction: \"baseDL#echoString\"\r\n" +
-                             length + "\r\n" + body},
+             {"no Host",
+              "POST /velt/baseDL HTTP/1.1\r\nContent-Type: text/xml\r\nSOAPAction: \"baseDL#echoString\"\r\n" + length +
+                  "\r\n" + body},
          };
          for (const auto& [what, request] : cases) {
              const Outcome outcome = SendOne(server.port(), request);
@@ -287,7 +289,8 @@ const Attack kAttacks[] = {
      [](const ServerProcess& server) {
          const std::string ranges = "Range: bytes=0-,0-,0-,0-,0-,0-,0-,0-,0-,0-,0-,0-,0-,0-,0-,0-\r\n";
          for (const std::string& request :
-              {EchoRequest(kHello, ranges), "GET /velt/baseDL?wsdl HTTP/1.1\r\nHost: 127.0.0.1\r\n" + ranges + "\r\n"}) {
+              {EchoRequest(kHello, ranges),
+               "GET /velt/baseDL?wsdl HTTP/1.1\r\nHost: 127.0.0.1\r\n" + ranges + "\r\n"}) {
              RawConnection connection(server.port());
              connection.Send(request);
              const auto reply = connection.Read(10s);
@@ -301,7 +304,8 @@ const Attack kAttacks[] = {
      [](const ServerProcess& server) {
          for (const char* method : {"PUT", "DELETE", "PATCH", "OPTIONS"}) {
              RawConnection connection(server.port());
-             connection.Send(std::string(method) + " /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+             connection.Send(std::string(method) +
+                             " /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
              const auto reply = connection.Read(10s);
              ASSERT_TRUE(reply) << method;
              EXPECT_EQ(reply->status, 405) << method;

@@ -125,6 +125,6 @@ std::string EchoStringEnvelope(const std::string& text) {
 
 std::string EchoRequest(const std::string& body, const std::string& extraHeaders, const std::string& soapAction) {
     return "POST /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
-           "SOAPAction: \"" + soapAction + "\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
-           extraHeaders + "\r\n" + body;
+           "SOAPAction: \"" +
+           soapAction + "\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }

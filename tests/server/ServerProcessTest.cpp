@@ -15,12 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <atomic>
 #include <thread>
 
 extern char** environ;
@@ -34,7 +34,8 @@ class ServerUnderSignal {
 public:
     // inheritIgnoredSigint: start it as a shell starts a background job, with SIGINT ignored.
     explicit ServerUnderSignal(bool inheritIgnoredSigint) {
-        struct sigaction ignore {}, previous{};
+        struct sigaction ignore {
+        }, previous{};
         ignore.sa_handler = SIG_IGN;
         if (inheritIgnoredSigint) sigaction(SIGINT, &ignore, &previous);
         Spawn();
@@ -159,9 +160,16 @@ TEST(ServerProcess, HelpAndBadOptions) {
     EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--listen ADDR:PORT"), std::string::npos);
 
-    const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"}, {"--listen"}, {"--listen", "127.0.0.1"}, {"--listen", "127.0.0.1:99999"}, {"--listen=:80"}, {"--log"},
-        {"--idle-timeout"}, {"--idle-timeout", "0"}, {"--idle-timeout=2.5"}, {"--idle-timeout", "-1"}};
+    const std::vector<std::vector<std::string>> bad = {{"--bogus"},
+                                                       {"--listen"},
+                                                       {"--listen", "127.0.0.1"},
+                                                       {"--listen", "127.0.0.1:99999"},
+                                                       {"--listen=:80"},
+                                                       {"--log"},
+                                                       {"--idle-timeout"},
+                                                       {"--idle-timeout", "0"},
+                                                       {"--idle-timeout=2.5"},
+                                                       {"--idle-timeout", "-1"}};
     for (const auto& arguments : bad) {
         std::vector<std::string> argv{"velt-echo-server"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -77,8 +77,9 @@ TEST(ServerSoap, ToolkitFormsAreEchoedByDefaultAndRefusedUnderStrict) {
     const auto echoed = ClientFor(*lenient)->Post("/velt/cgroupB", headers, kUntypedRequest, kXml);
     ASSERT_TRUE(echoed);
     EXPECT_EQ(echoed->status, 200) << echoed->body;
-    EXPECT_NE(echoed->body.find("<varInt xsi:type=\"xsd:int\">7</varInt><varFloat xsi:type=\"xsd:float\">1.5</varFloat>"),
-              std::string::npos)
+    EXPECT_NE(
+        echoed->body.find("<varInt xsi:type=\"xsd:int\">7</varInt><varFloat xsi:type=\"xsd:float\">1.5</varFloat>"),
+        std::string::npos)
         << echoed->body;
 
     const auto refused = ClientFor(*strict)->Post("/velt/cgroupB", headers, kUntypedRequest, kXml);
@@ -99,12 +100,14 @@ TEST(ServerSoap, HostileTextGetsAWellFormedFaultAndCleanLogLines) {
     {
         auto server = ServerProcess::StartReferenceServer({"--log", log.Path()}, ServerProcess::Rules::Soap11);
         ASSERT_TRUE(server);
-        const std::string body = kEnvelopeStart + "<ns1:echoVoid xmlns:ns1=\"http://soapinterop.org/\"/>" + kEnvelopeEnd;
+        const std::string body =
+            kEnvelopeStart + "<ns1:echoVoid xmlns:ns1=\"http://soapinterop.org/\"/>" + kEnvelopeEnd;
         const auto post = [&](const std::string& action) {
-            return Exchange(*server, "POST /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                     "Content-Type: text/xml\r\nSOAPAction: " + action +
-                                     "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-                                     "\r\n\r\n" + body);
+            return Exchange(*server,
+                            "POST /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: text/xml\r\nSOAPAction: " +
+                                action + "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\n\r\n" + body);
         };
         // Control characters are not allowed in an HTTP field: the request is refused before
         // any SOAP handling.
@@ -124,11 +127,14 @@ TEST(ServerSoap, HostileTextGetsAWellFormedFaultAndCleanLogLines) {
     const std::string text = ReadFile(log.Path());
     std::size_t lines = 0;
     for (char c : text) {
-        if (c == '\n') ++lines;
-        else EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << text;
+        if (c == '\n')
+            ++lines;
+        else
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << text;
     }
     EXPECT_EQ(lines, 3u) << text;
-    EXPECT_NE(text.find("\n/velt/baseDL echoVoid fault: SOAPAction \"x\xEF\xBF\xBD\xEF\xBF\xBD\\x85 "), std::string::npos)
+    EXPECT_NE(text.find("\n/velt/baseDL echoVoid fault: SOAPAction \"x\xEF\xBF\xBD\xEF\xBF\xBD\\x85 "),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("\n/velt/base%0ADL%20x - http 404\n"), std::string::npos) << text;
 }
@@ -158,8 +164,8 @@ TEST(ServerSoap, ReferencesToOneLargeValueGetAFaultWithMemoryBounded) {
     request += "</varArray></inputStruct></ns1:echoNestedArray><value id=\"big\" xsi:type=\"xsd:string\">" +
                std::string(1 << 20, 'v') + "</value>" + kEnvelopeEnd;
 
-    const auto result = ClientFor(*server)->Post("/velt/cgroupB", {{"SOAPAction", "\"cgroupB#echoNestedArray\""}},
-                                                 request, kXml);
+    const auto result =
+        ClientFor(*server)->Post("/velt/cgroupB", {{"SOAPAction", "\"cgroupB#echoNestedArray\""}}, request, kXml);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 500);
     EXPECT_NE(result->body.find("href"), std::string::npos) << result->body.substr(0, 2000);

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -104,8 +104,9 @@ TEST(XmlDocument, RefusalsAreSilentAndBounded) {
 
 // Within the caps, the markup still parses, UTF-16 included.
 TEST(XmlDocument, MarkupWithinTheCapsIsRead) {
-    const std::string element = "<e xmlns='urn:a' xmlns:p='urn:p'" + Repeated(" a%d='&gt;x'", 60) + "><!-- <z a='1' -->" +
-                                "<![CDATA[<q b='2'>]]><?pi <w/>?>" + Repeated("<p:i%d/>", 1000) + "</e>";
+    const std::string element = "<e xmlns='urn:a' xmlns:p='urn:p'" + Repeated(" a%d='&gt;x'", 60) +
+                                "><!-- <z a='1' -->" + "<![CDATA[<q b='2'>]]><?pi <w/>?>" + Repeated("<p:i%d/>", 1000) +
+                                "</e>";
     for (const std::string& text :
          {element, Utf16Le(element), Utf16Le("<?xml version='1.0' encoding='UTF-16'?>" + element)}) {
         const std::string printed = StderrOf([&] {

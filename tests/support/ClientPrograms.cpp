@@ -24,8 +24,8 @@ ClientProgram Echocore() {
     program.lines.push_back(Verdict("baseDL#echoStringArray"));
     program.lines.push_back(Verdict("baseDL#echoStringArray"));
     program.lines.push_back(Text("Done\n"));
-    for (const char* operation : {"echoInteger", "echoIntegerArray", "echoFloat", "echoFloatArray", "echoStruct",
-                                  "echoStructArray"})
+    for (const char* operation :
+         {"echoInteger", "echoIntegerArray", "echoFloat", "echoFloatArray", "echoStruct", "echoStructArray"})
         simple(operation);
     program.lines.push_back(Text("invoking echoVoid...\n"));
     program.lines.push_back({"successful\n", "baseDL#echoVoid", "successful\n"});  // judged by nothing
@@ -52,12 +52,16 @@ ClientProgram GroupB(std::string name, std::string path, std::string endpoint, s
 
 const ClientProgram& ProgramOf(Client client) {
     static const ClientProgram core = Echocore();
-    static const ClientProgram nest = GroupB("echonest", ECHONEST_PROGRAM, "/velt/groupBDL", ECHONEST_LSAN, "groupBDL#");
+    static const ClientProgram nest =
+        GroupB("echonest", ECHONEST_PROGRAM, "/velt/groupBDL", ECHONEST_LSAN, "groupBDL#");
     static const ClientProgram flat = GroupB("echoflat", ECHOFLAT_PROGRAM, "/velt/cgroupB", ECHOFLAT_LSAN, "cgroupB#");
     switch (client) {
-        case Client::Core: return core;
-        case Client::Nest: return nest;
-        case Client::Flat: break;
+        case Client::Core:
+            return core;
+        case Client::Nest:
+            return nest;
+        case Client::Flat:
+            break;
     }
     return flat;
 }

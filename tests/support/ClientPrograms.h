@@ -18,11 +18,11 @@ struct OutputLine {
 };
 
 struct ClientProgram {
-    std::string name;                // "echocore"
-    std::string path;                // the built program
-    std::string endpoint;            // "/velt/baseDL"
-    std::string lsanSuppressions;    // what the driver keeps until exit, for sanitizer builds
-    std::vector<OutputLine> lines;   // after the two header lines, in order
+    std::string name;               // "echocore"
+    std::string path;               // the built program
+    std::string endpoint;           // "/velt/baseDL"
+    std::string lsanSuppressions;   // what the driver keeps until exit, for sanitizer builds
+    std::vector<OutputLine> lines;  // after the two header lines, in order
 };
 
 const ClientProgram& ProgramOf(Client client);

@@ -15,11 +15,11 @@ inline constexpr const char* kInteropOperationsNs = "http://soapinterop.org/";
 inline constexpr const char* kInteropTypesNs = "http://soapinterop.org/xsd";
 
 struct EnvelopeParts {
-    std::string prolog;                         // before the Envelope: an XML declaration, a DOCTYPE
-    std::string envelopeNs = kSoapEnvelopeNs;   // the namespace SOAP-ENV stands for
-    std::string envelopeAttributes;             // on the Envelope, after the declarations
-    std::string header;                         // before the Body: a Header element
-    std::string bodyAttributes;                 // on the Body
+    std::string prolog;                        // before the Envelope: an XML declaration, a DOCTYPE
+    std::string envelopeNs = kSoapEnvelopeNs;  // the namespace SOAP-ENV stands for
+    std::string envelopeAttributes;            // on the Envelope, after the declarations
+    std::string header;                        // before the Body: a Header element
+    std::string bodyAttributes;                // on the Body
 };
 
 inline EnvelopeParts WithProlog(std::string prolog) {
@@ -39,13 +39,14 @@ inline std::string Envelope(const std::string& body, const EnvelopeParts& parts 
     return parts.prolog + "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + parts.envelopeNs + "\" xmlns:SOAP-ENC=\"" +
            kSoapEncodingNs +
            "\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-           " xmlns:ns2=\"" + kInteropTypesNs + "\"" + parts.envelopeAttributes + ">" + parts.header + "<SOAP-ENV:Body" +
+           " xmlns:ns2=\"" +
+           kInteropTypesNs + "\"" + parts.envelopeAttributes + ">" + parts.header + "<SOAP-ENV:Body" +
            parts.bodyAttributes + ">" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
 // The element `name` (prefix ns1, bound to `ns` on it) holding `content`.
-inline std::string Wrapped(const std::string& name, const std::string& content, const std::string& ns = kInteropOperationsNs,
-                           const std::string& attributes = "") {
+inline std::string Wrapped(const std::string& name, const std::string& content,
+                           const std::string& ns = kInteropOperationsNs, const std::string& attributes = "") {
     return "<ns1:" + name + " xmlns:ns1=\"" + ns + "\"" + attributes + ">" + content + "</ns1:" + name + ">";
 }
 

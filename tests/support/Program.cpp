@@ -16,9 +16,7 @@ namespace {
 
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra) {
     std::map<std::string, std::string> byName;
-    auto add = [&byName](const std::string& entry) {
-        byName[entry.substr(0, entry.find('='))] = entry;
-    };
+    auto add = [&byName](const std::string& entry) { byName[entry.substr(0, entry.find('='))] = entry; };
     for (char** e = environ; *e; ++e) add(*e);
     for (const std::string& entry : extra) add(entry);
     std::vector<std::string> merged;
@@ -55,8 +53,8 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
     std::vector<std::string> args = argv;
     std::vector<std::string> environment = MergedEnvironment(env);
     pid_t pid = -1;
-    int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, Pointers(args).data(),
-                              Pointers(environment).data());
+    int spawned =
+        posix_spawn(&pid, path.c_str(), &actions, nullptr, Pointers(args).data(), Pointers(environment).data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -96,7 +94,8 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
         if (fd.fd >= 0) close(fd.fd);
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }

@@ -36,12 +36,18 @@ std::string Trimmed(const std::string& text) {
 
 std::string ReasonFor(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 302: return "Found";
-        case 400: return "Bad Request";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Scripted";
+        case 200:
+            return "OK";
+        case 302:
+            return "Found";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Scripted";
     }
 }
 
@@ -96,11 +102,13 @@ ScriptedReply ScriptedReply::Xml(std::string body, int status) {
 
 std::string ScriptedReply::Wire() const {
     if (raw) return *raw;
-    std::string wire = version + " " + std::to_string(status) + " " + (reason.empty() ? ReasonFor(status) : reason) + "\r\n";
+    std::string wire =
+        version + " " + std::to_string(status) + " " + (reason.empty() ? ReasonFor(status) : reason) + "\r\n";
     HeaderFields fields = headers;
     if (!HasField(fields, "Content-Type")) fields.emplace_back("Content-Type", "text/xml; charset=utf-8");
     if (chunked && !HasField(fields, "Transfer-Encoding")) fields.emplace_back("Transfer-Encoding", "chunked");
-    if (!chunked && !HasField(fields, "Content-Length")) fields.emplace_back("Content-Length", std::to_string(body.size()));
+    if (!chunked && !HasField(fields, "Content-Length"))
+        fields.emplace_back("Content-Length", std::to_string(body.size()));
     if (closeAfterReply && !HasField(fields, "Connection")) fields.emplace_back("Connection", "close");
     for (const auto& [name, value] : fields) wire += name + ": " + value + "\r\n";
     wire += "\r\n";
@@ -323,7 +331,8 @@ bool ScriptedServer::Send(int fd, const std::string& bytes, std::chrono::millise
         const int ready = ::poll(&waiting, 1, kPollSliceMs);
         if (ready < 0 && errno != EINTR) return false;
         if (ready <= 0) continue;
-        const ssize_t put = ::send(fd, bytes.data() + sent, std::min(step, bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t put =
+            ::send(fd, bytes.data() + sent, std::min(step, bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (put < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return false;

@@ -23,11 +23,11 @@ using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 
 struct RecordedRequest {
     std::string method;
-    std::string target;   // as on the request line, e.g. "/velt/baseDL"
-    std::string version;  // "HTTP/1.1"
+    std::string target;    // as on the request line, e.g. "/velt/baseDL"
+    std::string version;   // "HTTP/1.1"
     HeaderFields headers;  // in the order received
     std::string body;
-    int connection = 0;    // 1 for the first TCP connection accepted, 2 for the next, ...
+    int connection = 0;  // 1 for the first TCP connection accepted, 2 for the next, ...
 
     // The value of the first header of that name (any case); empty when absent.
     std::string Header(const std::string& name) const;
@@ -45,22 +45,22 @@ struct ScriptedReply {
 
     Action action = Action::Answer;
     int status = 200;
-    std::string reason;               // from the status when empty
+    std::string reason;  // from the status when empty
     std::string version = "HTTP/1.1";
-    HeaderFields headers;             // sent after the status line; Content-Type, Content-Length or
-                                      // chunking and Connection are added unless given here
+    HeaderFields headers;  // sent after the status line; Content-Type, Content-Length or
+                           // chunking and Connection are added unless given here
     std::string body;
-    bool chunked = false;             // send the body with chunked transfer coding, in `chunkSize` pieces
+    bool chunked = false;  // send the body with chunked transfer coding, in `chunkSize` pieces
     size_t chunkSize = 64;
-    std::optional<std::string> raw;   // sent verbatim instead of the formatted reply
-    bool closeAfterReply = false;     // adds "Connection: close" and closes after sending
-    bool closeSilently = false;       // closes after sending, without announcing it
+    std::optional<std::string> raw;             // sent verbatim instead of the formatted reply
+    bool closeAfterReply = false;               // adds "Connection: close" and closes after sending
+    bool closeSilently = false;                 // closes after sending, without announcing it
     std::chrono::milliseconds delayBefore{0};   // before the first byte
     std::chrono::milliseconds delayPerByte{0};  // between bytes; the reply then goes byte by byte
     // After the reply, pieces from `stream` until it gives an empty one: a body too large
     // to hold (`raw` then carries the head and names the size).
     std::function<std::string()> stream;
-    bool resetAfterReply = false;     // ends the connection with a TCP reset once the reply is sent
+    bool resetAfterReply = false;  // ends the connection with a TCP reset once the reply is sent
 
     // A 200 reply carrying `body` as text/xml.
     static ScriptedReply Xml(std::string body, int status = 200);

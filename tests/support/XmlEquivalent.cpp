@@ -40,8 +40,8 @@ std::string ResolveQName(xmlNode* element, const std::string& value) {
     size_t colon = value.find(':');
     std::string prefix = colon == std::string::npos ? "" : value.substr(0, colon);
     std::string rest = colon == std::string::npos ? value : value.substr(colon + 1);
-    xmlNs* ns = xmlSearchNs(element->doc, element,
-                            prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str()));
+    xmlNs* ns =
+        xmlSearchNs(element->doc, element, prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str()));
     if (!ns) return colon == std::string::npos ? rest : "{unbound " + prefix + "}" + rest;
     return "{" + Text(ns->href) + "}" + rest;
 }
@@ -52,7 +52,8 @@ std::map<std::string, std::string> Attributes(xmlNode* element) {
         xmlChar* raw = xmlNodeListGetString(element->doc, attr->children, 1);
         std::string value = Text(raw);
         xmlFree(raw);
-        attributes[ExpandedName(attr->ns, attr->name)] = IsQNameValued(attr) ? ResolveQName(element, Trim(value)) : value;
+        attributes[ExpandedName(attr->ns, attr->name)] =
+            IsQNameValued(attr) ? ResolveQName(element, Trim(value)) : value;
     }
     return attributes;
 }
@@ -96,11 +97,11 @@ std::string Compare(xmlNode* expected, xmlNode* actual, const std::string& paren
         if (!difference.empty()) return difference;
     }
     if (expectedChildren.size() > actualChildren.size())
-        return path + ": missing child " + ExpandedName(expectedChildren[actualChildren.size()]->ns,
-                                                        expectedChildren[actualChildren.size()]->name);
+        return path + ": missing child " +
+               ExpandedName(expectedChildren[actualChildren.size()]->ns, expectedChildren[actualChildren.size()]->name);
     if (actualChildren.size() > expectedChildren.size())
-        return path + ": unexpected child " + ExpandedName(actualChildren[expectedChildren.size()]->ns,
-                                                           actualChildren[expectedChildren.size()]->name);
+        return path + ": unexpected child " +
+               ExpandedName(actualChildren[expectedChildren.size()]->ns, actualChildren[expectedChildren.size()]->name);
     return "";
 }
 

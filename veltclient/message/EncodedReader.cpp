@@ -44,9 +44,12 @@ bool EncodedReader::Carries(uint32_t child, const Wanted& wanted) {
             const char* schemaName = SchemaTypeName(wanted.type);
             return kind == Kind::Simple && schemaName && typeName == schemaName;
         }
-        case Wanted::Shape::Record: return kind == Kind::Record;
-        case Wanted::Shape::Array: return kind == Kind::Array;
-        case Wanted::Shape::Any: break;
+        case Wanted::Shape::Record:
+            return kind == Kind::Record;
+        case Wanted::Shape::Array:
+            return kind == Kind::Array;
+        case Wanted::Shape::Any:
+            break;
     }
     return true;
 }

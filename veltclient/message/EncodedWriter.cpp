@@ -35,8 +35,7 @@ void EncodedWriter::OpenArray(const std::string& name, const std::string& itemTy
 }
 
 // The items' element type is theirs to choose, so the array declares them as anyType.
-void EncodedWriter::WriteCmplxArray(Velt_Array* array, void* writeFn, void* sizeFn, const char* name,
-                                    const char*) {
+void EncodedWriter::WriteCmplxArray(Velt_Array* array, void* writeFn, void* sizeFn, const char* name, const char*) {
     std::string checked;
     if (!QualifiedName(name, nullptr, checked)) return Fail();
     if (!array) return Fail();

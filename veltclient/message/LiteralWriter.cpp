@@ -19,8 +19,7 @@ void LiteralWriter::WriteCmplxObject(void* record, void* writeFn, const char* na
     WriteRecord(record, writeFn, qualified, false);
 }
 
-void LiteralWriter::WriteCmplxArray(Velt_Array* array, void* writeFn, void* sizeFn, const char* name,
-                                    const char* ns) {
+void LiteralWriter::WriteCmplxArray(Velt_Array* array, void* writeFn, void* sizeFn, const char* name, const char* ns) {
     std::string qualified;
     if (!QualifiedName(name, ns, qualified)) return Fail();
     ForEachRecord(array, sizeFn, [&](void* record) { WriteRecord(record, writeFn, qualified, true); });

@@ -120,8 +120,7 @@ bool MarkupScanner::CloseStartTag(bool empty) {
         } else if (PrefixOf(name) == "xmlns") {
             std::string prefix = name.substr(6);
             if (prefix == "xmlns" || attribute.value.empty() || !IsUriReference(attribute.value) ||
-                attribute.value == kXmlnsNs ||
-                (prefix == "xml") != (attribute.value == kXmlNs))
+                attribute.value == kXmlnsNs || (prefix == "xml") != (attribute.value == kXmlNs))
                 return false;
             declared.push_back({prefix, attribute.value, m_open.size()});
         }
@@ -278,7 +277,7 @@ bool MarkupScanner::Step(uint32_t c, std::string_view bytes) {
             return m_hex || Step(c, bytes);
         case State::CharDigits: {
             if (c == ';') return !m_name.empty() && EndReference(m_charCode);
-            uint32_t digit = c >= '0' && c <= '9'                ? c - '0'
+            uint32_t digit = c >= '0' && c <= '9'            ? c - '0'
                              : m_hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                              : m_hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                              : 99;
@@ -320,7 +319,8 @@ bool MarkupScanner::Step(uint32_t c, std::string_view bytes) {
             }
             m_brackets = c == ']' ? std::min(m_brackets + 1, 2) : 0;
             return true;
-        case State::Failed: return false;
+        case State::Failed:
+            return false;
     }
     return false;
 }

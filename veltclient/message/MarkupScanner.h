@@ -40,21 +40,21 @@ public:
 private:
     enum class State {
         Content,
-        TagOpen,         // after '<'
+        TagOpen,  // after '<'
         StartName,
-        InStartTag,      // after the name or an attribute
-        EmptyTagEnd,     // after '/' in a start tag
+        InStartTag,   // after the name or an attribute
+        EmptyTagEnd,  // after '/' in a start tag
         AttributeName,
         AfterAttributeName,
         BeforeValue,
         Value,
         EndName,
         AfterEndName,
-        Reference,       // after '&'
+        Reference,  // after '&'
         EntityName,
-        CharReference,   // after "&#"
+        CharReference,  // after "&#"
         CharDigits,
-        Declaration,     // after "<!"
+        Declaration,  // after "<!"
         Comment,
         CommentDash,
         CommentDashes,
@@ -85,7 +85,7 @@ private:
     std::vector<Binding> m_bindings;  // declared in raw start tags still open
     std::string m_name;               // the element, attribute, entity or end tag name being read
     std::vector<Attribute> m_attributes;
-    bool m_spaced = false;            // white space since the last name or value, as attributes need
+    bool m_spaced = false;  // white space since the last name or value, as attributes need
     char m_quote = 0;
     State m_referenceFrom = State::Content;
     uint32_t m_charCode = 0;

@@ -10,7 +10,7 @@ const char* NamespaceTable::PrefixFor(std::string_view ns) {
         if (binding.ns == ns) return binding.prefix.c_str();
     std::string escaped;
     if (ns.empty() || !IsUriReference(ns) || !AppendEscaped(escaped, ns, true)) return nullptr;
-    std::string prefix = ns == kEnvelopeNs        ? "SOAP-ENV"
+    std::string prefix = ns == kEnvelopeNs         ? "SOAP-ENV"
                          : ns == kEncodingNs       ? "SOAP-ENC"
                          : ns == kSchemaNs         ? "xsd"
                          : ns == kSchemaInstanceNs ? "xsi"

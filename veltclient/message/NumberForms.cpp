@@ -44,7 +44,7 @@ bool ReadInteger(std::string_view text, Integer& value) {
     return true;
 }
 
-#define VELT_INTEGER_FORMS(Integer)                              \
+#define VELT_INTEGER_FORMS(Integer)                             \
     template void WriteInteger<Integer>(Integer, std::string&); \
     template bool ReadInteger<Integer>(std::string_view, Integer&);
 VELT_INTEGER_FORMS(int8_t)
@@ -102,8 +102,10 @@ bool BelowOne(std::string_view text) {
     if (i < text.size() && text[i] == '.') {
         for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
             if (significant) continue;
-            if (text[i] != '0') significant = true;
-            else if (power > -1'000'000'000) --power;
+            if (text[i] != '0')
+                significant = true;
+            else if (power > -1'000'000'000)
+                --power;
         }
     }
     int64_t exponent = 0;

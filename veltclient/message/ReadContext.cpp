@@ -16,7 +16,9 @@ constexpr uint64_t kStepsConstant = 1 << 20;
 }  // namespace
 
 ReadContext::ReadContext(const XmlTree& tree, uint32_t body, size_t replySize)
-    : m_tree(tree), m_body(body), m_handBackLeft(kHandBackPerReplyByte * replySize + kHandBackConstant),
+    : m_tree(tree),
+      m_body(body),
+      m_handBackLeft(kHandBackPerReplyByte * replySize + kHandBackConstant),
       m_stepsLeft(kStepsPerElement * tree.ElementCount() + kStepsConstant) {}
 
 bool ReadContext::HandBack(size_t bytes) {

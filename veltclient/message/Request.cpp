@@ -15,10 +15,12 @@ void WriteParameter(MarkupWriter& writer, const Parameter& parameter) {
     const char* ns = parameter.ns.c_str();
     void* writeFn = reinterpret_cast<void*>(parameter.write);
     switch (parameter.kind) {
-        case Parameter::Kind::Value: return writer.WriteElement(name, parameter.value, parameter.type);
+        case Parameter::Kind::Value:
+            return writer.WriteElement(name, parameter.value, parameter.type);
         case Parameter::Kind::BasicArray:
             return writer.WriteBasicArray(static_cast<Velt_Array*>(parameter.value), parameter.type, name);
-        case Parameter::Kind::Record: return writer.WriteCmplxObject(parameter.value, writeFn, name, ns);
+        case Parameter::Kind::Record:
+            return writer.WriteCmplxObject(parameter.value, writeFn, name, ns);
         case Parameter::Kind::RecordArray:
             return writer.WriteCmplxArray(static_cast<Velt_Array*>(parameter.value), writeFn,
                                           reinterpret_cast<void*>(parameter.size), name, ns);
@@ -29,8 +31,10 @@ void WriteParameter(MarkupWriter& writer, const Parameter& parameter) {
 std::string ParameterProblem(const Parameter& parameter) {
     const std::string name = "\"" + ReasonText(parameter.name) + "\"";
     switch (parameter.kind) {
-        case Parameter::Kind::Value: return "parameter " + name + " is not a value XML 1.0 can carry as its type";
-        case Parameter::Kind::BasicArray: return "array parameter " + name + " holds an item XML 1.0 cannot carry";
+        case Parameter::Kind::Value:
+            return "parameter " + name + " is not a value XML 1.0 can carry as its type";
+        case Parameter::Kind::BasicArray:
+            return "array parameter " + name + " holds an item XML 1.0 cannot carry";
         case Parameter::Kind::Record:
         case Parameter::Kind::RecordArray:
             return "record parameter " + name + ": its write callback failed or wrote what XML 1.0 cannot carry";

@@ -17,7 +17,7 @@ struct Parameter {
     WriteCallback write;  // Record, RecordArray
     SizeCallback size;    // RecordArray
     std::string name;
-    std::string ns;       // Record, RecordArray: the element's namespace; empty for none
+    std::string ns;  // Record, RecordArray: the element's namespace; empty for none
 };
 
 struct OperationRequest {

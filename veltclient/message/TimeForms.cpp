@@ -162,9 +162,8 @@ bool ReadDateTime(std::string_view text, tm& value) {
     int year, month, day;
     int64_t seconds, offset;
     bool leap;
-    return TakeDate(in, year, month, day) && in.Take('T') && TakeTimeOfDay(in, seconds, leap) &&
-           TakeZone(in, offset) && LeapSecondFits(leap, seconds - offset) &&
-           ToUtc(year, month, day, seconds - offset, value);
+    return TakeDate(in, year, month, day) && in.Take('T') && TakeTimeOfDay(in, seconds, leap) && TakeZone(in, offset) &&
+           LeapSecondFits(leap, seconds - offset) && ToUtc(year, month, day, seconds - offset, value);
 }
 
 bool ReadDate(std::string_view text, tm& value) {

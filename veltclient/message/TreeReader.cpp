@@ -41,7 +41,8 @@ std::string TreeReader::NameOf(uint32_t element) const {
 
 std::string TreeReader::NotFound(const char* what, const char* name, const char* ns) const {
     if (!name) return std::string("no ") + what + " left to read by position";
-    std::string reason = std::string(what) + " not found: " + ReasonText(ExpandedName(name, ns ? ns : "")) + "; there: ";
+    std::string reason =
+        std::string(what) + " not found: " + ReasonText(ExpandedName(name, ns ? ns : "")) + "; there: ";
     constexpr size_t kNamesShown = 8;
     size_t shown = 0;
     if (m_element != XmlTree::kNone) {
@@ -127,12 +128,12 @@ Result TreeReader::ReadAttributeValueAs(XSDTYPETag type, const char* name, const
     return value;
 }
 
-#define VELT_KIND_READERS(X, Kind, Result)                                                  \
-    Result TreeReader::Read##Kind(const char* name, const char* ns) {                       \
-        return ReadValueAs<Result>(kTypeOf##Kind, name, ns);                                 \
-    }                                                                                       \
-    Result TreeReader::ReadAttributeAs##Kind(const char* name, const char* ns) {            \
-        return ReadAttributeValueAs<Result>(kTypeOf##Kind, name, ns);                        \
+#define VELT_KIND_READERS(X, Kind, Result)                                       \
+    Result TreeReader::Read##Kind(const char* name, const char* ns) {            \
+        return ReadValueAs<Result>(kTypeOf##Kind, name, ns);                     \
+    }                                                                            \
+    Result TreeReader::ReadAttributeAs##Kind(const char* name, const char* ns) { \
+        return ReadAttributeValueAs<Result>(kTypeOf##Kind, name, ns);            \
     }
 VELT_VALUE_KINDS(VELT_KIND_READERS, )
 #undef VELT_KIND_READERS

@@ -23,9 +23,12 @@ public:
     // Reads the children of `element` (kNone: a reader whose every read fails). Basic array
     // blocks are allocated as `blocks` says; `attributes` tells where the attribute readers look.
     TreeReader(ReadContext& context, uint32_t element, BlockAllocation blocks, AttributesOf attributes)
-        : m_context(context), m_element(element),
+        : m_context(context),
+          m_element(element),
           m_next(element == XmlTree::kNone ? XmlTree::kNone : context.Tree().FirstChild(element)),
-          m_attributeElement(element), m_blocks(blocks), m_attributes(attributes) {}
+          m_attributeElement(element),
+          m_blocks(blocks),
+          m_attributes(attributes) {}
     virtual ~TreeReader() = default;
 
     Velt_Array ReadCmplxArray(void* readFn, void* newFn, void* freeFn, void* sizeFn, const char* name,
@@ -33,8 +36,8 @@ public:
     int32_t HasElement(const char* name, const char* ns) override;
     Velt_Array ReadBasicArray(XSDTYPETag type, const char* name, const char* ns) override;
     void* ReadObject(void* readFn, void* newFn, void* freeFn, const char* name, const char* ns) override;
-#define VELT_KIND_READERS(X, Kind, Result)                               \
-    Result Read##Kind(const char* name, const char* ns) override;        \
+#define VELT_KIND_READERS(X, Kind, Result)                        \
+    Result Read##Kind(const char* name, const char* ns) override; \
     Result ReadAttributeAs##Kind(const char* name, const char* ns) override;
     VELT_VALUE_KINDS(VELT_KIND_READERS, )
 #undef VELT_KIND_READERS

@@ -22,9 +22,8 @@ void WriteText(void* instance, const char* piece, ...) {
 }
 
 #define VELT_WRITER_ENTRY(Result, Name, Params, Args) &Name,
-const WriterFunctions kWriterFunctions = {
-    VELT_WRITER_OPERATIONS_BEFORE_TEXT(VELT_WRITER_ENTRY) &WriteText,
-    VELT_WRITER_OPERATIONS_AFTER_TEXT(VELT_WRITER_ENTRY)};
+const WriterFunctions kWriterFunctions = {VELT_WRITER_OPERATIONS_BEFORE_TEXT(VELT_WRITER_ENTRY) & WriteText,
+                                          VELT_WRITER_OPERATIONS_AFTER_TEXT(VELT_WRITER_ENTRY)};
 #undef VELT_WRITER_ENTRY
 
 }  // namespace

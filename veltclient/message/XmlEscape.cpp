@@ -96,15 +96,22 @@ const ByteKinds kBytes;
 
 const char* EscapeFor(char c) {
     switch (c) {
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
         // A raw carriage return would be read back as a line feed; in an attribute, tab
         // and line feed would be read back as spaces.
-        case '\r': return "&#13;";
-        case '"': return "&quot;";
-        case '\t': return "&#9;";
-        default: return "&#10;";
+        case '\r':
+            return "&#13;";
+        case '"':
+            return "&quot;";
+        case '\t':
+            return "&#9;";
+        default:
+            return "&#10;";
     }
 }
 

@@ -1,9 +1,9 @@
 #include "XmlTree.h"
 
-#include <new>
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <unordered_map>
 
 #include <expat.h>
@@ -181,8 +181,8 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
     uint32_t elementName = Intern(name);
     if (m_refusal) return;
     uint32_t index = static_cast<uint32_t>(m_tree.m_elements.size());
-    m_tree.m_elements.push_back({elementName, XmlTree::kNone, 0,
-                                 static_cast<uint32_t>(m_tree.m_attributes.size()), 0, 0});
+    m_tree.m_elements.push_back(
+        {elementName, XmlTree::kNone, 0, static_cast<uint32_t>(m_tree.m_attributes.size()), 0, 0});
     for (size_t i = 0; i < attributeCount; ++i) {
         const char* attributeName = attributes[2 * i];
         const char* value = attributes[2 * i + 1];
@@ -339,9 +339,7 @@ bool XmlTreeBuilder::Run(const char* data, size_t size) {
             Refuse("the time allowed ran out");
     }
     if (parsed && !m_refusal && m_open.empty() && !m_tree.m_elements.empty()) return true;
-    std::string what = m_refusal ? m_refusal
-                       : !parsed ? XML_ErrorString(XML_GetErrorCode(m_parser))
-                                 : "no element";
+    std::string what = m_refusal ? m_refusal : !parsed ? XML_ErrorString(XML_GetErrorCode(m_parser)) : "no element";
     m_tree.m_error = what + " at line " + std::to_string(XML_GetCurrentLineNumber(m_parser)) + ", column " +
                      std::to_string(XML_GetCurrentColumnNumber(m_parser) + 1);
     return false;

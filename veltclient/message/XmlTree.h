@@ -41,9 +41,7 @@ public:
 
     uint32_t Root() const { return m_elements.empty() ? kNone : 0; }
     uint32_t ElementCount() const { return static_cast<uint32_t>(m_elements.size()); }
-    uint32_t FirstChild(uint32_t element) const {
-        return HasChildren(element) ? element + 1 : kNone;
-    }
+    uint32_t FirstChild(uint32_t element) const { return HasChildren(element) ? element + 1 : kNone; }
     // The next element with the same parent as `child`, inside `parent`.
     uint32_t NextSibling(uint32_t parent, uint32_t child) const {
         uint32_t next = m_elements[child].end;

@@ -142,7 +142,9 @@ bool IsUsableSoapAction(const std::string& soapAction) {
 }
 
 HttpConnection::HttpConnection()
-    : m_headers(nullptr, &curl_slist_free_all), m_url(nullptr, &curl_url_cleanup), m_handle(nullptr, &curl_easy_cleanup) {}
+    : m_headers(nullptr, &curl_slist_free_all),
+      m_url(nullptr, &curl_url_cleanup),
+      m_handle(nullptr, &curl_easy_cleanup) {}
 
 HttpConnection::~HttpConnection() = default;
 
@@ -199,8 +201,8 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
 
     // Without a kept connection that was checked, whatever libcurl may still hold is unchecked
     // and not reused.
-    bool configured = Configure(handle, url, m_url.get(), body, m_headers.get(), settings, received,
-                                kept != KeptConnection::Clean);
+    bool configured =
+        Configure(handle, url, m_url.get(), body, m_headers.get(), settings, received, kept != KeptConnection::Clean);
     TraceFile trace(settings.traceFile);
     TraceState traced{&trace, &url};
     if (configured && trace.IsOpen()) {

@@ -33,8 +33,7 @@ public:
     // back, whatever its status; false for an unusable SOAPAction, no connection, a
     // time-out, a reply over the size cap or a broken transfer. Limits and tracing come
     // from `settings`, or from TransportSettings::FromEnvironment() when none are given.
-    bool Post(const std::string& url, const std::string& soapAction, const std::string& body,
-              HttpReply& reply);
+    bool Post(const std::string& url, const std::string& soapAction, const std::string& body, HttpReply& reply);
     bool Post(const std::string& url, const std::string& soapAction, const std::string& body,
               const TransportSettings& settings, HttpReply& reply);
 

@@ -14,9 +14,7 @@ std::string UtcNow() {
     return text;
 }
 
-FILE* OpenForAppending(const std::string& path) {
-    return path.empty() ? nullptr : std::fopen(path.c_str(), "ae");
-}
+FILE* OpenForAppending(const std::string& path) { return path.empty() ? nullptr : std::fopen(path.c_str(), "ae"); }
 
 }  // namespace
 

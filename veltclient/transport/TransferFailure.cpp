@@ -37,14 +37,15 @@ std::string TransferFailure(CURL* handle, CURLcode result, bool overLimit, const
             if (!Connected(handle))
                 return "connection timed out after " + Seconds(total) + " (VELT_CONNECT_TIMEOUT " +
                        Seconds(settings.connectTimeoutMs) + ")";
-            return "no complete reply within " + Seconds(total) + " (VELT_TIMEOUT " + Seconds(settings.timeoutMs) +
-                   ")";
+            return "no complete reply within " + Seconds(total) + " (VELT_TIMEOUT " + Seconds(settings.timeoutMs) + ")";
         case CURLE_COULDNT_CONNECT:
             if (osErrno == ECONNREFUSED) return "connection refused";
             return osErrno != 0 ? std::string("could not connect: ") + std::strerror(static_cast<int>(osErrno))
                                 : "could not connect";
-        case CURLE_COULDNT_RESOLVE_HOST: return "host name not resolved";
-        case CURLE_COULDNT_RESOLVE_PROXY: return "proxy name not resolved";
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "host name not resolved";
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "proxy name not resolved";
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -60,17 +61,21 @@ std::string TransferFailure(CURL* handle, CURLcode result, bool overLimit, const
         case CURLE_SSL_SHUTDOWN_FAILED:
         case CURLE_USE_SSL_FAILED:
             return std::string("TLS error: ") + curl_easy_strerror(result);
-        case CURLE_GOT_NOTHING: return "connection closed without a reply";
+        case CURLE_GOT_NOTHING:
+            return "connection closed without a reply";
         case CURLE_RECV_ERROR:
             if (osErrno == ECONNRESET) return "connection reset while receiving the reply";
             return "reply broken off: " + std::string(curl_easy_strerror(result));
-        case CURLE_PARTIAL_FILE: return "reply broken off: fewer body bytes than announced";
-        case CURLE_WEIRD_SERVER_REPLY: return "not an HTTP reply";
+        case CURLE_PARTIAL_FILE:
+            return "reply broken off: fewer body bytes than announced";
+        case CURLE_WEIRD_SERVER_REPLY:
+            return "not an HTTP reply";
         case CURLE_UNSUPPORTED_PROTOCOL:
             // Said of a reply without a status line (HTTP/0.9, which is refused) as well.
             if (Connected(handle)) return "not an HTTP reply";
             return std::string("transfer failed: ") + curl_easy_strerror(result);
-        default: return std::string("transfer failed: ") + curl_easy_strerror(result);
+        default:
+            return std::string("transfer failed: ") + curl_easy_strerror(result);
     }
 }
 

@@ -61,11 +61,16 @@ TransportSettings TransportSettings::FromEnvironment() {
         const char* rest = After(*entry, "VELT_");
         if (rest == nullptr) continue;
         const char* value;
-        if (!connectTimeout && (value = ValueOf(rest, "CONNECT_TIMEOUT"))) connectTimeout = value;
-        else if (!timeout && (value = ValueOf(rest, "TIMEOUT"))) timeout = value;
-        else if (!maxReply && (value = ValueOf(rest, "MAX_REPLY"))) maxReply = value;
-        else if (!trace && (value = ValueOf(rest, "TRACE"))) trace = value;
-        else if (!report && (value = ValueOf(rest, "REPORT"))) report = value;
+        if (!connectTimeout && (value = ValueOf(rest, "CONNECT_TIMEOUT")))
+            connectTimeout = value;
+        else if (!timeout && (value = ValueOf(rest, "TIMEOUT")))
+            timeout = value;
+        else if (!maxReply && (value = ValueOf(rest, "MAX_REPLY")))
+            maxReply = value;
+        else if (!trace && (value = ValueOf(rest, "TRACE")))
+            trace = value;
+        else if (!report && (value = ValueOf(rest, "REPORT")))
+            report = value;
     }
     TransportSettings settings;
     ReadSeconds(connectTimeout, settings.connectTimeoutMs);
