@@ -32,6 +32,16 @@ Result Guarded(Read read) {
     }
 }
 
+// Runs a step that sets up the operation; memory running out on the way fails the operation.
+template <typename Step>
+void SettingUp(velt::CallState& state, Step step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        state.Fail(velt::kOutOfMemory);
+    }
+}
+
 }  // namespace
 
 Call::Call() : m_state(new velt::CallState) {}
@@ -57,51 +67,42 @@ void Call::SetOperation(const char* operation, const char* ns) { m_state->SetOpe
 
 int32_t Call::SetEndpointURI(const char* uri) { return m_state->SetEndpointURI(uri); }
 
-// A parameter that cannot be kept for want of memory fails the operation.
 // The free callbacks that come with record parameters are not kept: records handed in stay
 // the caller's, and the runtime never releases them.
 void Call::AddCmplxParameter(void* record, void* writeFn, void*, const char* name, const char* ns) {
-    try {
+    SettingUp(*m_state, [&] {
         if (writeFn == nullptr)
             return m_state->Fail("record parameter " + TextOrEmpty(name) + " without a write callback");
         m_state->AddParameter({velt::Parameter::Kind::Record, record, XSDTYPETag{}, AsCallback<WriteCallback>(writeFn),
                                nullptr, TextOrEmpty(name), TextOrEmpty(ns)});
-    } catch (const std::bad_alloc&) {
-        m_state->Fail(velt::kOutOfMemory);
-    }
+    });
 }
 
 void Call::AddCmplxArrayParameter(Velt_Array* array, void* writeFn, void*, void* sizeFn, const char* name,
                                   const char* ns) {
-    try {
+    SettingUp(*m_state, [&] {
         if (array == nullptr || writeFn == nullptr || sizeFn == nullptr)
             return m_state->Fail("record array parameter " + TextOrEmpty(name) + " without its array or callbacks");
         m_state->AddParameter({velt::Parameter::Kind::RecordArray, array, XSDTYPETag{},
                                AsCallback<WriteCallback>(writeFn), AsCallback<SizeCallback>(sizeFn), TextOrEmpty(name),
                                TextOrEmpty(ns)});
-    } catch (const std::bad_alloc&) {
-        m_state->Fail(velt::kOutOfMemory);
-    }
+    });
 }
 
 void Call::AddBasicArrayParameter(Velt_Array* array, XSDTYPETag type, const char* name) {
-    try {
+    SettingUp(*m_state, [&] {
         if (array == nullptr) return m_state->Fail("array parameter " + TextOrEmpty(name) + " without an array");
         m_state->AddParameter(
             {velt::Parameter::Kind::BasicArray, array, type, nullptr, nullptr, TextOrEmpty(name), std::string()});
-    } catch (const std::bad_alloc&) {
-        m_state->Fail(velt::kOutOfMemory);
-    }
+    });
 }
 
 void Call::AddParameter(void* value, const char* name, XSDTYPETag type) {
-    try {
+    SettingUp(*m_state, [&] {
         if (value == nullptr) return m_state->Fail("parameter " + TextOrEmpty(name) + " without a value");
         m_state->AddParameter(
             {velt::Parameter::Kind::Value, value, type, nullptr, nullptr, TextOrEmpty(name), std::string()});
-    } catch (const std::bad_alloc&) {
-        m_state->Fail(velt::kOutOfMemory);
-    }
+    });
 }
 
 // Without a reply every read gives the zero value of its type.
