@@ -147,11 +147,10 @@ int32_t CallState::Invoke() {
     if (m_operation.request.operation.empty()) return Failed("no operation name");
     try {
         m_operation.settings = TransportSettings::FromEnvironment();
-        m_operation.settingsRead = true;
         return Exchange();
     } catch (...) {
         // Out of memory somewhere on the way: the call failed, the caller goes on.
-        return Failed("out of memory");
+        return Failed(kOutOfMemory);
     }
 }
 
@@ -162,9 +161,9 @@ int32_t CallState::Exchange() {
     m_operation.requestBytes = envelope.size();
     // VELT_TIMEOUT bounds the whole exchange, the parse of the reply included.
     const Reply::Deadline deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_operation.settings.timeoutMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_operation.settings->timeoutMs);
     HttpReply http;
-    const bool answered = m_connection.Post(m_endpoint, m_operation.soapAction, envelope, m_operation.settings, http);
+    const bool answered = m_connection.Post(m_endpoint, m_operation.soapAction, envelope, *m_operation.settings, http);
     m_operation.replyBytes = http.body.size();
     if (!answered) return Failed(http.failure);
     if (http.status != 200) {
@@ -178,7 +177,7 @@ int32_t CallState::Exchange() {
     }
     std::unique_ptr<Reply> reply =
         Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
-    if (!reply) return Failed("out of memory");
+    if (!reply) return Failed(kOutOfMemory);
     if (!reply->IsEnvelope() || reply->IsFault()) return Failed(reply->FailureReason());
     m_reply = std::move(reply);
     return kOk;
@@ -186,7 +185,6 @@ int32_t CallState::Exchange() {
 
 int32_t CallState::CheckMessage(const char* name, const char* ns) {
     if (!m_reply) return kFailed;
-    m_operation.checked = true;
     const int32_t result = m_reply->CheckMessage(name, ns);
     if (result != kOk) {
         NoteReplyProblems();
@@ -222,11 +220,8 @@ void CallState::TellOutcome() {
     NoteReplyProblems();
     if (!m_operation.failed && !m_operation.invoked) Fail("never invoked");
     if (!m_operation.failed && m_reply && m_reply->Results().ReadStatus() != 0) Fail("a result could not be read");
-    if (!m_operation.settingsRead) {
-        m_operation.settings = TransportSettings::FromEnvironment();
-        m_operation.settingsRead = true;
-    }
-    const TransportSettings& settings = m_operation.settings;
+    if (!m_operation.settings) m_operation.settings = TransportSettings::FromEnvironment();
+    const TransportSettings& settings = *m_operation.settings;
     if (m_operation.failed) m_lastFailure = m_operation.reason;
     // Told once: a second Finish of the same operation finds it closed.
     m_operation.initialized = false;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "HttpConnection.h"
@@ -61,7 +62,6 @@ private:
         bool initialized = false;
         bool failed = false;
         bool invoked = false;
-        bool checked = false;
         OperationRequest request{};
         std::string soapAction;
         std::string reason;  // the first one: what follows is a consequence
@@ -70,8 +70,7 @@ private:
         size_t replyBytes = 0;
         // Read from the environment once, by Invoke; an operation never invoked reads
         // them when it is told.
-        bool settingsRead = false;
-        TransportSettings settings{};
+        std::optional<TransportSettings> settings;
     };
 
     // Writes the request, posts it and keeps the reply when it is one; nonzero otherwise.
