@@ -13,6 +13,7 @@
 #include <libxml/parser.h>
 
 #include "Reply.h"
+#include "Utf16.h"
 
 namespace {
 
@@ -50,28 +51,6 @@ std::string Body(Shape shape, size_t target) {
     return open + inner + close;
 }
 
-// UTF-16LE with a byte order mark; the input holds characters of the BMP only.
-std::string Utf16(const std::string& utf8) {
-    std::string out = "\xff\xfe";
-    out.reserve(2 + 2 * utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        unsigned code = c;
-        if (c >= 0xe0) {
-            code = (c & 0x0fu) << 12 | (utf8[i + 1] & 0x3fu) << 6 | (utf8[i + 2] & 0x3fu);
-            i += 3;
-        } else if (c >= 0xc0) {
-            code = (c & 0x1fu) << 6 | (utf8[i + 1] & 0x3fu);
-            i += 2;
-        } else {
-            ++i;
-        }
-        out += static_cast<char>(code & 0xff);
-        out += static_cast<char>(code >> 8);
-    }
-    return out;
-}
-
 std::string Reply(Shape shape, Encoding encoding, size_t mib) {
     std::string text = std::string("<?xml version='1.0' encoding='") + (encoding == kUtf8 ? "UTF-8" : "UTF-16") +
                        "'?><SOAP-ENV:Envelope xmlns:SOAP-ENV='http://schemas.xmlsoap.org/soap/envelope/'>"
@@ -80,7 +59,7 @@ std::string Reply(Shape shape, Encoding encoding, size_t mib) {
     size_t target = mib << 20;
     if (encoding == kUtf16) target /= 2;
     text += Body(shape, target) + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-    return encoding == kUtf8 ? text : Utf16(text);
+    return encoding == kUtf8 ? text : velt::test::Utf16(text);
 }
 
 bool ParseWithExpat(const std::string& reply) {

@@ -9,6 +9,7 @@
 
 #include "FlatBinding.h"
 #include "Reply.h"
+#include "Utf16.h"
 
 namespace velt {
 namespace {
@@ -28,27 +29,9 @@ std::unique_ptr<Reply> Parse(PROVIDERTYPE style, const std::string& text) {
     return Reply::Parse(style, text.data(), text.size());
 }
 
-// UTF-16LE with a byte order mark, of UTF-8 text holding BMP characters only.
-std::string Utf16(const std::string& utf8) {
-    std::string out = "\xff\xfe";
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned c = static_cast<unsigned char>(utf8[i]), code = c;
-        if (c >= 0xe0) {
-            code = (c & 0x0fu) << 12 | (utf8[i + 1] & 0x3fu) << 6 | (utf8[i + 2] & 0x3fu);
-            i += 3;
-        } else if (c >= 0xc0) {
-            code = (c & 0x1fu) << 6 | (utf8[i + 1] & 0x3fu);
-            i += 2;
-        } else {
-            ++i;
-        }
-        out += static_cast<char>(code & 0xff);
-        out += static_cast<char>(code >> 8);
-    }
-    return out;
+std::string InUtf16(const std::string& document) {
+    return test::Utf16("<?xml version='1.0' encoding='UTF-16'?>" + document);
 }
-
-std::string InUtf16(const std::string& document) { return Utf16("<?xml version='1.0' encoding='UTF-16'?>" + document); }
 
 // U+2700 is the bytes 00 27 in UTF-16LE: a quote to anything that counts raw bytes, which
 // then takes what follows for an attribute value.
