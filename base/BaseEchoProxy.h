@@ -8,7 +8,7 @@
 
 #include <ctime>
 
-#include "Call.h"
+#include <velt/Call.h>
 #include "SOAPStruct.h"
 
 class BaseEchoProxy {

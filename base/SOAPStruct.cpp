@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "MessageReader.h"
-#include "MessageWriter.h"
+#include <velt/MessageReader.h>
+#include <velt/MessageWriter.h>
 
 SOAPStruct::~SOAPStruct() { std::free(varString); }
 

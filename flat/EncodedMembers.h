@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 
 // Array elements are typed by their array, so they carry no type of their own.
 void OpenTypedRecord(const FlatWriter& writer, const char* typeName, bool arrayElement);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "InteropRecords.h"
 
 // The runtime's FlatCall for `url`, or null. The runtime keeps it; it is never released.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 
 void RunEchoNestedArrayTest(FlatCall* call);
 void RunEchoNestedStructTest(FlatCall* call);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "VeltTypes.h"
+#include <velt/VeltTypes.h>
 
 struct SOAPStruct {
     char* varString;

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "Reply.h"
 
 namespace {

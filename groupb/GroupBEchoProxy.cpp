@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Call.h"
+#include <velt/Call.h>
 #include "Interop.h"
 #include "UntypedCallback.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <new>
 
-#include "MessageReader.h"
-#include "MessageWriter.h"
+#include <velt/MessageReader.h>
+#include <velt/MessageWriter.h>
 
 // Raw markup; the writer takes a list of pieces that ends with a null.
 inline void WriteRawText(MessageWriter& writer, const char* text) {

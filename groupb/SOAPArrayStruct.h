@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "VeltTypes.h"
+#include <velt/VeltTypes.h>
 
 class SOAPArrayStruct {
 public:

@@ -2,7 +2,7 @@
 // functions of exactly the callback types the runtime calls them through.
 #pragma once
 
-#include "VeltTypes.h"
+#include <velt/VeltTypes.h>
 
 inline void* UntypedCallback(WriteCallback function) { return reinterpret_cast<void*>(function); }
 inline void* UntypedCallback(ReadCallback function) { return reinterpret_cast<void*>(function); }

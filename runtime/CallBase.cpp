@@ -1,4 +1,4 @@
-#include "CallBase.h"
+#include <velt/CallBase.h>
 
 CallFunctions CallBase::ms_VFtable;
 bool CallBase::bInitialized = false;

@@ -1,4 +1,4 @@
-#include "Call.h"
+#include <velt/Call.h>
 
 Call::Call(const Call& other) : CallBase(other), m_state(velt::CopyCallState(other.m_state)) {}
 

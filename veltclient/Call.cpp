@@ -1,6 +1,6 @@
 // Call's operations: settings and the operation in progress live in a CallState; results
 // are read straight from the reply's reader.
-#include "Call.h"
+#include <velt/Call.h>
 
 #include <new>
 

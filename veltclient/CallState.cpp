@@ -1,5 +1,5 @@
 #include "CallState.h"
-#include "Call.h"
+#include <velt/Call.h>
 
 #include <new>
 

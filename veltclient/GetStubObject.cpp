@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "Call.h"
+#include <velt/Call.h>
 #include "EndpointUrl.h"
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <new>
 #include <string>
 
-#include "Call.h"
+#include <velt/Call.h>
 #include "FailingAllocator.h"
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
 #include "TestRecords.h"

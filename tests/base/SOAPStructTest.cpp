@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "MessageReader.h"
-#include "MessageWriter.h"
+#include <velt/MessageReader.h>
+#include <velt/MessageWriter.h>
 #include "SOAPStruct.h"
 
 namespace {

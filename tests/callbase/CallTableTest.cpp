@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "CallBase.h"
+#include <velt/CallBase.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CallOperations.h"
+#include <velt/CallOperations.h>
 #include "Program.h"
 
 namespace {

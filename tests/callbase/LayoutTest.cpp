@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "CallOperations.h"
+#include <velt/CallOperations.h>
 #include "Program.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 
 // One entry called: its position in its table and its arguments after the instance, as
 // text (see Describe; a simple value passed to AddParameter is shown by what it holds, as

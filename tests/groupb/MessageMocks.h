@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "MessageReader.h"
-#include "MessageWriter.h"
+#include <velt/MessageReader.h>
+#include <velt/MessageWriter.h>
 
 class MockWriter : public MessageWriter {
 public:

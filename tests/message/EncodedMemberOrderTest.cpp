@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "Reply.h"
 
 namespace velt {

@@ -16,7 +16,7 @@
 #include <libxml/xmlerror.h>
 
 #include "Envelopes.h"
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "Reply.h"
 
 namespace velt {

@@ -11,7 +11,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "Request.h"
 
 namespace velt {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "Reply.h"
 #include "Utf16.h"
 

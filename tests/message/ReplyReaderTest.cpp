@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Envelopes.h"
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "Reply.h"
 
 namespace velt {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "Request.h"
 #include "XmlEquivalent.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "ScriptedCallTest.h"
 
 namespace velt::test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Call.h"
+#include <velt/Call.h>
 #include "ScopedEnvironment.h"
 #include "ServerProcess.h"
 #include "TestRecords.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Call.h"
+#include <velt/Call.h>
 #include "Envelopes.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 
 namespace velt::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "VeltTypes.h"
+#include <velt/VeltTypes.h>
 
 namespace velt::test {
 

@@ -3,7 +3,7 @@
 
 #include <gmock/gmock.h>
 
-#include "Call.h"
+#include <velt/Call.h>
 
 class MockCall : public Call {
 public:

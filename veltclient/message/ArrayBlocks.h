@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "VeltTypes.h"
+#include <velt/VeltTypes.h>
 
 namespace velt {
 

@@ -1,6 +1,6 @@
 #include "EncodedReader.h"
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "LexicalForms.h"
 #include "Namespaces.h"
 #include "ReaderTable.h"

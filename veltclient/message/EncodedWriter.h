@@ -2,7 +2,7 @@
 // get a FlatWriter over this writer and open their record with a typed start.
 #pragma once
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 #include "MarkupWriter.h"
 
 namespace velt {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "MarkupScanner.h"
-#include "MessageWriter.h"
+#include <velt/MessageWriter.h>
 #include "NamespaceTable.h"
 
 namespace velt {

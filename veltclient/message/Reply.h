@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "MessageReader.h"
+#include <velt/MessageReader.h>
 
 namespace velt {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "VeltTypes.h"
+#include <velt/VeltTypes.h>
 
 namespace velt {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ArrayBlocks.h"
-#include "MessageReader.h"
+#include <velt/MessageReader.h>
 #include "ReadContext.h"
 
 namespace velt {

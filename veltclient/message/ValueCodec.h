@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "VeltTypes.h"
+#include <velt/VeltTypes.h>
 
 namespace velt {
 

@@ -2,7 +2,7 @@
 // that the FlatWriter's instance points to.
 #pragma once
 
-#include "FlatBinding.h"
+#include <velt/FlatBinding.h>
 
 namespace velt {
 

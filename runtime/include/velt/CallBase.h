@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "CallOperations.h"
+#include <velt/CallOperations.h>
 
 // Entry k points to the adapter of operation k.
 struct CallFunctions {

@@ -2,7 +2,7 @@
 // one Initialize ... UnInitialize bracket. Implemented by the runtime library.
 #pragma once
 
-#include "CallBase.h"
+#include <velt/CallBase.h>
 
 namespace velt {
 class CallState;

@@ -2,9 +2,9 @@
 // object first. Entry k of a table is operation k of the matching interface.
 #pragma once
 
-#include "CallBase.h"
-#include "MessageReader.h"
-#include "MessageWriter.h"
+#include <velt/CallBase.h>
+#include <velt/MessageReader.h>
+#include <velt/MessageWriter.h>
 
 struct WriterFunctions {
 #define VELT_FLAT_ENTRY(Result, Name, Params, Args) Result(*Name) VELT_WITH_INSTANCE Params;

@@ -9,7 +9,7 @@
 // nonzero for the rest of the reply. Strings and string elements come from malloc.
 #pragma once
 
-#include "ValueKinds.h"
+#include <velt/ValueKinds.h>
 
 #define VELT_ELEMENT_READER(X, Kind, Result) X(Result, Read##Kind, (const char* name, const char* ns), (name, ns))
 #define VELT_ATTRIBUTE_READER(X, Kind, Result) \

@@ -1,5 +1,5 @@
 // Everything a client of the runtime needs.
 #pragma once
 
-#include "Call.h"
-#include "FlatBinding.h"
+#include <velt/Call.h>
+#include <velt/FlatBinding.h>

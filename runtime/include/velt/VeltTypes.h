@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "VeltExport.h"
+#include <velt/VeltExport.h>
 
 enum PROVIDERTYPE : int32_t {
     PROVIDER_FLAT_ENCODED = 1,    // rpc/encoded, callbacks get a FlatWriter / FlatReader

@@ -2,7 +2,7 @@
 // CallFunctions. X(Result, Name, Adapter, (parameters), (arguments)) for each, in order.
 #pragma once
 
-#include "ValueKinds.h"
+#include <velt/ValueKinds.h>
 
 #define VELT_ELEMENT_GETTER(X, Kind, Result) \
     X(Result, GetElementAs##Kind, s_GetElementAs##Kind, (const char* name, const char* ns), (name, ns))

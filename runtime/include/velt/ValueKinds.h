@@ -3,7 +3,7 @@
 // and by entry 4 + i (element) and 26 + i (attribute) of the reader table.
 #pragma once
 
-#include "VeltTypes.h"
+#include <velt/VeltTypes.h>
 
 // K(X, Kind, ResultType) for each kind, in order; X is handed through to K.
 #define VELT_VALUE_KINDS(K, X)            \

@@ -2,7 +2,7 @@
 // request. The same operations, in the same order, make up the flat WriterFunctions table.
 #pragma once
 
-#include "ValueKinds.h"
+#include <velt/ValueKinds.h>
 
 // X(Result, Name, (parameters), (arguments)) for each writer operation, in table order.
 // WriteText (entry 10) takes a list of pieces and so is declared on its own.
