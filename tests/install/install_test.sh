@@ -1,28 +1,61 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and builds a client of one's own against it with
-# pkg-config and with CMake, as a tester would.
+# Installs the build into a fresh prefix, moves the installed tree elsewhere, and there,
+# as a tester would: builds a client of one's own with pkg-config and with CMake, builds
+# the installed example, and runs all of them against the installed reference server.
 set -euo pipefail
 build=$1
 source=$2
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+work=$(mktemp -d)
+server=""
+trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "$*"; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
-for program in echocore echonest echoflat velt-echo-server; do
-  [ -x "$prefix/bin/$program" ] || { echo "missing $program"; exit 1; }
-done
-pc=$(find "$prefix" -name veltclient.pc)
-flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --define-prefix --cflags --libs veltclient)
-# The installed headers are plain C++17 for both compilers.
-for compiler in g++ clang++; do
-  # shellcheck disable=SC2086
-  "$compiler" -std=c++17 -pedantic-errors -Wall -Wextra -Werror -o "$prefix/own_client" "$source/own_client.cpp" $flags
-  out=$(LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name 'libveltclient.so' | head -n 1)") "$prefix/own_client")
-  [ "$out" = ok ] || { echo "own client built with $compiler printed: $out"; exit 1; }
+cmake --install "$build" --prefix "$work/installed" >/dev/null
+# Nothing in the installed tree may depend on where it was installed.
+mv "$work/installed" "$work/moved"
+prefix=$work/moved
+for program in echocore echonest echoflat velt-interop velt-echo-server; do
+  [ -x "$prefix/bin/$program" ] || fail "missing $program"
 done
 
-cmake -S "$source/cmake_client" -B "$prefix/cmake_client" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$prefix/cmake_client" >/dev/null
-out=$("$prefix/cmake_client/own_client")
-[ "$out" = ok ] || { echo "own client built with CMake printed: $out"; exit 1; }
-echo "installed and built a client against it"
+"$prefix/bin/velt-echo-server" --listen 127.0.0.1:0 --strict >"$work/server.out" &
+server=$!
+for _ in $(seq 100); do
+  grep -q '^listening on ' "$work/server.out" && break
+  sleep 0.1
+done
+base=$(sed -n 's|^listening on ||p' "$work/server.out")
+[ -n "$base" ] || fail "the installed reference server did not start"
+endpoint=$base/velt/baseDL
+
+export PKG_CONFIG_PATH
+PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name veltclient.pc)")
+flags=$(pkg-config --cflags --libs veltclient)
+libdir=$(pkg-config --variable=libdir veltclient)
+[ -f "$libdir/libveltclient.so.1" ] || fail "pkg-config's libdir $libdir holds no libveltclient.so.1"
+# The installed headers are plain C++17 for both compilers. The program finds the library
+# by LD_LIBRARY_PATH, or by an RPATH given at the link: the two ways the README tells.
+# shellcheck disable=SC2086
+g++ -std=c++17 -pedantic-errors -Wall -Wextra -Werror -o "$work/own_client_gcc" "$source/own_client.cpp" $flags
+out=$(LD_LIBRARY_PATH=$libdir "$work/own_client_gcc" "$endpoint") || fail "own client built with g++ printed: $out"
+# shellcheck disable=SC2086
+clang++ -std=c++17 -pedantic-errors -Wall -Wextra -Werror -o "$work/own_client_clang" "$source/own_client.cpp" \
+  $flags -Wl,-rpath,"$libdir"
+out=$("$work/own_client_clang" "$endpoint") || fail "own client built with clang++ printed: $out"
+
+cmake -S "$source/cmake_client" -B "$work/cmake_client" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cmake_client" >/dev/null
+out=$("$work/cmake_client/own_client" "$endpoint") || fail "own client built with CMake printed: $out"
+
+examples=$prefix/share/doc/velt/examples
+[ -f "$examples/echostring.cpp" ] || fail "the example is not installed"
+cmake -S "$examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/examples" >/dev/null
+out=$("$work/examples/echostring" "$endpoint" "Hello, <world> & all") || fail "the example printed: $out"
+[ "$out" = "echoed: Hello, <world> & all" ] || fail "the example printed: $out"
+out=$("$work/examples/echostring" "$base/velt/nowhere" "Hello") && fail "the example took a 404 for an echo: $out"
+case $out in
+  "failed: HTTP status 404"*) ;;
+  *) fail "the example's failure printed: $out" ;;
+esac
+echo "installed, moved, and built and ran clients and the example against it"
