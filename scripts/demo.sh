@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# The main job: sets everything up, starts the reference echo server on a free loopback
-# port, runs the three test clients against it and stops the server.
+# The main job: installs what is missing, builds the three test clients and the reference
+# echo server (only them: scripts/test.sh builds the rest in the same build folder),
+# starts the server on a free loopback port, runs the clients against it and stops it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
+step() { echo "==> $*"; }
 
+step "installing packages (those missing, with apt-get)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$build" >/dev/null
 
+step "configuring $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+step "building echocore, echonest, echoflat and velt-echo-server"
+cmake --build "$build" -j "$(nproc)" --target echocore echonest echoflat velt-echo-server
+
+step "starting the reference server on 127.0.0.1, on a free port"
 log=$(mktemp)
 "$build/server/velt-echo-server" --listen 127.0.0.1:0 >"$log" &
 server=$!
@@ -21,10 +29,12 @@ address=$(sed -n 's|^listening on http://||p' "$log")
 [ -n "$address" ] || { echo "the reference server did not start" >&2; exit 1; }
 host=${address%:*}
 port=${address##*:}
+step "the reference server listens on http://$host:$port"
 
 for client in base/echocore groupb/echonest flat/echoflat; do
-  echo "===== ${client##*/} $host $port"
+  step "running ${client##*/} $host $port"
   # Each client waits for one key at the end; the newline answers it.
   echo | "$build/$client" "$host" "$port"
   echo
 done
+step "to test another server: build/base/echocore HOST PORT (and build/groupb/echonest, build/flat/echoflat)"
