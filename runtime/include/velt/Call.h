@@ -1,5 +1,8 @@
-// The runtime's call object. Protocol and endpoint are set once; then each operation is
-// one Initialize ... UnInitialize bracket. Implemented by the runtime library.
+/** \file
+ * Call, the runtime's call object. Protocol and endpoint are set once; then each operation
+ * is one Initialize ... UnInitialize bracket (the call cycle: Velt.h; each operation:
+ * CallOperations.h). Implemented by the runtime library.
+ */
 #pragma once
 
 #include <velt/CallBase.h>
@@ -12,6 +15,11 @@ VELT_API CallState* CopyCallState(const CallState* state);
 VELT_API void DestroyCallState(CallState* state);
 }  // namespace velt
 
+/**
+ * One SOAP call object: made with new, deleted through its virtual destructor, which
+ * ends an operation still open as UnInitialize would. A copy shares only the settings
+ * (protocol, endpoint) and starts with no operation, opening its own connection.
+ */
 class VELT_API Call : public CallBase {
 public:
     Call();
@@ -24,9 +32,9 @@ public:
 
     virtual ~Call();
 
-    // Why the operation in progress has failed, or else the last operation that failed:
-    // one line of text, owned by the call and valid until its next operation call; ""
-    // when no operation has failed. Not one of the call table's operations.
+    /// Why the operation in progress has failed, or else the last operation that failed:
+    /// one line of text, owned by the call and valid until its next operation call; ""
+    /// when no operation has failed. Not one of the call table's operations.
     const char* LastFailureReason() const;
 
 private:

@@ -1,18 +1,22 @@
-// The interface of one SOAP call and its flat form: every operation is also a plain
-// function that takes the call object first, gathered in the table CallFunctions.
+/** \file
+ * CallBase, the interface of one SOAP call, and its flat form: every operation is also a
+ * plain function that takes the call object first, gathered in the table CallFunctions.
+ * The operations themselves: CallOperations.h.
+ */
 #pragma once
 
 #include <cstddef>
 
 #include <velt/CallOperations.h>
 
-// Entry k points to the adapter of operation k.
+/// Entry k points to the adapter of operation k; each takes the call object first.
 struct CallFunctions {
 #define VELT_CALL_ENTRY(Result, Name, Adapter, Params, Args) Result(*Name) VELT_WITH_INSTANCE Params;
     VELT_CALL_OPERATIONS(VELT_CALL_ENTRY)
 #undef VELT_CALL_ENTRY
 };
 
+/// The sixty operations of a call, pure virtual, in their fixed order; Call implements them.
 class VELT_API CallBase {
 public:
     CallBase();
@@ -23,12 +27,13 @@ public:
     VELT_CALL_OPERATIONS(VELT_CALL_PURE)
 #undef VELT_CALL_PURE
 
-    // Each adapter treats `instance` as a CallBase and forwards to its operation.
+    /// Each adapter treats `instance` as a CallBase and forwards to its operation.
 #define VELT_CALL_ADAPTER(Result, Name, Adapter, Params, Args) static Result Adapter VELT_WITH_INSTANCE Params;
     VELT_CALL_OPERATIONS(VELT_CALL_ADAPTER)
 #undef VELT_CALL_ADAPTER
 
-    // Fills ms_VFtable on the first call; later calls change nothing. Not thread-safe.
+    /// Fills ms_VFtable on the first call; later calls change nothing. Not thread-safe:
+    /// call it before starting threads (GetStubObject calls it under its own lock).
     static void s_Initialize();
 
     static CallFunctions ms_VFtable;

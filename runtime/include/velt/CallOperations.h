@@ -67,6 +67,8 @@
  * records.
  */
 
+// One declaration a line, however long: the formatter leaves the listing alone.
+// clang-format off
 /** \fn void CallBase::SetSOAPVersion(SOAP_VERSIONTag version)
  *  Entry 0: the SOAP version of the operation in progress. Only SOAP_V11 is spoken; any
  *  other version makes Invoke fail. Outside Initialize ... UnInitialize it does nothing. */
@@ -243,3 +245,4 @@
  *  multi-reference values) and that element is `name` in `ns` (null or "": any
  *  namespace); nonzero otherwise, and when there is no reply. Read the results only
  *  after it gave 0. */
+// clang-format on

@@ -1,5 +1,8 @@
-// The flat binding: a runtime object paired with a table of plain functions that take the
-// object first. Entry k of a table is operation k of the matching interface.
+/** \file
+ * The flat binding: a runtime object paired with a table of plain functions that take the
+ * object first. Entry k of a table is operation k of the matching interface: CallFunctions
+ * of CallBase, WriterFunctions of MessageWriter, ReaderFunctions of MessageReader.
+ */
 #pragma once
 
 #include <velt/CallBase.h>
@@ -18,16 +21,19 @@ struct ReaderFunctions {
 #undef VELT_FLAT_ENTRY
 };
 
+/// A call object and its table: `table->Invoke(instance)` is `Invoke()` on the object.
 struct FlatCall {
     void* instance;
     const CallFunctions* table;
 };
 
+/// What an encoded-style write callback gets as its writer.
 struct FlatWriter {
     void* instance;
     const WriterFunctions* table;
 };
 
+/// What an encoded-style read callback gets as its reader.
 struct FlatReader {
     void* instance;
     const ReaderFunctions* table;
@@ -46,6 +52,9 @@ static_assert(offsetof(ReaderFunctions, ReadFloat) == 14 * sizeof(void*), "reade
 static_assert(offsetof(ReaderFunctions, ReadString) == 17 * sizeof(void*), "reader entry 17");
 static_assert(offsetof(ReaderFunctions, ReadStatus) == 48 * sizeof(void*), "reader entry 48");
 
-// A call object for `url`, with protocol and endpoint set, paired with the call table.
-// Null when the protocol is unknown or the URL unusable. Never released.
+/// A call object for `url`, with protocol and endpoint set, paired with the call table
+/// (filled before it returns). Null when the protocol is not PROTOCOL_HTTP, the URL is
+/// unusable or memory runs out. The runtime keeps the object until the process ends: it
+/// is never released. May be called from several threads; each FlatCall is then used by
+/// one thread at a time.
 extern "C" VELT_API FlatCall* GetStubObject(VELT_PROTOCOL_TYPE protocol, const char* url);

@@ -1,10 +1,16 @@
-// The writer that the runtime hands to a record's write callback while it builds a
-// request. The same operations, in the same order, make up the flat WriterFunctions table.
+/** \file
+ * MessageWriter, the writer that the runtime hands to a record's write callback while it
+ * builds a request. The same operations, in the same order, make up the flat
+ * WriterFunctions table. The writer is the runtime's and lives only during the callback;
+ * everything it is given is copied into the request at once and stays the caller's. When
+ * something cannot be written (text XML 1.0 cannot hold, an unknown type code),
+ * WriteStatus turns nonzero and the operation's Invoke fails without sending anything.
+ */
 #pragma once
 
 #include <velt/ValueKinds.h>
 
-// X(Result, Name, (parameters), (arguments)) for each writer operation, in table order.
+/// X(Result, Name, (parameters), (arguments)) for each writer operation, in table order.
 // WriteText (entry 10) takes a list of pieces and so is declared on its own.
 #define VELT_WRITER_OPERATIONS_BEFORE_TEXT(X)                                                                       \
     /*  0 */ X(void, WriteStartElement, (const char* name, const char* ns), (name, ns))                             \
@@ -46,6 +52,7 @@
 //                     where name is the parameter's name, the one named just before, or
 //                     else the type name; with a null ns and prefix no type is written.
 //  WriteTypedEnd      closes the record opened by the matching WriteTypedStart.
+/// The runtime's writer of one request (literal style).
 class VELT_API MessageWriter {
 public:
 #define VELT_WRITER_PURE(Result, Name, Params, Args) virtual Result Name Params = 0;

@@ -1,11 +1,14 @@
-// The 22 kinds of simple value that the call and the reader give back, in their fixed
-// order: kind i is read by entry 12 + i (element) and 34 + i (attribute) of the call table,
-// and by entry 4 + i (element) and 26 + i (attribute) of the reader table.
+/** \file
+ * The 22 kinds of simple value that the call and the reader give back, in their fixed
+ * order: kind i is read by entry 12 + i (element) and 34 + i (attribute) of the call table,
+ * and by entry 4 + i (element) and 26 + i (attribute) of the reader table. Also the small
+ * preprocessor tools the tables are declared with.
+ */
 #pragma once
 
 #include <velt/VeltTypes.h>
 
-// K(X, Kind, ResultType) for each kind, in order; X is handed through to K.
+/// K(X, Kind, ResultType) for each kind, in order; X is handed through to K.
 #define VELT_VALUE_KINDS(K, X)            \
     K(X, Int, int32_t)                    \
     K(X, Boolean, xsd__boolean)           \

@@ -1,5 +1,7 @@
-// What the runtime library exports: the interface is marked VELT_API; everything else in
-// the library is built hidden and stays internal.
+/** \file
+ * What the runtime library exports: the interface is marked VELT_API; everything else in
+ * the library is built hidden and stays internal.
+ */
 #pragma once
 
 #if defined(__GNUC__)
