@@ -2,8 +2,9 @@
 // order, as VELT_CALL_OPERATIONS makes.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,23 @@
 
 namespace {
 
-// One spelling of a declaration: single spaces, `T* name` for pointers.
-std::string Normalized(std::string text) {
-    text = std::regex_replace(text, std::regex("\\s+"), " ");
-    text = std::regex_replace(text, std::regex(" ?\\* ?"), "* ");
-    text = std::regex_replace(text, std::regex(" ?([(),]) ?"), "$1");
-    return std::regex_replace(text, std::regex("^ | $"), "");
+// One spelling of a declaration: single spaces, none around parentheses and commas,
+// `T* name` for pointers.
+std::string Normalized(const std::string& text) {
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            space = true;
+            continue;
+        }
+        const bool tight = std::strchr("(),*", c) != nullptr;
+        if (space && !out.empty() && !tight && !std::strchr("(,", out.back())) out += ' ';
+        space = false;
+        out += c;
+        if (c == '*') space = true;
+    }
+    return out;
 }
 
 std::vector<std::string> FromXMacro() {
@@ -31,10 +43,11 @@ std::vector<std::string> FromXMacro() {
 std::vector<std::string> FromListing() {
     std::ifstream header(VELT_CALL_OPERATIONS_HEADER);
     std::vector<std::string> declarations;
-    const std::regex fn("\\\\fn (.*)$");
-    std::smatch match;
-    for (std::string line; std::getline(header, line);)
-        if (std::regex_search(line, match, fn)) declarations.push_back(Normalized(match[1]));
+    const std::string command = "\\fn ";
+    for (std::string line; std::getline(header, line);) {
+        const size_t at = line.find(command);
+        if (at != std::string::npos) declarations.push_back(Normalized(line.substr(at + command.size())));
+    }
     return declarations;
 }
 
