@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Envelopes.h"
 #include <velt/FlatBinding.h>
+#include "Envelopes.h"
 #include "Reply.h"
 
 namespace velt {
@@ -60,8 +60,8 @@ TEST(NilForms, NilItemsOfArraysAndANilEncodedArray) {
         SCOPED_TRACE(std::string("xsi:nil=\"") + form + "\"");
         const std::string nil = std::string(" xsi:nil='") + form + "'";
         for (PROVIDERTYPE style : kStyles) {
-            auto reply = Parse(style, Response("<a><item>x</item><item" + nil + "/></a><n><item>1</item><item" + nil +
-                                               "/></n>"));
+            auto reply = Parse(
+                style, Response("<a><item>x</item><item" + nil + "/></a><n><item>1</item><item" + nil + "/></n>"));
             MessageReader& results = reply->Results();
             Velt_Array strings = results.ReadBasicArray(SCHEMA_STRING, "a", nullptr);
             ASSERT_EQ(strings.count, 2);
@@ -88,8 +88,8 @@ TEST(NilForms, NilItemsOfArraysAndANilEncodedArray) {
 // Only xsi:nil in the schema instance namespace, in one of its true forms, marks nil.
 TEST(NilForms, OtherFormsAndNamesAreValues) {
     const std::string notNil[] = {
-        " xsi:nil='false'", " xsi:nil='0'", " xsi:nil='TRUE'", " xsi:nil='yes'", " xsi:nil=''", " xsi:nil='1 1'",
-        " nil='true'",      " xmlns:o='urn:other' o:nil='true'",
+        " xsi:nil='false'", " xsi:nil='0'",   " xsi:nil='TRUE'", " xsi:nil='yes'",
+        " xsi:nil=''",      " xsi:nil='1 1'", " nil='true'",     " xmlns:o='urn:other' o:nil='true'",
     };
     for (PROVIDERTYPE style : kStyles) {
         for (const std::string& attribute : notNil) {

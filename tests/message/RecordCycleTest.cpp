@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Envelopes.h"
 #include <velt/FlatBinding.h>
+#include "Envelopes.h"
 #include "Reply.h"
 
 namespace velt {
