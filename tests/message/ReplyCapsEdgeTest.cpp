@@ -109,20 +109,18 @@ std::string SharedString(size_t length) {
 size_t HandedBack(size_t length) { return kReferences * (length + 1); }
 
 // The length whose reads hand back `over` bytes beyond the budget: each character more adds
-// 4 bytes to the budget and 5 to what the reads hand back.
-size_t LengthOver(long over) {
-    size_t length = 1 << 20;
-    long gap = static_cast<long>(HandBackBudget(SharedString(length))) - static_cast<long>(HandedBack(length));
-    length = static_cast<size_t>(static_cast<long>(length) + gap + over);
-    return length;
+// 4 bytes to the budget and 5 to what the reads hand back, so the gap closes by one.
+size_t LengthOver(size_t over) {
+    const size_t start = 1 << 20;  // the budget still ahead of the reads
+    return start + (HandBackBudget(SharedString(start)) - HandedBack(start)) + over;
 }
 
 TEST(ReplyCapsEdge, HandBackBudgetIsReachedExactlyAndNotPassed) {
-    for (long over : {0L, 1L}) {
+    for (size_t over : {0, 1}) {
         SCOPED_TRACE(over ? "one byte over the budget" : "exactly the budget");
         const size_t length = LengthOver(over);
         const std::string text = SharedString(length);
-        ASSERT_EQ(HandedBack(length), HandBackBudget(text) + static_cast<size_t>(over));
+        ASSERT_EQ(HandedBack(length), HandBackBudget(text) + over);
         auto reply = Parse(PROVIDER_FLAT_ENCODED, text);
         ASSERT_EQ(reply->CheckMessage("r", nullptr), 0);
         for (int read = 1; read <= kReferences; ++read) {
