@@ -1,5 +1,6 @@
 // References that lead back to a record being read are refused when they first close the
-// circle, not once the nesting cap is met: the record callbacks tell how far the reader went.
+// circle, not once the nesting cap is met; a chain without a circle is read as deep as the
+// cap. The record callbacks tell how far the reader went.
 #include <cstdlib>
 #include <string>
 
@@ -58,6 +59,9 @@ TEST(RecordCycle, ACircleIsRefusedWhereItCloses) {
         {"a circle of five", Chain(5, "#l0"), 5, false},
         {"a circle closing at its second record", Chain(3, "#l1"), 3, false},
         {"a chain of five without a circle", Chain(5, ""), 5, true},
+        // Records reached through references nest as deep as elements may, and no deeper.
+        {"a chain of 256", Chain(256, ""), 256, true},
+        {"a chain of 257", Chain(257, ""), 256, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,7 +76,8 @@ TEST(RecordCycle, ACircleIsRefusedWhereItCloses) {
         // The record that would close the circle may be made before it is refused.
         EXPECT_LE(g_made, c.reads + 1);
         if (!c.ok) {
-            EXPECT_NE(reply->FailureReason().find("reference cycle"), std::string::npos) << reply->FailureReason();
+            EXPECT_NE(reply->FailureReason().find("is part of a reference cycle, nested too deep"), std::string::npos)
+                << reply->FailureReason();
         }
         FreeLink(chain, false, 0);
     }
