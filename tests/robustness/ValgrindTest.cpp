@@ -1,5 +1,5 @@
-// Each client under valgrind's memcheck: no invalid read or write and no use of
-// uninitialised memory, in the program or in the system libraries it hands buffers to,
+// Each client under valgrind's memcheck: no invalid read or write, no use of uninitialised
+// memory, in the program or in the system libraries it hands buffers to, and no block lost,
 // against the reference server and against a few of the hostile replies.
 #include <gtest/gtest.h>
 
@@ -14,11 +14,15 @@
 
 namespace {
 
-// Leaks are the sanitizer build's business; the drivers keep some results by design.
+// A block definitely lost is an error too, but for what the driver keeps until it exits by
+// design: a result whose free() was dropped fails the run in every build.
 ProgramResult RunUnderValgrind(Client client, const std::string& host, const std::string& port) {
     const ClientProgram& program = ProgramOf(client);
+    const std::string suppressions =
+        std::string("--suppressions=") + VALGRIND_SUPPRESSIONS + "/" + program.name + ".supp";
     return RunProgram(VALGRIND_PROGRAM,
-                      {VALGRIND_PROGRAM, "-q", "--error-exitcode=99", "--leak-check=no", program.path, host, port},
+                      {VALGRIND_PROGRAM, "-q", "--error-exitcode=99", "--leak-check=full", "--show-leak-kinds=definite",
+                       "--errors-for-leak-kinds=definite", suppressions, program.path, host, port},
                       {"VELT_TIMEOUT=60"}, std::chrono::seconds(240));
 }
 
