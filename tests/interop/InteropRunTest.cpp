@@ -14,6 +14,7 @@
 #include "MisbehavingServer.h"
 #include "Program.h"
 #include "Report.h"
+#include "ScriptedServer.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
 
@@ -222,7 +223,7 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
                                                "\nbroken http://127.0.0.1:" + s_broken->Port() + "\n");
     const std::string out = m_dir.File("report");
     const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", out, "-j", "3"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, "");
 
     // One progress line per client run, then the summary lines.
@@ -235,12 +236,17 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
         const std::string count = "[" + std::to_string(i + 1) + "/9] ";
         ASSERT_EQ(progress[i].rfind(count, 0), 0u) << progress[i];
         const std::string line = progress[i].substr(count.size());
+        const std::string failure =
+            ", first failure echoStruct: Fault SOAP-ENV:Server: echoStruct broken on purpose";
+        const bool failed = line.size() > failure.size() && line.compare(line.size() - failure.size(), failure.size(), failure) == 0;
         const size_t colon = line.find(": "), open = line.find(" ok ("), ms = line.rfind(" ms)");
-        ASSERT_TRUE(colon != std::string::npos && open != std::string::npos && ms == line.size() - 4) << line;
+        ASSERT_TRUE(colon != std::string::npos && open != std::string::npos &&
+                    ms == line.size() - 4 - (failed ? failure.size() : 0))
+            << line;
         runs.push_back(line.substr(0, colon));
         const std::string tally = line.substr(colon + 2, open - colon - 2);
         EXPECT_TRUE(tally == "14 of 14" || tally == "4 of 4" ||
-                    (runs.back() == "broken echocore" && tally == "13 of 14"))
+                    (runs.back() == "broken echocore" && tally == "13 of 14" && failed))
             << line;
         EXPECT_TRUE(IsNumber(line.substr(open + 5, ms - open - 5))) << line;
     }
@@ -303,18 +309,92 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
     EXPECT_EQ(dom.links, md.links);
 }
 
+// Services at paths of their own (behind a proxy, one with a query, one by its WSDL), a
+// port where nothing listens and a server that never answers: what a CI job reads.
+TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
+    ASSERT_TRUE(s_broken && s_reference) << "a server did not start";
+    velt::test::ScriptedServer silent;
+    velt::test::ScriptedReply never;
+    never.action = velt::test::ScriptedReply::Action::NeverAnswer;
+    silent.SetFallback(never);
+    ASSERT_TRUE(silent.Start());
+    const std::string proxy = s_broken->Url("/healthy/velt/");
+    WriteFile(m_dir.File("endpoints.txt"),
+              "own baseDL=" + proxy + "baseDL groupBDL=" + proxy + "groupBDL?svc=b cgroupB=http://127.0.0.1:" + s_reference->port() +
+                  "/velt/cgroupB?wsdl  # through the proxy, and by its WSDL\n"
+                  "refused http://127.0.0.1:1 echonest\n"
+                  "silent http://127.0.0.1:" + std::to_string(silent.Port()) + " echoflat\n");
+    const std::string out = m_dir.File("report");
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", out, "--timeout", "1"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("own: 22 of 22 ok\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("refused: 0 of 22 ok, 4 failed, 18 not run\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("silent echoflat: 0 of 4 ok"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the server stopped answering"), std::string::npos) << run.err;
+
+    // The path and query reach the server; the clients' own path, a fragment, does not.
+    bool sawQuery = false;
+    for (const auto& request : s_broken->Requests()) sawQuery = sawQuery || request.target == "/healthy/velt/groupBDL?svc=b";
+    EXPECT_TRUE(sawQuery);
+
+    const ProgramResult junit = RunProgram(PYTHON_PROGRAM, {PYTHON_PROGRAM, JUNIT_COUNTS, out + "/junit.xml"});
+    ASSERT_EQ(junit.exitCode, 0) << junit.err;
+    EXPECT_NE(junit.out.find("own.baseDL 14 0 0\nown.groupBDL 4 0 0\nown.cgroupB 4 0 0\n"), std::string::npos)
+        << junit.out;
+    EXPECT_NE(junit.out.find("refused.groupBDL 4 4 0\nrefused.groupBDL echoNestedArray | connection refused | "
+                             "refused/echonest/echoNestedArray.txt\n"),
+              std::string::npos)
+        << junit.out;
+    EXPECT_NE(junit.out.find("silent.cgroupB echoStructAsSimpleTypes | skipped: the server stopped answering\n"),
+              std::string::npos)
+        << junit.out;
+    const std::string json = ReadFile(out + "/report.json");
+    EXPECT_NE(json.find("\"operation\":\"echoNestedArray\",\"verdict\":\"failed\",\"reason\":\"connection refused\""),
+              std::string::npos);
+}
+
 TEST_F(InteropRunTest, AMalformedEndpointsFileIsRefusedByItsLine) {
     WriteFile(m_dir.File("endpoints.txt"), "reference http://127.0.0.1:8080\n\nphp 127.0.0.1:8081\n");
     const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("report")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "velt-interop: " + m_dir.File("endpoints.txt") +
                            ": line 3: the base URL must start with http:// (the clients speak plain HTTP)"
-                           " (expected NAME BASE-URL [SERVICE...])\n");
+                           " (expected NAME BASE-URL [SERVICE...] or NAME SERVICE=URL...)\n");
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("report")));
 
-    EXPECT_EQ(RunInterop({m_dir.File("missing.txt")}).exitCode, 2);
-    EXPECT_EQ(RunInterop({}).exitCode, 1);
-    EXPECT_EQ(RunInterop({m_dir.File("endpoints.txt"), "-j", "zero"}).exitCode, 1);
+    const ProgramResult missing = RunInterop({m_dir.File("missing.txt")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "velt-interop: " + m_dir.File("missing.txt") + ": No such file or directory\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } commandLines[] = {
+        {{}, "no endpoints file given"},
+        {{"e.txt", "-j", "zero"}, "-j wants a number from 1 to 1024, not \"zero\""},
+        {{"e.txt", "--colour"}, "unknown option --colour"},
+        {{"e.txt", "f.txt"}, "one endpoints file only, not also \"f.txt\""},
+        {{"e.txt", "--timeout", "-1"}, "--timeout wants seconds from 0 to 3600, not \"-1\""},
+    };
+    for (const auto& c : commandLines) {
+        const ProgramResult refused = RunInterop(c.args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, "velt-interop: " + c.message + " (see velt-interop --help)\n");
+    }
+    const ProgramResult help = RunInterop({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: velt-interop ENDPOINTS.txt", 0), 0u) << help.out;
+    const ProgramResult version = RunInterop({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "velt-interop " VELT_VERSION_TEXT "\n");
+
+    // The output folder is checked before any run.
+    WriteFile(m_dir.File("file"), "");
+    WriteFile(m_dir.File("endpoints.txt"), "a http://127.0.0.1:1\n");
+    const ProgramResult folder = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("file/report")});
+    EXPECT_EQ(folder.exitCode, 3);
+    EXPECT_EQ(folder.err.rfind("velt-interop: " + m_dir.File("file/report") + ": Not a directory", 0), 0u) << folder.err;
 }
 
 }  // namespace
