@@ -318,11 +318,19 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     never.action = velt::test::ScriptedReply::Action::NeverAnswer;
     silent.SetFallback(never);
     ASSERT_TRUE(silent.Start());
+    const auto wrong = MisbehavingServer::Start("baseDL#echoString", [](const std::string&) {
+        return velt::test::ScriptedReply::Xml(
+            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+            "<ns1:echoStringResponse xmlns:ns1=\"http://soapinterop.org/\"><echoStringReturn>hello " +
+            std::string(100, 'w') + "</echoStringReturn></ns1:echoStringResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    });
+    ASSERT_TRUE(wrong);
     const std::string proxy = s_broken->Url("/healthy/velt/");
     WriteFile(m_dir.File("endpoints.txt"),
               "own baseDL=" + proxy + "baseDL groupBDL=" + proxy + "groupBDL?svc=b cgroupB=http://127.0.0.1:" + s_reference->port() +
                   "/velt/cgroupB?wsdl  # through the proxy, and by its WSDL\n"
                   "refused http://127.0.0.1:1 echonest\n"
+                  "wrong http://127.0.0.1:" + wrong->Port() + " echocore\n"
                   "silent http://127.0.0.1:" + std::to_string(silent.Port()) + " echoflat\n");
     const std::string out = m_dir.File("report");
     const auto started = std::chrono::steady_clock::now();
@@ -332,6 +340,10 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     EXPECT_NE(run.err.find("own: 22 of 22 ok\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("refused: 0 of 22 ok, 4 failed, 18 not run\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("silent echoflat: 0 of 4 ok"), std::string::npos) << run.err;
+    const std::string wrongEcho = "the client judged the echo wrong: sent \"hello world\", got \"hello " +
+                                  std::string(74, 'w') + "...\"";
+    EXPECT_NE(run.err.find("wrong echocore: 13 of 14 ok"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("first failure echoString: " + wrongEcho), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("the server stopped answering"), std::string::npos) << run.err;
 
     // The path and query reach the server; the clients' own path, a fragment, does not.
@@ -350,7 +362,14 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     EXPECT_NE(junit.out.find("silent.cgroupB echoStructAsSimpleTypes | skipped: the server stopped answering\n"),
               std::string::npos)
         << junit.out;
+    EXPECT_NE(junit.out.find("wrong.baseDL echoString | " + wrongEcho + " | wrong/echocore/echoString.txt\n"),
+              std::string::npos)
+        << junit.out;
     const std::string json = ReadFile(out + "/report.json");
+    EXPECT_NE(json.find("\"wire\":\"wrong/echocore/echoString.txt\",\"sent\":\"hello world\",\"got\":\"hello w"),
+              std::string::npos);
+    const Matrix md = FromMarkdown(ReadFile(out + "/report.md"));
+    EXPECT_EQ(md.cells.at("echocore echoString")[2], "\u2717 failed: " + wrongEcho);
     EXPECT_NE(json.find("\"operation\":\"echoNestedArray\",\"verdict\":\"failed\",\"reason\":\"connection refused\""),
               std::string::npos);
 }
