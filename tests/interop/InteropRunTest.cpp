@@ -1,14 +1,19 @@
 // velt-interop as a tester runs it: the reference server, the PHP peer and a server that
 // breaks one operation on purpose, in one run; the matrix right cell by cell, the broken
 // cell's reason and exchange, and the HTML report as a real browser shows it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "ClientRuns.h"
 #include "MisbehavingServer.h"
@@ -17,6 +22,8 @@
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
+
+extern char** environ;
 
 namespace {
 
@@ -372,6 +379,55 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     EXPECT_EQ(md.cells.at("echocore echoString")[2], "\u2717 failed: " + wrongEcho);
     EXPECT_NE(json.find("\"operation\":\"echoNestedArray\",\"verdict\":\"failed\",\"reason\":\"connection refused\""),
               std::string::npos);
+}
+
+// Ctrl-C mid-run: the children are ended, what finished is reported, the rest says why.
+TEST_F(InteropRunTest, AnInterruptWritesWhatFinished) {
+    ASSERT_TRUE(s_reference) << "a server did not start";
+    velt::test::ScriptedServer silent;
+    velt::test::ScriptedReply never;
+    never.action = velt::test::ScriptedReply::Action::NeverAnswer;
+    silent.SetFallback(never);
+    ASSERT_TRUE(silent.Start());
+    WriteFile(m_dir.File("endpoints.txt"), "reference http://127.0.0.1:" + s_reference->port() +
+                                               "\nsilent http://127.0.0.1:" + std::to_string(silent.Port()) + "\n");
+    const std::string out = m_dir.File("report"), err = m_dir.File("stderr.txt");
+    std::vector<std::string> args{VELT_INTEROP_PROGRAM, m_dir.File("endpoints.txt"), "-o", out, "-j", "2",
+                                  "--timeout", "30"};
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+    for (const std::string& setting : SanitizerSettings(m_dir)) env.push_back(setting);
+    std::vector<char*> argp, envp;
+    for (std::string& arg : args) argp.push_back(arg.data());
+    argp.push_back(nullptr);
+    for (std::string& var : env) envp.push_back(var.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, VELT_INTEROP_PROGRAM, &actions, nullptr, argp.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Once the reference server's runs are done, the silent server holds its first call.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(err).find("reference echoflat") == std::string::npos && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(silent.WaitForRequests(1, std::chrono::seconds(20)));
+    const auto interrupted = std::chrono::steady_clock::now();
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(5));
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFile(err);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << ReadFile(err);
+    const std::string stderrText = ReadFile(err);
+    EXPECT_NE(stderrText.find("reference: 22 of 22 ok\n"), std::string::npos) << stderrText;
+    EXPECT_NE(stderrText.find("silent: 0 of 22 ok, 22 not run\n"), std::string::npos) << stderrText;
+    const Matrix md = FromMarkdown(ReadFile(out + "/report.md"));
+    EXPECT_EQ(md.cells.at("echocore echoString")[0], "\u2713 ok");
+    EXPECT_EQ(md.cells.at("echocore echoString")[1], "\u25CB not run: interrupted");
+    EXPECT_EQ(md.cells.at("echoflat echoNestedArray")[1], "\u25CB not run: interrupted");
 }
 
 TEST_F(InteropRunTest, AMalformedEndpointsFileIsRefusedByItsLine) {
