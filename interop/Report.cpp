@@ -115,7 +115,7 @@ std::string SharedReason(const Matrix& matrix, size_t endpoint) {
     const std::vector<size_t> clients = RowClients();
     const Cell* first = nullptr;
     for (size_t row = 0; row < cells.size(); ++row) {
-        if (!matrix.endpoints[endpoint].runs[clients[row]]) continue;
+        if (!matrix.endpoints[endpoint].runs[clients[row]]) return "";
         if (cells[row].verdict == Verdict::Ok || cells[row].reason.empty()) return "";
         if (first == nullptr) first = &cells[row];
         if (cells[row].verdict != first->verdict || cells[row].reason != first->reason) return "";

@@ -28,7 +28,8 @@ std::string SummaryLine(const Matrix& matrix, size_t endpoint);
 // "○ not run: <why>".
 std::string CellText(const Cell& cell);
 
-// The reason every call of a server shares, when it is down for one reason; else empty.
+// The cell text every call of a server shares when it is down for one reason (all three
+// services listed); else empty.
 std::string SharedReason(const Matrix& matrix, size_t endpoint);
 
 // "echocore" and so on for each row, in the order of the rows.

@@ -336,7 +336,7 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     WriteFile(m_dir.File("endpoints.txt"),
               "own baseDL=" + proxy + "baseDL groupBDL=" + proxy + "groupBDL?svc=b cgroupB=http://127.0.0.1:" + s_reference->port() +
                   "/velt/cgroupB?wsdl  # through the proxy, and by its WSDL\n"
-                  "refused http://127.0.0.1:1 echonest\n"
+                  "refused http://127.0.0.1:1\n"
                   "wrong http://127.0.0.1:" + wrong->Port() + " echocore\n"
                   "silent http://127.0.0.1:" + std::to_string(silent.Port()) + " echoflat\n");
     const std::string out = m_dir.File("report");
@@ -345,7 +345,7 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("own: 22 of 22 ok\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("refused: 0 of 22 ok, 4 failed, 18 not run\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("refused: 0 of 22 ok, 22 failed\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("silent echoflat: 0 of 4 ok"), std::string::npos) << run.err;
     const std::string wrongEcho = "the client judged the echo wrong: sent \"hello world\", got \"hello " +
                                   std::string(74, 'w') + "...\"";
@@ -377,6 +377,11 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
               std::string::npos);
     const Matrix md = FromMarkdown(ReadFile(out + "/report.md"));
     EXPECT_EQ(md.cells.at("echocore echoString")[2], "\u2717 failed: " + wrongEcho);
+    // A server down for one reason says it once across its column.
+    const std::string html = ReadFile(out + "/report.html");
+    EXPECT_NE(html.find("rowspan=\"22\"><span class=\"verdict\">\u2717 failed: connection refused</span>"),
+              std::string::npos);
+    EXPECT_EQ(html.find("rowspan", html.find("rowspan") + 1), std::string::npos) << "one server down";
     EXPECT_NE(json.find("\"operation\":\"echoNestedArray\",\"verdict\":\"failed\",\"reason\":\"connection refused\""),
               std::string::npos);
 }
