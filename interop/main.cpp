@@ -1,5 +1,6 @@
 // velt-interop: runs the three echo clients against every endpoint of a file and writes the
 // matrix of their verdicts, with each call's reason, time and exchange.
+#include <curl/curl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +169,8 @@ void InstallInterruptHandlers() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread: the workers read WSDLs with libcurl.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
 
