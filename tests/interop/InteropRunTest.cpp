@@ -399,9 +399,14 @@ TEST_F(InteropRunTest, AnInterruptWritesWhatFinished) {
     const std::string out = m_dir.File("report"), err = m_dir.File("stderr.txt");
     std::vector<std::string> args{VELT_INTEROP_PROGRAM, m_dir.File("endpoints.txt"), "-o", out, "-j", "2",
                                   "--timeout", "30"};
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
-    for (const std::string& setting : SanitizerSettings(m_dir)) env.push_back(setting);
+    // The settings override the test's own environment: the first of a name is the one read.
+    std::vector<std::string> env = SanitizerSettings(m_dir);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        if (std::none_of(env.begin(), env.end(), [&](const std::string& set) { return set.rfind(name, 0) == 0; }))
+            env.push_back(variable);
+    }
     std::vector<char*> argp, envp;
     for (std::string& arg : args) argp.push_back(arg.data());
     argp.push_back(nullptr);
