@@ -338,6 +338,7 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
                   "/velt/cgroupB?wsdl  # through the proxy, and by its WSDL\n"
                   "refused http://127.0.0.1:1\n"
                   "wrong http://127.0.0.1:" + wrong->Port() + " echocore\n"
+                  "broken http://127.0.0.1:" + s_broken->Port() + " baseDL\n"
                   "silent http://127.0.0.1:" + std::to_string(silent.Port()) + " echoflat\n");
     const std::string out = m_dir.File("report");
     const auto started = std::chrono::steady_clock::now();
@@ -372,11 +373,16 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     EXPECT_NE(junit.out.find("wrong.baseDL echoString | " + wrongEcho + " | wrong/echocore/echoString.txt\n"),
               std::string::npos)
         << junit.out;
+    EXPECT_NE(junit.out.find("broken.baseDL 14 1 0\nbroken.baseDL echoStruct | Fault SOAP-ENV:Server: echoStruct "
+                             "broken on purpose | broken/echocore/echoStruct.txt\n"),
+              std::string::npos)
+        << junit.out;
     const std::string json = ReadFile(out + "/report.json");
     EXPECT_NE(json.find("\"wire\":\"wrong/echocore/echoString.txt\",\"sent\":\"hello world\",\"got\":\"hello w"),
               std::string::npos);
     const Matrix md = FromMarkdown(ReadFile(out + "/report.md"));
     EXPECT_EQ(md.cells.at("echocore echoString")[2], "\u2717 failed: " + wrongEcho);
+    EXPECT_EQ(ReadFile(out + "/report.md").find('&'), std::string::npos) << "plain text, no entities";
     // A server down for one reason says it once across its column.
     const std::string html = ReadFile(out + "/report.html");
     EXPECT_NE(html.find("rowspan=\"22\"><span class=\"verdict\">\u2717 failed: connection refused</span>"),
