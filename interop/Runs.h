@@ -1,20 +1,15 @@
 // One client run against one endpoint, and what it tells: a cell per operation.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Endpoints.h"
+#include "Judging.h"
 
 namespace interop {
-
-enum class Verdict { NotRun, Ok, Failed };
-
-struct Cell {
-    Verdict verdict = Verdict::NotRun;
-    std::string reason;    // for a failed cell
-    std::string exchange;  // the call's request and reply, relative to the report folder; may be empty
-};
 
 struct RunResult {
     bool completed = false;   // the client ended by itself
@@ -23,36 +18,20 @@ struct RunResult {
     double seconds = 0;
 };
 
-// Runs `client` (the program at `program`) against `endpoint`, with its trace, report and
+struct RunSettings {
+    double timeoutSeconds = 10;  // each call's limit, handed to the client
+    double stallSeconds = 20;    // no progress for this long ends the client
+    const std::atomic<bool>* interrupted = nullptr;
+    std::function<void(size_t callsDone)> onProgress;
+};
+
+// After this many calls of one run time out, the server is taken to have stopped answering.
+constexpr size_t kTimeoutsBeforeGivingUp = 2;
+
+// Runs `client` (the program at `program`) against `target`, with its trace, report and
 // output kept in `folder` (relative to the report folder `root`), and the calls' exchanges
-// extracted there. A run that makes no progress for `stallSeconds` is ended.
-RunResult RunClient(const ClientInfo& client, const std::string& program, const Endpoint& endpoint,
-                    const std::string& root, const std::string& folder, double stallSeconds);
-
-// What the runtime reported of one operation (one line of its VELT_REPORT file).
-struct ReportedOperation {
-    std::string operation;
-    std::string soapAction;
-    bool ok = false;
-    std::string reason;
-};
-
-// The lines that are report objects, in order; others are skipped.
-std::vector<ReportedOperation> ParseReport(const std::string& text);
-
-// A call as the client printed it: "invoking <name>..." and its verdict lines.
-struct PrintedCall {
-    std::string operation;
-    bool successful = false;  // at least one verdict line, and none "failed"
-};
-std::vector<PrintedCall> ParseOutput(const std::string& out);
-
-// The cells of the client's operations, each checked against the client's own lines;
-// `linesOf[i]` are the indices of the report lines of operation i.
-std::vector<Cell> JudgeCells(const ClientInfo& client, const std::vector<ReportedOperation>& reported,
-                             const std::vector<PrintedCall>& printed, std::vector<std::vector<size_t>>& linesOf);
-
-// The trace cut after each verdict line: piece i holds the exchange of operation i.
-std::vector<std::string> SplitTrace(const std::string& trace);
+// extracted there.
+RunResult RunClient(const ClientInfo& client, const std::string& program, const Target& target,
+                    const std::string& root, const std::string& folder, const RunSettings& settings);
 
 }  // namespace interop

@@ -1,5 +1,7 @@
 // velt-interop: runs the three echo clients against every endpoint of a file and writes the
-// matrix of their verdicts, with each failure's reason and exchange.
+// matrix of their verdicts, with each call's reason, time and exchange.
+#include <curl/curl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,49 +11,107 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Console.h"
 #include "Endpoints.h"
+#include "MachineReports.h"
+#include "OutputFolder.h"
 #include "Report.h"
 #include "Runs.h"
+#include "Version.h"
+#include "Wsdl.h"
 
 namespace {
 
 using namespace interop;
 
-constexpr int kAllCompleted = 0;
-constexpr int kTrouble = 1;
-constexpr int kBadEndpointsFile = 2;
+constexpr int kAllOk = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUnusableInput = 2;
+constexpr int kNotCarriedOut = 3;
+constexpr int kInterrupted = 130;
 
-// Beyond the runtime's own time-out for one call, before a client that shows no progress
-// is taken for hung.
+// Beyond each call's own time-out, before a client that shows no progress is taken for hung.
 constexpr double kStallMarginSeconds = 10;
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: velt-interop ENDPOINTS.txt [-o DIR] [-j N]\n"
-                 "  ENDPOINTS.txt  one endpoint a line: NAME BASE-URL [SERVICE...]\n"
-                 "                 (BASE-URL http://host:port; SERVICE echocore, echonest, echoflat\n"
-                 "                 or baseDL, groupBDL, cgroupB; none: all three)\n"
-                 "  -o DIR         where the report goes (default velt-interop-report)\n"
-                 "  -j N           endpoints tested at the same time (default: the number of cores)\n");
+std::atomic<bool> g_interrupted{false};
+
+void OnInterrupt(int) { g_interrupted = true; }
+
+const char kUsage[] =
+    "usage: velt-interop ENDPOINTS.txt [-o DIR] [-j N] [--timeout SECONDS]\n"
+    "  ENDPOINTS.txt      one server a line, '#' starts a comment:\n"
+    "                       NAME BASE-URL [SERVICE...]   services at BASE-URL/velt/<service>\n"
+    "                       NAME SERVICE=URL...          each service at its own URL, any path\n"
+    "                     (SERVICE: baseDL, groupBDL, cgroupB or echocore, echonest, echoflat;\n"
+    "                     a URL ending in ?wsdl or .wsdl, over HTTP or a local file, is read\n"
+    "                     and the service called at its soap:address)\n"
+    "  -o DIR             where the report goes (default velt-interop-report)\n"
+    "  -j N               servers tested at the same time (default: the number of cores)\n"
+    "  --timeout SECONDS  each call's limit (default 10)\n"
+    "  --version          the version of velt-interop\n"
+    "exit status: 0 every call ok, 1 a call failed or was not run, 2 unusable command line\n"
+    "or endpoints file, 3 the run could not be carried out, 130 interrupted\n";
+
+struct Options {
+    std::string endpointsPath;
+    std::string outDir = "velt-interop-report";
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    double timeoutSeconds = 10;
+};
+
+int Refuse(const std::string& message) {
+    std::fprintf(stderr, "velt-interop: %s (see velt-interop --help)\n", message.c_str());
+    return kUnusableInput;
 }
 
-// VELT_TIMEOUT as the runtime reads it: seconds, fractions allowed, default 60.
-double RuntimeTimeoutSeconds() {
-    const char* text = std::getenv("VELT_TIMEOUT");
-    if (text == nullptr) return 60;
-    char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    return end != text && *end == '\0' && seconds > 0 && seconds < 1e6 ? seconds : 60;
+// -1 when the command line is usable, else the exit status.
+int ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return kAllOk;
+        }
+        if (arg == "--version") {
+            std::printf("velt-interop %s\n", VELT_VERSION);
+            return kAllOk;
+        }
+        if (arg == "-o" || arg == "-j" || arg == "--timeout") {
+            if (i + 1 >= argc) return Refuse(arg + " wants a value");
+            const std::string value = argv[++i];
+            char* end = nullptr;
+            if (arg == "-o") {
+                if (value.empty()) return Refuse("-o wants a folder");
+                options.outDir = value;
+            } else if (arg == "-j") {
+                const long n = std::strtol(value.c_str(), &end, 10);
+                if (end == value.c_str() || *end != '\0' || n < 1 || n > 1024)
+                    return Refuse("-j wants a number from 1 to 1024, not \"" + value + "\"");
+                options.jobs = static_cast<unsigned>(n);
+            } else {
+                const double seconds = std::strtod(value.c_str(), &end);
+                if (end == value.c_str() || *end != '\0' || !(seconds > 0 && seconds <= 3600))
+                    return Refuse("--timeout wants seconds from 0 to 3600, not \"" + value + "\"");
+                options.timeoutSeconds = seconds;
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Refuse("unknown option " + arg);
+        } else if (!options.endpointsPath.empty()) {
+            return Refuse("one endpoints file only, not also \"" + arg + "\"");
+        } else {
+            options.endpointsPath = arg;
+        }
+    }
+    if (options.endpointsPath.empty()) return Refuse("no endpoints file given");
+    return -1;
 }
-
-bool MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
 
 std::string ProgramDirectory() {
     char path[4096];
@@ -76,89 +136,60 @@ bool WriteFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-// One line per finished run; on a terminal a bar below them shows how far the whole is.
-class Progress {
-public:
-    explicit Progress(size_t total) : m_total(total), m_terminal(::isatty(2) == 1) {}
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
 
-    void Finished(const std::string& line) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_done;
-        if (m_terminal) std::fputs("\r\033[K", stderr);
-        std::fprintf(stderr, "[%zu/%zu] %s\n", m_done, m_total, line.c_str());
-        if (m_terminal && m_done < m_total) {
-            constexpr size_t kWidth = 30;
-            const size_t filled = kWidth * m_done / m_total;
-            std::fprintf(stderr, "[%s%s] %zu of %zu runs", std::string(filled, '#').c_str(),
-                         std::string(kWidth - filled, '.').c_str(), m_done, m_total);
-        }
-        std::fflush(stderr);
-    }
-
-private:
-    std::mutex m_mutex;
-    size_t m_total;
-    size_t m_done = 0;
-    bool m_terminal;
-};
-
-std::string RunLine(const Endpoint& endpoint, const ClientInfo& client, const RunResult& run) {
+std::string RunLine(const std::string& key, const ClientInfo& client, const RunResult& run) {
     size_t ok = static_cast<size_t>(std::count_if(run.cells.begin(), run.cells.end(),
                                                   [](const Cell& cell) { return cell.verdict == Verdict::Ok; }));
-    std::string line = endpoint.name + " " + client.name + ": " + std::to_string(ok) + " of " +
-                       std::to_string(run.cells.size()) + " ok (" +
+    std::string line = key + ": " + std::to_string(ok) + " of " + std::to_string(run.cells.size()) + " ok (" +
                        std::to_string(static_cast<long long>(run.seconds * 1000)) + " ms)";
+    for (size_t i = 0; i < run.cells.size(); ++i) {
+        if (run.cells[i].verdict != Verdict::Failed) continue;
+        line += ", first failure " + client.operations[i] + ": " + run.cells[i].reason;
+        break;
+    }
     if (!run.completed) line += ", " + run.problem;
     return line;
+}
+
+void InstallInterruptHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string endpointsPath, outDir = "velt-interop-report";
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if ((arg == "-o" || arg == "-j") && i + 1 < argc) {
-            const std::string value = argv[++i];
-            if (arg == "-o") {
-                outDir = value;
-            } else {
-                char* end = nullptr;
-                const long n = std::strtol(value.c_str(), &end, 10);
-                if (end == value.c_str() || *end != '\0' || n < 1 || n > 1024) {
-                    std::fprintf(stderr, "velt-interop: -j wants a number from 1 to 1024, not \"%s\"\n", value.c_str());
-                    return kTrouble;
-                }
-                jobs = static_cast<unsigned>(n);
-            }
-        } else if (arg == "-h" || arg == "--help") {
-            Usage();
-            return kAllCompleted;
-        } else if (endpointsPath.empty() && !arg.empty() && arg[0] != '-') {
-            endpointsPath = arg;
-        } else {
-            Usage();
-            return kTrouble;
-        }
-    }
-    if (endpointsPath.empty()) {
-        Usage();
-        return kTrouble;
-    }
+    // Before any thread: the workers read WSDLs with libcurl.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    Options options;
+    if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
 
-    std::ifstream file(endpointsPath, std::ios::binary);
+    std::ifstream file(options.endpointsPath, std::ios::binary);
     if (!file) {
-        std::fprintf(stderr, "velt-interop: %s: cannot be read\n", endpointsPath.c_str());
-        return kBadEndpointsFile;
+        std::fprintf(stderr, "velt-interop: %s: %s\n", options.endpointsPath.c_str(), std::strerror(errno));
+        return kUnusableInput;
     }
     std::ostringstream text;
     text << file.rdbuf();
+    if (file.bad()) {
+        std::fprintf(stderr, "velt-interop: %s: %s\n", options.endpointsPath.c_str(), std::strerror(errno));
+        return kUnusableInput;
+    }
     std::vector<Endpoint> endpoints;
     std::string error;
     if (!ParseEndpoints(text.str(), endpoints, error)) {
-        std::fprintf(stderr, "velt-interop: %s: %s\n", endpointsPath.c_str(), error.c_str());
-        return kBadEndpointsFile;
+        std::fprintf(stderr, "velt-interop: %s: %s\n", options.endpointsPath.c_str(), error.c_str());
+        return kUnusableInput;
     }
 
     std::vector<std::string> programs;
@@ -166,61 +197,93 @@ int main(int argc, char** argv) {
         programs.push_back(FindClient(client));
         if (programs.back().empty()) {
             std::fprintf(stderr, "velt-interop: %s not found beside velt-interop\n", client.name.c_str());
-            return kTrouble;
+            return kNotCarriedOut;
         }
     }
-    if (!MakeDirectory(outDir)) {
-        std::fprintf(stderr, "velt-interop: %s: %s\n", outDir.c_str(), std::strerror(errno));
-        return kTrouble;
+    if (!PrepareOutputFolder(options.outDir, error)) {
+        std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
+        return kNotCarriedOut;
     }
     for (const Endpoint& endpoint : endpoints) {
-        bool made = MakeDirectory(outDir + "/" + endpoint.name);
-        for (const ClientInfo& client : Clients())
-            made = made && MakeDirectory(outDir + "/" + endpoint.name + "/" + client.name);
-        if (!made) {
-            std::fprintf(stderr, "velt-interop: %s/%s: %s\n", outDir.c_str(), endpoint.name.c_str(),
-                         std::strerror(errno));
-            return kTrouble;
+        for (const ClientInfo& client : Clients()) {
+            const std::string dir = options.outDir + "/" + endpoint.name + "/" + client.name;
+            if (::mkdir((options.outDir + "/" + endpoint.name).c_str(), 0755) != 0 && errno != EEXIST) {
+                std::fprintf(stderr, "velt-interop: %s/%s: %s\n", options.outDir.c_str(), endpoint.name.c_str(),
+                             std::strerror(errno));
+                return kNotCarriedOut;
+            }
+            if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+                std::fprintf(stderr, "velt-interop: %s: %s\n", dir.c_str(), std::strerror(errno));
+                return kNotCarriedOut;
+            }
         }
     }
+    InstallInterruptHandlers();
 
     size_t runs = 0;
     for (const Endpoint& endpoint : endpoints)
         runs += static_cast<size_t>(std::count(endpoint.runs.begin(), endpoint.runs.end(), true));
-    Progress progress(runs);
-    const double stallSeconds = RuntimeTimeoutSeconds() + kStallMarginSeconds;
-
     Matrix matrix;
+    matrix.date = UtcNow();
+    matrix.version = VELT_VERSION;
     matrix.endpoints = endpoints;
     matrix.cells.assign(endpoints.size(), std::vector<Cell>(OperationCount()));
-    std::atomic<size_t> next{0};
-    std::atomic<bool> allCompleted{true};
-    // Endpoints in parallel; the clients of one endpoint one after the other, as a tester would.
-    auto worker = [&]() {
-        for (size_t e = next++; e < endpoints.size(); e = next++) {
-            size_t row = 0;
-            for (size_t c = 0; c < Clients().size(); ++c) {
-                const ClientInfo& client = Clients()[c];
-                if (endpoints[e].runs[c]) {
-                    const RunResult run = RunClient(client, programs[c], endpoints[e], outDir,
-                                                    endpoints[e].name + "/" + client.name, stallSeconds);
-                    if (!run.completed) allCompleted = false;
-                    std::copy(run.cells.begin(), run.cells.end(), matrix.cells[e].begin() + static_cast<long>(row));
-                    progress.Finished(RunLine(endpoints[e], client, run));
-                }
-                row += client.operations.size();
-            }
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < std::min<size_t>(jobs, endpoints.size()); ++i) workers.emplace_back(worker);
-    for (std::thread& thread : workers) thread.join();
+    for (size_t e = 0; e < endpoints.size(); ++e)
+        for (size_t row = 0; row < OperationCount(); ++row)
+            matrix.cells[e][row].reason = endpoints[e].runs[RowClients()[row]] ? "interrupted" : "not listed";
 
-    if (!WriteFile(outDir + "/report.md", MarkdownReport(matrix)) ||
-        !WriteFile(outDir + "/report.html", HtmlReport(matrix))) {
-        std::fprintf(stderr, "velt-interop: %s: the report could not be written\n", outDir.c_str());
-        return kTrouble;
+    RunSettings settings;
+    settings.timeoutSeconds = options.timeoutSeconds;
+    settings.stallSeconds = options.timeoutSeconds + kStallMarginSeconds;
+    settings.interrupted = &g_interrupted;
+    std::atomic<size_t> next{0};
+    {
+        Console console(runs);
+        // Servers in parallel; the clients of one server one after the other, as a tester would.
+        auto worker = [&]() {
+            for (size_t e = next++; e < endpoints.size() && !g_interrupted; e = next++) {
+                size_t row = 0;
+                for (size_t c = 0; c < Clients().size(); row += Clients()[c++].operations.size()) {
+                    if (!endpoints[e].runs[c] || g_interrupted) continue;
+                    const ClientInfo& client = Clients()[c];
+                    Target& target = matrix.endpoints[e].targets[c];
+                    const std::string key = endpoints[e].name + " " + client.name;
+                    RunResult run;
+                    std::string why;
+                    if (target.wsdl && !ResolveWsdl(target, options.timeoutSeconds, why)) {
+                        run.problem = why;
+                        run.cells.assign(client.operations.size(), Cell{Verdict::NotRun, why, "", 0, "", ""});
+                    } else {
+                        console.Started(key, client.operations.size());
+                        RunSettings own = settings;
+                        own.onProgress = [&](size_t done) { console.Progressed(key, done); };
+                        run = RunClient(client, programs[c], target, options.outDir,
+                                        endpoints[e].name + "/" + client.name, own);
+                    }
+                    std::copy(run.cells.begin(), run.cells.end(), matrix.cells[e].begin() + static_cast<long>(row));
+                    console.Finished(key, RunLine(key, client, run));
+                }
+            }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < std::min<size_t>(options.jobs, endpoints.size()); ++i) workers.emplace_back(worker);
+        for (std::thread& thread : workers) thread.join();
     }
-    for (size_t e = 0; e < endpoints.size(); ++e) std::fprintf(stderr, "%s\n", SummaryLine(matrix, e).c_str());
-    return allCompleted ? kAllCompleted : kTrouble;
+
+    if (!WriteFile(options.outDir + "/report.md", MarkdownReport(matrix)) ||
+        !WriteFile(options.outDir + "/report.html", HtmlReport(matrix)) ||
+        !WriteFile(options.outDir + "/report.json", JsonReport(matrix)) ||
+        !WriteFile(options.outDir + "/junit.xml", JunitReport(matrix))) {
+        std::fprintf(stderr, "velt-interop: %s: the report could not be written: %s\n", options.outDir.c_str(),
+                     std::strerror(errno));
+        return kNotCarriedOut;
+    }
+    bool allOk = true;
+    for (size_t e = 0; e < endpoints.size(); ++e) {
+        std::fprintf(stderr, "%s\n", SummaryLine(matrix, e).c_str());
+        for (size_t row = 0; row < OperationCount(); ++row)
+            if (endpoints[e].runs[RowClients()[row]] && matrix.cells[e][row].verdict != Verdict::Ok) allOk = false;
+    }
+    if (g_interrupted) return kInterrupted;
+    return allOk ? kAllOk : kSomeFailed;
 }

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   php-cli php-soap
   clang libclang-rt-14-dev valgrind
-  chromium
+  chromium python3-junitparser
 )
 
 missing=()

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Endpoints.h"
-#include "Runs.h"
+#include "Judging.h"
+#include "Wsdl.h"
 
 namespace interop {
 namespace {
@@ -19,15 +20,15 @@ TEST(EndpointsFile, TakesNamesBaseUrlsAndServices) {
         << error;
     ASSERT_EQ(endpoints.size(), 4u);
     EXPECT_EQ(endpoints[0].name, "reference");
-    EXPECT_EQ(endpoints[0].host, "127.0.0.1");
-    EXPECT_EQ(endpoints[0].port, "8080");
+    EXPECT_EQ(endpoints[0].targets[0].host, "127.0.0.1");
+    EXPECT_EQ(endpoints[0].targets[0].port, "8080");
     EXPECT_EQ(endpoints[0].runs, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(endpoints[1].line, 4);
-    EXPECT_EQ(endpoints[1].host, "localhost");
+    EXPECT_EQ(endpoints[1].targets[1].host, "localhost");
     EXPECT_EQ(endpoints[1].runs, (std::vector<bool>{false, true, true}));
-    EXPECT_EQ(endpoints[2].host, "[::1]");
-    EXPECT_EQ(endpoints[2].port, "9");
-    EXPECT_EQ(endpoints[3].port, "80");
+    EXPECT_EQ(endpoints[2].targets[0].host, "[::1]");
+    EXPECT_EQ(endpoints[2].targets[0].port, "9");
+    EXPECT_EQ(endpoints[3].targets[0].port, "80");
 }
 
 TEST(EndpointsFile, RefusesALineWithItsNumber) {
@@ -35,9 +36,14 @@ TEST(EndpointsFile, RefusesALineWithItsNumber) {
         std::string text;
         std::string error;
     } cases[] = {
-        {"a http://h:1\nlonely\n", "line 2: no base URL after the name \"lonely\""},
+        {"a http://h:1\nlonely # no URL\n", "line 2: no URL after the name \"lonely\""},
         {"a https://h:1\n", "line 1: the base URL must start with http:// (the clients speak plain HTTP)"},
-        {"a http://h:1/soap\n", "line 1: the base URL must not have a path: the services' paths are appended to it"},
+        {"a http://h:1/soap\n", "line 1: the base URL must not have a path: the services' paths are appended to it"
+                                " (give each service its URL instead: baseDL=URL)"},
+        {"a baseDL=https://h/soap\n", "line 1: https is not possible: the clients speak plain HTTP only"},
+        {"a baseDL=http://h/a baseDL=http://h/b\n", "line 1: the service baseDL is given twice"},
+        {"a baseDL=http://h/a soap12=http://h/b\n", "line 1: \"soap12=http://h/b\" is not SERVICE=URL"},
+        {"a cgroupB=ftp://h/x\n", "line 1: \"ftp://h/x\" is no http:// URL, nor a .wsdl file"},
         {"a http://h:0\n", "line 1: the port must be a number from 1 to 65535"},
         {"a http://h:80x\n", "line 1: the port must be a number from 1 to 65535"},
         {"a http://:80\n", "line 1: no usable host in the base URL"},
@@ -52,13 +58,47 @@ TEST(EndpointsFile, RefusesALineWithItsNumber) {
         std::vector<Endpoint> endpoints;
         std::string error;
         EXPECT_FALSE(ParseEndpoints(c.text, endpoints, error)) << c.text;
-        EXPECT_EQ(error, c.error + " (expected NAME BASE-URL [SERVICE...])");
+        EXPECT_EQ(error, c.error + " (expected NAME BASE-URL [SERVICE...] or NAME SERVICE=URL...)");
         EXPECT_TRUE(endpoints.empty());
     }
     std::vector<Endpoint> endpoints;
     std::string error;
     EXPECT_FALSE(ParseEndpoints("# nothing\n\n", endpoints, error));
-    EXPECT_EQ(error, "the file names no endpoint (expected lines NAME BASE-URL [SERVICE...])");
+    EXPECT_EQ(error,
+              "the file names no endpoint (expected lines NAME BASE-URL [SERVICE...] or NAME SERVICE=URL...)");
+}
+
+// A service at a path of its own reaches the clients through their port text: the path
+// (and query) before a '#', so that the path the client appends is a fragment, never sent.
+TEST(EndpointsFile, GivesEachServiceItsOwnUrl) {
+    std::vector<Endpoint> endpoints;
+    std::string error;
+    ASSERT_TRUE(ParseEndpoints("own baseDL=http://h:8080/soap/base.php cgroupB=http://[::1]/x/y?svc=b#old  # comment\n"
+                               "described groupBDL=http://h:9/velt/groupBDL?wsdl echoflat=local/flat.wsdl\n",
+                               endpoints, error))
+        << error;
+    ASSERT_EQ(endpoints.size(), 2u);
+    EXPECT_EQ(endpoints[0].runs, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(endpoints[0].targets[0].host, "h");
+    EXPECT_EQ(endpoints[0].targets[0].port, "8080/soap/base.php#");
+    EXPECT_EQ(endpoints[0].targets[0].url, "http://h:8080/soap/base.php");
+    EXPECT_EQ(endpoints[0].targets[2].host, "[::1]");
+    EXPECT_EQ(endpoints[0].targets[2].port, "80/x/y?svc=b#");
+    EXPECT_FALSE(endpoints[0].targets[2].wsdl);
+    EXPECT_EQ(endpoints[1].runs, (std::vector<bool>{false, true, true}));
+    EXPECT_TRUE(endpoints[1].targets[1].wsdl);
+    EXPECT_TRUE(endpoints[1].targets[2].wsdl);
+    EXPECT_EQ(endpoints[1].targets[2].url, "local/flat.wsdl");
+}
+
+TEST(Wsdl, GivesTheFirstSoapAddress) {
+    EXPECT_EQ(SoapAddress("<definitions xmlns='http://schemas.xmlsoap.org/wsdl/' xmlns:s='http://schemas.xmlsoap.org/wsdl/soap/'>"
+                          "<service><port><other:address xmlns:other='urn:x' location='http://wrong/'/>"
+                          "<s:address location='http://h:1/a?b=c'/></port>"
+                          "<port><s:address location='http://h:2/'/></port></service></definitions>"),
+              "http://h:1/a?b=c");
+    EXPECT_EQ(SoapAddress("<definitions><address location='http://h/'/></definitions>"), "");
+    EXPECT_EQ(SoapAddress("<definitions xmlns:s='http://schemas.xmlsoap.org/wsdl/soap/'><s:address location="), "");
 }
 
 // The runtime's report and the client's own lines must agree before a cell says ok.
@@ -81,6 +121,7 @@ TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
     EXPECT_EQ(cells[1].reason, "Fault x: y");
     EXPECT_EQ(cells[2].verdict, Verdict::Failed);
     EXPECT_EQ(cells[2].reason, "the reply was read, but the client judged the echoed value wrong");
+    EXPECT_EQ(cells[0].milliseconds, 0);
     EXPECT_EQ(cells[3].reason, "HTTP status 404: x (yet the client printed successful)");
     EXPECT_EQ(cells[4].verdict, Verdict::NotRun);
     EXPECT_TRUE(linesOf[4].empty());

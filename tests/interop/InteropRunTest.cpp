@@ -1,21 +1,29 @@
 // velt-interop as a tester runs it: the reference server, the PHP peer and a server that
 // breaks one operation on purpose, in one run; the matrix right cell by cell, the broken
 // cell's reason and exchange, and the HTML report as a real browser shows it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "ClientRuns.h"
 #include "MisbehavingServer.h"
 #include "Program.h"
 #include "Report.h"
+#include "ScriptedServer.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
+
+extern char** environ;
 
 namespace {
 
@@ -222,7 +230,7 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
                                                "\nbroken http://127.0.0.1:" + s_broken->Port() + "\n");
     const std::string out = m_dir.File("report");
     const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", out, "-j", "3"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, "");
 
     // One progress line per client run, then the summary lines.
@@ -235,12 +243,17 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
         const std::string count = "[" + std::to_string(i + 1) + "/9] ";
         ASSERT_EQ(progress[i].rfind(count, 0), 0u) << progress[i];
         const std::string line = progress[i].substr(count.size());
+        const std::string failure =
+            ", first failure echoStruct: Fault SOAP-ENV:Server: echoStruct broken on purpose";
+        const bool failed = line.size() > failure.size() && line.compare(line.size() - failure.size(), failure.size(), failure) == 0;
         const size_t colon = line.find(": "), open = line.find(" ok ("), ms = line.rfind(" ms)");
-        ASSERT_TRUE(colon != std::string::npos && open != std::string::npos && ms == line.size() - 4) << line;
+        ASSERT_TRUE(colon != std::string::npos && open != std::string::npos &&
+                    ms == line.size() - 4 - (failed ? failure.size() : 0))
+            << line;
         runs.push_back(line.substr(0, colon));
         const std::string tally = line.substr(colon + 2, open - colon - 2);
         EXPECT_TRUE(tally == "14 of 14" || tally == "4 of 4" ||
-                    (runs.back() == "broken echocore" && tally == "13 of 14"))
+                    (runs.back() == "broken echocore" && tally == "13 of 14" && failed))
             << line;
         EXPECT_TRUE(IsNumber(line.substr(open + 5, ms - open - 5))) << line;
     }
@@ -303,18 +316,176 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
     EXPECT_EQ(dom.links, md.links);
 }
 
+// Services at paths of their own (behind a proxy, one with a query, one by its WSDL), a
+// port where nothing listens and a server that never answers: what a CI job reads.
+TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
+    ASSERT_TRUE(s_broken && s_reference) << "a server did not start";
+    velt::test::ScriptedServer silent;
+    velt::test::ScriptedReply never;
+    never.action = velt::test::ScriptedReply::Action::NeverAnswer;
+    silent.SetFallback(never);
+    ASSERT_TRUE(silent.Start());
+    const auto wrong = MisbehavingServer::Start("baseDL#echoString", [](const std::string&) {
+        return velt::test::ScriptedReply::Xml(
+            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+            "<ns1:echoStringResponse xmlns:ns1=\"http://soapinterop.org/\"><echoStringReturn>hello " +
+            std::string(100, 'w') + "</echoStringReturn></ns1:echoStringResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    });
+    ASSERT_TRUE(wrong);
+    const std::string proxy = s_broken->Url("/healthy/velt/");
+    WriteFile(m_dir.File("endpoints.txt"),
+              "own baseDL=" + proxy + "baseDL groupBDL=" + proxy + "groupBDL?svc=b cgroupB=http://127.0.0.1:" + s_reference->port() +
+                  "/velt/cgroupB?wsdl  # through the proxy, and by its WSDL\n"
+                  "refused http://127.0.0.1:1\n"
+                  "wrong http://127.0.0.1:" + wrong->Port() + " echocore\n"
+                  "broken http://127.0.0.1:" + s_broken->Port() + " baseDL\n"
+                  "silent http://127.0.0.1:" + std::to_string(silent.Port()) + " echoflat\n");
+    const std::string out = m_dir.File("report");
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", out, "--timeout", "1"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("own: 22 of 22 ok\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("refused: 0 of 22 ok, 22 failed\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("silent echoflat: 0 of 4 ok"), std::string::npos) << run.err;
+    const std::string wrongEcho = "the client judged the echo wrong: sent \"hello world\", got \"hello " +
+                                  std::string(74, 'w') + "...\"";
+    EXPECT_NE(run.err.find("wrong echocore: 13 of 14 ok"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("first failure echoString: " + wrongEcho), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the server stopped answering"), std::string::npos) << run.err;
+
+    // The path and query reach the server; the clients' own path, a fragment, does not.
+    bool sawQuery = false;
+    for (const auto& request : s_broken->Requests()) sawQuery = sawQuery || request.target == "/healthy/velt/groupBDL?svc=b";
+    EXPECT_TRUE(sawQuery);
+
+    const ProgramResult junit = RunProgram(PYTHON_PROGRAM, {PYTHON_PROGRAM, JUNIT_COUNTS, out + "/junit.xml"});
+    ASSERT_EQ(junit.exitCode, 0) << junit.err;
+    EXPECT_NE(junit.out.find("own.baseDL 14 0 0\nown.groupBDL 4 0 0\nown.cgroupB 4 0 0\n"), std::string::npos)
+        << junit.out;
+    EXPECT_NE(junit.out.find("refused.groupBDL 4 4 0\nrefused.groupBDL echoNestedArray | connection refused | "
+                             "refused/echonest/echoNestedArray.txt\n"),
+              std::string::npos)
+        << junit.out;
+    EXPECT_NE(junit.out.find("silent.cgroupB echoStructAsSimpleTypes | skipped: the server stopped answering\n"),
+              std::string::npos)
+        << junit.out;
+    EXPECT_NE(junit.out.find("wrong.baseDL echoString | " + wrongEcho + " | wrong/echocore/echoString.txt\n"),
+              std::string::npos)
+        << junit.out;
+    EXPECT_NE(junit.out.find("broken.baseDL 14 1 0\nbroken.baseDL echoStruct | Fault SOAP-ENV:Server: echoStruct "
+                             "broken on purpose | broken/echocore/echoStruct.txt\n"),
+              std::string::npos)
+        << junit.out;
+    const std::string json = ReadFile(out + "/report.json");
+    EXPECT_NE(json.find("\"wire\":\"wrong/echocore/echoString.txt\",\"sent\":\"hello world\",\"got\":\"hello w"),
+              std::string::npos);
+    const Matrix md = FromMarkdown(ReadFile(out + "/report.md"));
+    EXPECT_EQ(md.cells.at("echocore echoString")[2], "\u2717 failed: " + wrongEcho);
+    EXPECT_EQ(ReadFile(out + "/report.md").find('&'), std::string::npos) << "plain text, no entities";
+    // A server down for one reason says it once across its column.
+    const std::string html = ReadFile(out + "/report.html");
+    EXPECT_NE(html.find("rowspan=\"22\"><span class=\"verdict\">\u2717 failed: connection refused</span>"),
+              std::string::npos);
+    EXPECT_EQ(html.find("rowspan", html.find("rowspan") + 1), std::string::npos) << "one server down";
+    EXPECT_NE(json.find("\"operation\":\"echoNestedArray\",\"verdict\":\"failed\",\"reason\":\"connection refused\""),
+              std::string::npos);
+}
+
+// Ctrl-C mid-run: the children are ended, what finished is reported, the rest says why.
+TEST_F(InteropRunTest, AnInterruptWritesWhatFinished) {
+    ASSERT_TRUE(s_reference) << "a server did not start";
+    velt::test::ScriptedServer silent;
+    velt::test::ScriptedReply never;
+    never.action = velt::test::ScriptedReply::Action::NeverAnswer;
+    silent.SetFallback(never);
+    ASSERT_TRUE(silent.Start());
+    WriteFile(m_dir.File("endpoints.txt"), "reference http://127.0.0.1:" + s_reference->port() +
+                                               "\nsilent http://127.0.0.1:" + std::to_string(silent.Port()) + "\n");
+    const std::string out = m_dir.File("report"), err = m_dir.File("stderr.txt");
+    std::vector<std::string> args{VELT_INTEROP_PROGRAM, m_dir.File("endpoints.txt"), "-o", out, "-j", "2",
+                                  "--timeout", "30"};
+    // The settings override the test's own environment: the first of a name is the one read.
+    std::vector<std::string> env = SanitizerSettings(m_dir);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        if (std::none_of(env.begin(), env.end(), [&](const std::string& set) { return set.rfind(name, 0) == 0; }))
+            env.push_back(variable);
+    }
+    std::vector<char*> argp, envp;
+    for (std::string& arg : args) argp.push_back(arg.data());
+    argp.push_back(nullptr);
+    for (std::string& var : env) envp.push_back(var.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, VELT_INTEROP_PROGRAM, &actions, nullptr, argp.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Once the reference server's runs are done, the silent server holds its first call.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(err).find("reference echoflat") == std::string::npos && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(silent.WaitForRequests(1, std::chrono::seconds(20)));
+    const auto interrupted = std::chrono::steady_clock::now();
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(5));
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFile(err);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << ReadFile(err);
+    const std::string stderrText = ReadFile(err);
+    EXPECT_NE(stderrText.find("reference: 22 of 22 ok\n"), std::string::npos) << stderrText;
+    EXPECT_NE(stderrText.find("silent: 0 of 22 ok, 22 not run\n"), std::string::npos) << stderrText;
+    const Matrix md = FromMarkdown(ReadFile(out + "/report.md"));
+    EXPECT_EQ(md.cells.at("echocore echoString")[0], "\u2713 ok");
+    EXPECT_EQ(md.cells.at("echocore echoString")[1], "\u25CB not run: interrupted");
+    EXPECT_EQ(md.cells.at("echoflat echoNestedArray")[1], "\u25CB not run: interrupted");
+}
+
 TEST_F(InteropRunTest, AMalformedEndpointsFileIsRefusedByItsLine) {
     WriteFile(m_dir.File("endpoints.txt"), "reference http://127.0.0.1:8080\n\nphp 127.0.0.1:8081\n");
     const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("report")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "velt-interop: " + m_dir.File("endpoints.txt") +
                            ": line 3: the base URL must start with http:// (the clients speak plain HTTP)"
-                           " (expected NAME BASE-URL [SERVICE...])\n");
+                           " (expected NAME BASE-URL [SERVICE...] or NAME SERVICE=URL...)\n");
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("report")));
 
-    EXPECT_EQ(RunInterop({m_dir.File("missing.txt")}).exitCode, 2);
-    EXPECT_EQ(RunInterop({}).exitCode, 1);
-    EXPECT_EQ(RunInterop({m_dir.File("endpoints.txt"), "-j", "zero"}).exitCode, 1);
+    const ProgramResult missing = RunInterop({m_dir.File("missing.txt")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "velt-interop: " + m_dir.File("missing.txt") + ": No such file or directory\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } commandLines[] = {
+        {{}, "no endpoints file given"},
+        {{"e.txt", "-j", "zero"}, "-j wants a number from 1 to 1024, not \"zero\""},
+        {{"e.txt", "--colour"}, "unknown option --colour"},
+        {{"e.txt", "f.txt"}, "one endpoints file only, not also \"f.txt\""},
+        {{"e.txt", "--timeout", "-1"}, "--timeout wants seconds from 0 to 3600, not \"-1\""},
+    };
+    for (const auto& c : commandLines) {
+        const ProgramResult refused = RunInterop(c.args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, "velt-interop: " + c.message + " (see velt-interop --help)\n");
+    }
+    const ProgramResult help = RunInterop({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: velt-interop ENDPOINTS.txt", 0), 0u) << help.out;
+    const ProgramResult version = RunInterop({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "velt-interop " VELT_VERSION_TEXT "\n");
+
+    // The output folder is checked before any run.
+    WriteFile(m_dir.File("file"), "");
+    WriteFile(m_dir.File("endpoints.txt"), "a http://127.0.0.1:1\n");
+    const ProgramResult folder = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("file/report")});
+    EXPECT_EQ(folder.exitCode, 3);
+    EXPECT_EQ(folder.err.rfind("velt-interop: " + m_dir.File("file/report") + ": Not a directory", 0), 0u) << folder.err;
 }
 
 }  // namespace

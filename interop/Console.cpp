@@ -1,0 +1,67 @@
+#include "Console.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace interop {
+
+Console::Console(size_t runs) : m_total(runs), m_terminal(::isatty(2) == 1) {
+    if (!m_terminal) return;
+    m_ticker = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stopping) {
+            m_wake.wait_for(lock, std::chrono::seconds(1));
+            if (!m_stopping) Redraw();
+        }
+    });
+}
+
+Console::~Console() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        if (m_terminal) Erase();
+    }
+    m_wake.notify_all();
+    if (m_ticker.joinable()) m_ticker.join();
+}
+
+void Console::Started(const std::string& key, size_t calls) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_active[key] = {calls, 0, std::chrono::steady_clock::now()};
+    if (m_terminal) Redraw();
+}
+
+void Console::Progressed(const std::string& key, size_t callsDone) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_active.find(key);
+    if (found != m_active.end()) found->second.done = callsDone;
+}
+
+void Console::Finished(const std::string& key, const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_active.erase(key);
+    ++m_finished;
+    if (m_terminal) Erase();
+    std::fprintf(stderr, "[%zu/%zu] %s\n", m_finished, m_total, line.c_str());
+    if (m_terminal) Redraw();
+    std::fflush(stderr);
+}
+
+void Console::Erase() {
+    for (; m_drawn > 0; --m_drawn) std::fputs("\033[1A\r\033[K", stderr);
+}
+
+void Console::Redraw() {
+    Erase();
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [key, run] : m_active) {
+        const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - run.started).count();
+        std::fprintf(stderr, "  %s: %zu of %zu calls, %lld s\n", key.c_str(), run.done, run.calls, seconds);
+        ++m_drawn;
+    }
+    std::fflush(stderr);
+}
+
+}  // namespace interop

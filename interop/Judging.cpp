@@ -1,0 +1,141 @@
+#include "Judging.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace interop {
+namespace {
+
+// The text content of the first SOAP Body in `message`, tags left out, blanks joined.
+std::string BodyText(const std::string& message) {
+    const size_t body = message.find("Body");
+    if (body == std::string::npos) return "";
+    const size_t open = message.find('>', body);
+    const size_t close = message.rfind("Body>");
+    if (open == std::string::npos || close == std::string::npos || close <= open) return "";
+    std::string text;
+    bool inTag = false, blank = false;
+    for (size_t at = open + 1; at < close; ++at) {
+        const char c = message[at];
+        if (c == '<') {
+            inTag = true;
+            blank = true;
+        } else if (c == '>') {
+            inTag = false;
+        } else if (!inTag) {
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                blank = true;
+            } else {
+                if (blank && !text.empty()) text += ' ';
+                blank = false;
+                text += c;
+            }
+        }
+    }
+    return text;
+}
+
+// At most `limit` characters of UTF-8 `text`, "..." marking the cut.
+std::string Shortened(const std::string& text, size_t limit) {
+    size_t characters = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (characters++ == limit) return text.substr(0, at) + "...";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<PrintedCall> ParseOutput(const std::string& out) {
+    std::vector<PrintedCall> calls;
+    std::vector<bool> sawVerdict;
+    std::istringstream lines(out);
+    std::string line;
+    const std::string invoking = "invoking ";
+    while (std::getline(lines, line)) {
+        if (line.compare(0, invoking.size(), invoking) == 0 && line.size() > invoking.size() + 3 &&
+            line.compare(line.size() - 3, 3, "...") == 0) {
+            calls.push_back({line.substr(invoking.size(), line.size() - invoking.size() - 3), true});
+            sawVerdict.push_back(false);
+        } else if (!calls.empty() && (line == "successful" || line == "failed")) {
+            sawVerdict.back() = true;
+            if (line == "failed") calls.back().successful = false;
+        }
+    }
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (!sawVerdict[i]) calls[i].successful = false;
+    return calls;
+}
+
+std::vector<Cell> JudgeCells(const ClientInfo& client, const std::vector<ReportedOperation>& reported,
+                             const std::vector<PrintedCall>& printed, std::vector<std::vector<size_t>>& linesOf,
+                             const std::vector<std::string>& pieces) {
+    std::vector<Cell> cells(client.operations.size());
+    linesOf.assign(cells.size(), {});
+    size_t r = 0, p = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const std::string& operation = client.operations[i];
+        const bool wasPrinted = p < printed.size() && printed[p].operation == operation;
+        const bool successful = wasPrinted && printed[p].successful;
+        if (wasPrinted) ++p;
+        // A call may be more than one operation (echoStringArray is two); one that failed
+        // before it was named is taken for this call.
+        std::vector<size_t>& lines = linesOf[i];
+        while (r < reported.size() && (reported[r].operation == operation || reported[r].operation.empty())) {
+            lines.push_back(r);
+            if (reported[r++].operation.empty()) break;
+        }
+        Cell& cell = cells[i];
+        for (size_t line : lines) cell.milliseconds += reported[line].milliseconds;
+        if (!wasPrinted && lines.empty()) continue;
+        cell.verdict = Verdict::Failed;
+        const auto failed = std::find_if(lines.begin(), lines.end(), [&](size_t line) { return !reported[line].ok; });
+        if (lines.empty()) {
+            cell.reason = "the runtime reported nothing of this call";
+        } else if (failed != lines.end()) {
+            cell.reason = reported[*failed].reason.empty() ? "no reason given" : reported[*failed].reason;
+            if (successful) cell.reason += " (yet the client printed successful)";
+        } else if (!wasPrinted) {
+            cell.reason = "the client printed nothing of this call";
+        } else if (!successful) {
+            std::string exchange;
+            for (size_t line : lines)
+                if (line < pieces.size()) exchange += pieces[line];
+            EchoedValues(exchange, cell.sent, cell.got);
+            cell.reason = cell.sent.empty() && cell.got.empty()
+                              ? "the reply was read, but the client judged the echoed value wrong"
+                              : "the client judged the echo wrong: sent \"" + cell.sent + "\", got \"" + cell.got +
+                                    "\"";
+        } else {
+            cell.verdict = Verdict::Ok;
+        }
+    }
+    return cells;
+}
+
+std::vector<std::string> SplitTrace(const std::string& trace) {
+    std::vector<std::string> pieces;
+    const std::string marker = "\n==== verdict ";
+    size_t start = 0;
+    for (size_t at = trace.find(marker); at != std::string::npos; at = trace.find(marker, at + 1)) {
+        size_t end = trace.find('\n', at + 1);
+        end = end == std::string::npos ? trace.size() : end + 1;
+        pieces.push_back(trace.substr(start, end - start));
+        start = end;
+        at = end - 1;
+    }
+    return pieces;
+}
+
+void EchoedValues(const std::string& exchange, std::string& sent, std::string& got, size_t limit) {
+    const std::string request = "\n==== request ", reply = "\n==== reply ";
+    const size_t requestAt = exchange.rfind(request);
+    const size_t replyAt = exchange.rfind(reply);
+    sent = got = "";
+    if (requestAt == std::string::npos || replyAt == std::string::npos || replyAt < requestAt) return;
+    sent = Shortened(BodyText(exchange.substr(requestAt, replyAt - requestAt)), limit);
+    got = Shortened(BodyText(exchange.substr(replyAt)), limit);
+}
+
+}  // namespace interop

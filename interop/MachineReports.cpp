@@ -1,0 +1,123 @@
+#include "MachineReports.h"
+
+#include <cstdio>
+
+namespace interop {
+namespace {
+
+std::string Seconds(long long milliseconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(milliseconds) / 1000);
+    return text;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+const char* VerdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Ok:
+            return "ok";
+        case Verdict::Failed:
+            return "failed";
+        case Verdict::NotRun:
+            break;
+    }
+    return "not run";
+}
+
+}  // namespace
+
+std::string JunitReport(const Matrix& matrix) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"velt-interop\">\n";
+    for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
+        const Endpoint& endpoint = matrix.endpoints[e];
+        size_t row = 0;
+        for (size_t c = 0; c < Clients().size(); row += Clients()[c++].operations.size()) {
+            if (!endpoint.runs[c]) continue;
+            const ClientInfo& client = Clients()[c];
+            const std::string suite = endpoint.name + "." + client.service;
+            size_t failures = 0, skipped = 0;
+            long long milliseconds = 0;
+            std::string cases;
+            for (size_t i = 0; i < client.operations.size(); ++i) {
+                const Cell& cell = matrix.cells[e][row + i];
+                milliseconds += cell.milliseconds;
+                cases += "    <testcase classname=\"" + MarkupEscaped(suite) + "\" name=\"" +
+                         MarkupEscaped(client.operations[i]) + "\" time=\"" + Seconds(cell.milliseconds) + "\"";
+                if (cell.verdict == Verdict::Ok) {
+                    cases += "/>\n";
+                } else if (cell.verdict == Verdict::Failed) {
+                    ++failures;
+                    cases += ">\n      <failure message=\"" + MarkupEscaped(cell.reason) + "\">" +
+                             MarkupEscaped(cell.exchange.empty() ? "no exchange was recorded" : cell.exchange) +
+                             "</failure>\n    </testcase>\n";
+                } else {
+                    ++skipped;
+                    cases += ">\n      <skipped message=\"" + MarkupEscaped(cell.reason) + "\"/>\n    </testcase>\n";
+                }
+            }
+            xml += "  <testsuite name=\"" + MarkupEscaped(suite) + "\" tests=\"" +
+                   std::to_string(client.operations.size()) + "\" failures=\"" + std::to_string(failures) +
+                   "\" errors=\"0\" skipped=\"" + std::to_string(skipped) + "\" time=\"" + Seconds(milliseconds) +
+                   "\" timestamp=\"" + MarkupEscaped(matrix.date) + "\">\n" + cases + "  </testsuite>\n";
+        }
+    }
+    return xml + "</testsuites>\n";
+}
+
+std::string JsonReport(const Matrix& matrix) {
+    std::string json = "{\"date\":" + JsonString(matrix.date) + ",\"version\":" + JsonString(matrix.version) +
+                       ",\"servers\":[";
+    for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
+        const Endpoint& endpoint = matrix.endpoints[e];
+        json += std::string(e ? "," : "") + "\n {\"name\":" + JsonString(endpoint.name) +
+                ",\"summary\":" + JsonString(SummaryLine(matrix, e)) + ",\"urls\":{";
+        bool first = true;
+        for (size_t c = 0; c < Clients().size(); ++c) {
+            if (!endpoint.runs[c]) continue;
+            json += std::string(first ? "" : ",") + JsonString(Clients()[c].service) + ":{\"url\":" +
+                    JsonString(endpoint.targets[c].url) + ",\"address\":" + JsonString(endpoint.targets[c].address) +
+                    "}";
+            first = false;
+        }
+        json += "},\"cells\":[";
+        size_t row = 0;
+        first = true;
+        for (size_t c = 0; c < Clients().size(); row += Clients()[c++].operations.size()) {
+            if (!endpoint.runs[c]) continue;
+            for (size_t i = 0; i < Clients()[c].operations.size(); ++i) {
+                const Cell& cell = matrix.cells[e][row + i];
+                json += std::string(first ? "" : ",") + "\n  {\"client\":" + JsonString(Clients()[c].name) +
+                        ",\"service\":" + JsonString(Clients()[c].service) +
+                        ",\"operation\":" + JsonString(Clients()[c].operations[i]) +
+                        ",\"verdict\":" + JsonString(VerdictName(cell.verdict)) +
+                        ",\"reason\":" + JsonString(cell.reason) +
+                        ",\"milliseconds\":" + std::to_string(cell.milliseconds) +
+                        ",\"wire\":" + JsonString(cell.exchange);
+                if (!cell.sent.empty() || !cell.got.empty())
+                    json += ",\"sent\":" + JsonString(cell.sent) + ",\"got\":" + JsonString(cell.got);
+                json += "}";
+                first = false;
+            }
+        }
+        json += "]}";
+    }
+    return json + "\n]}\n";
+}
+
+}  // namespace interop

@@ -1,0 +1,25 @@
+// The runtime's report of a client run (its VELT_REPORT file): one JSON object a line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace interop {
+
+// What the runtime reported of one operation.
+struct ReportedOperation {
+    std::string operation;
+    std::string soapAction;
+    bool ok = false;
+    std::string reason;
+    long long milliseconds = 0;
+};
+
+// The lines that are report objects, in order; others (a line still being written among
+// them) are skipped.
+std::vector<ReportedOperation> ParseReport(const std::string& text);
+
+// True for a reason the runtime gives when the server did not answer in time.
+bool IsTimeout(const std::string& reason);
+
+}  // namespace interop

@@ -1,0 +1,114 @@
+#include "Wsdl.h"
+
+#include <curl/curl.h>
+#include <expat.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace interop {
+namespace {
+
+// A description larger than this is no WSDL of an echo service.
+constexpr size_t kMaxWsdlBytes = 4 << 20;
+
+// Expat reports names as "namespace|local" with this separator.
+constexpr char kNamespaceSeparator = '|';
+const char kSoapAddress[] = "http://schemas.xmlsoap.org/wsdl/soap/|address";
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto& location = *static_cast<std::string*>(data);
+    if (!location.empty() || std::strcmp(name, kSoapAddress) != 0) return;
+    for (const XML_Char** at = attributes; at[0] != nullptr; at += 2)
+        if (std::strcmp(at[0], "location") == 0) location = at[1];
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* text) {
+    auto& body = *static_cast<std::string*>(text);
+    if (body.size() + size * count > kMaxWsdlBytes) return 0;
+    body.append(data, size * count);
+    return size * count;
+}
+
+bool Fetch(const std::string& url, double timeoutSeconds, std::string& body, std::string& why) {
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    if (!handle) {
+        why = "could not set up a transfer";
+        return false;
+    }
+    char error[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds * 1000));
+    curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(handle.get());
+    if (result != CURLE_OK) {
+        why = *error != '\0' ? error : curl_easy_strerror(result);
+        return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) {
+        why = "HTTP status " + std::to_string(status);
+        return false;
+    }
+    return true;
+}
+
+bool ReadLocal(const std::string& url, std::string& body, std::string& why) {
+    const std::string path = strncasecmp(url.c_str(), "file://", 7) == 0 ? url.substr(7) : url;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    body = text.str();
+    return true;
+}
+
+}  // namespace
+
+std::string SoapAddress(const std::string& wsdl) {
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, kNamespaceSeparator),
+                                                                       &XML_ParserFree);
+    if (!parser) return "";
+    std::string location;
+    XML_SetUserData(parser.get(), &location);
+    XML_SetStartElementHandler(parser.get(), OnStart);
+    if (XML_Parse(parser.get(), wsdl.data(), static_cast<int>(wsdl.size()), XML_TRUE) != XML_STATUS_OK) return "";
+    return location;
+}
+
+bool ResolveWsdl(Target& target, double timeoutSeconds, std::string& why) {
+    std::string body;
+    const bool http = strncasecmp(target.url.c_str(), "http://", 7) == 0;
+    if (!(http ? Fetch(target.url, timeoutSeconds, body, why) : ReadLocal(target.url, body, why))) {
+        why = "the WSDL could not be read: " + why;
+        return false;
+    }
+    const std::string location = SoapAddress(body);
+    if (location.empty()) {
+        why = "the WSDL names no soap:address";
+        return false;
+    }
+    Target called;
+    if (!ServiceTarget(location, called, why) || called.wsdl) {
+        why = "the WSDL's soap:address " + location + ": " + (called.wsdl ? "names a WSDL" : why);
+        return false;
+    }
+    target.address = location;
+    target.host = called.host;
+    target.port = called.port;
+    return true;
+}
+
+}  // namespace interop
