@@ -24,12 +24,6 @@ std::string FirstLine(const std::string& body) {
 
 }  // namespace
 
-CallState* CopyCallState(const CallState* state) {
-    return state != nullptr ? state->CopySettings().release() : new CallState;
-}
-
-void DestroyCallState(CallState* state) { delete state; }
-
 CallState::~CallState() {
     try {
         Finish();
