@@ -12,7 +12,7 @@
 #include <expat.h>
 #include <libxml/parser.h>
 
-#include "Reply.h"
+#include "message/Reply.h"
 #include "Utf16.h"
 
 namespace {

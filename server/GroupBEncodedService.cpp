@@ -1,6 +1,6 @@
 #include "EchoServices.h"
 #include "EncodedReader.h"
-#include "Namespaces.h"
+#include "SoapNamespaces.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
 

@@ -1,6 +1,6 @@
 #include "SoapEnvelope.h"
 
-#include "Namespaces.h"
+#include "SoapNamespaces.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "CallState.h"
-#include "ReasonText.h"
+#include "message/ReasonText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include <velt/Call.h>
-#include "EndpointUrl.h"
+#include "transport/EndpointUrl.h"
 #include <velt/FlatBinding.h>
 
 namespace {

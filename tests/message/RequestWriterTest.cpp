@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <velt/FlatBinding.h>
-#include "Request.h"
+#include "message/Request.h"
 #include "XmlEquivalent.h"
 
 namespace velt {

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "OperationReport.h"
-#include "ReasonText.h"
+#include "outcome/OperationReport.h"
+#include "message/ReasonText.h"
 #include "TestFiles.h"
 
 namespace velt {

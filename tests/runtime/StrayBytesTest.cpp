@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "HttpConnection.h"
+#include "transport/HttpConnection.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
 
