@@ -15,8 +15,8 @@
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
 
-#include "Envelopes.h"
 #include <velt/FlatBinding.h>
+#include "Envelopes.h"
 #include "message/Reply.h"
 
 namespace velt {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Envelopes.h"
 #include <velt/FlatBinding.h>
+#include "Envelopes.h"
 #include "message/Reply.h"
 
 namespace velt {

@@ -13,11 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "outcome/TraceFile.h"
-#include "transport/HttpConnection.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
 #include "TestFiles.h"
+#include "outcome/TraceFile.h"
+#include "transport/HttpConnection.h"
 
 namespace velt::test {
 namespace {

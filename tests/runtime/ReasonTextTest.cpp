@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "outcome/OperationReport.h"
-#include "message/ReasonText.h"
 #include "TestFiles.h"
+#include "message/ReasonText.h"
+#include "outcome/OperationReport.h"
 
 namespace velt {
 namespace {

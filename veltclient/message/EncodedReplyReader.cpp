@@ -1,8 +1,8 @@
 #include "message/EncodedReplyReader.h"
 
 #include <velt/FlatBinding.h>
-#include "message/LexicalForms.h"
 #include "SoapNamespaces.h"
+#include "message/LexicalForms.h"
 #include "message/ReaderTable.h"
 #include "message/ReasonText.h"
 #include "message/ValueCodec.h"

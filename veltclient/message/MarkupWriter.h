@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "message/MarkupScanner.h"
 #include <velt/MessageWriter.h>
+#include "message/MarkupScanner.h"
 #include "message/NamespaceTable.h"
 
 namespace velt {

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "SoapNamespaces.h"
 #include "message/EncodedReplyReader.h"
 #include "message/LiteralReader.h"
-#include "SoapNamespaces.h"
 #include "message/ReadContext.h"
 #include "message/ReasonText.h"
 #include "message/XmlTree.h"
@@ -55,8 +55,8 @@ SoapReply::SoapReply(PROVIDERTYPE style, const char* data, size_t size, Deadline
     FindWrapper(style);
     m_context.emplace(m_tree, m_body, size);
     if (style == PROVIDER_FLAT_ENCODED)
-        m_results =
-            std::make_unique<EncodedReplyReader>(*m_context, m_wrapper, BlockAllocation::Malloc, AttributesOf::LastRead);
+        m_results = std::make_unique<EncodedReplyReader>(*m_context, m_wrapper, BlockAllocation::Malloc,
+                                                         AttributesOf::LastRead);
     else
         m_results =
             std::make_unique<LiteralReader>(*m_context, m_wrapper, BlockAllocation::Malloc, AttributesOf::LastRead);

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "SoapNamespaces.h"
 #include "message/EncodedWriter.h"
 #include "message/LiteralWriter.h"
-#include "SoapNamespaces.h"
 #include "message/ReasonText.h"
 
 namespace velt {

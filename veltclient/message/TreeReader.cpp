@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "message/LexicalForms.h"
 #include "SoapNamespaces.h"
+#include "message/LexicalForms.h"
 #include "message/ReasonText.h"
 #include "message/ValueCodec.h"
 

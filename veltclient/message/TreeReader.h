@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "message/ArrayBlocks.h"
 #include <velt/MessageReader.h>
+#include "message/ArrayBlocks.h"
 #include "message/ReadContext.h"
 
 namespace velt {
