@@ -12,8 +12,8 @@
 #include <expat.h>
 #include <libxml/parser.h>
 
-#include "Reply.h"
 #include "Utf16.h"
+#include "message/Reply.h"
 
 namespace {
 

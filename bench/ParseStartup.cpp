@@ -1,10 +1,10 @@
 // The parse side of a client's start-up: a program that parses one small reply with the
-// runtime's XML tree and exits. Built from the tree's source alone, so that it loads the
+// runtime's XML tree and exits. It links the message code alone, so that it loads the
 // parser library and nothing else of the runtime; hyperfine times its whole run.
 #include <cstdio>
 #include <string>
 
-#include "XmlTree.h"
+#include "message/XmlTree.h"
 
 int main() {
     const std::string reply =

@@ -10,7 +10,7 @@
 #include <libxml/parser.h>
 
 #include "HeapCounter.h"
-#include "Reply.h"
+#include "message/Reply.h"
 
 namespace {
 

@@ -10,12 +10,13 @@
 #include <memory>
 
 #include <velt/FlatBinding.h>
-#include "Reply.h"
+#include "SoapNamespaces.h"
+#include "message/Reply.h"
 
 namespace {
 
-const char kOperationsNs[] = "http://soapinterop.org/";
-const char kTypesNs[] = "http://soapinterop.org/xsd";
+using velt::kOperationsNs;
+using velt::kTypesNs;
 
 // Names the reads cycle through; the dictionary holds them too.
 const char* const kNames[] = {nullptr,     "return",   "varString", "varInt",       "varFloat",

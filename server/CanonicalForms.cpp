@@ -1,6 +1,6 @@
 #include "CanonicalForms.h"
 
-#include "Namespaces.h"
+#include "SoapNamespaces.h"
 
 #include <libxml/xmlschemastypes.h>
 

@@ -1,8 +1,8 @@
 #include "EchoEndpoint.h"
 
-#include "Namespaces.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
+#include "SoapNamespaces.h"
 
 #include <algorithm>
 #include <cctype>

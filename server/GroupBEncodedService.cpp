@@ -1,8 +1,8 @@
 #include "EchoServices.h"
 #include "EncodedReader.h"
-#include "Namespaces.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
+#include "SoapNamespaces.h"
 
 #include <algorithm>
 #include <functional>

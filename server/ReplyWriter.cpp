@@ -1,6 +1,6 @@
 #include "ReplyWriter.h"
 
-#include "Namespaces.h"
+#include "SoapNamespaces.h"
 
 namespace velt::server {
 namespace {

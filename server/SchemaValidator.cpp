@@ -1,6 +1,6 @@
 #include "SchemaValidator.h"
 
-#include "Namespaces.h"
+#include "SoapNamespaces.h"
 #include "XmlDocument.h"
 
 #include <libxml/parser.h>

@@ -1,8 +1,8 @@
 #include "SoapEnvelope.h"
 
-#include "Namespaces.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
+#include "SoapNamespaces.h"
 
 namespace velt::server {
 namespace {

@@ -2,10 +2,11 @@
 // are read straight from the reply's reader.
 #include <velt/Call.h>
 
+#include <memory>
 #include <new>
 
 #include "CallState.h"
-#include "ReasonText.h"
+#include "message/ReasonText.h"
 
 namespace {
 
@@ -46,7 +47,18 @@ void SettingUp(velt::CallState& state, Step step) {
 
 Call::Call() : m_state(new velt::CallState) {}
 
-Call::~Call() { velt::DestroyCallState(m_state); }
+Call::Call(const Call& other) : CallBase(other), m_state(other.m_state->CopySettings().release()) {}
+
+Call& Call::operator=(const Call& other) {
+    if (this != &other) {
+        std::unique_ptr<velt::CallState> fresh = other.m_state->CopySettings();
+        delete m_state;
+        m_state = fresh.release();
+    }
+    return *this;
+}
+
+Call::~Call() { delete m_state; }
 
 void Call::SetSOAPVersion(SOAP_VERSIONTag version) { m_state->SetSOAPVersion(version); }
 

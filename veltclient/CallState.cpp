@@ -3,10 +3,10 @@
 
 #include <new>
 
-#include "EndpointUrl.h"
-#include "OperationReport.h"
-#include "ReasonText.h"
-#include "TransportSettings.h"
+#include "message/ReasonText.h"
+#include "outcome/OperationReport.h"
+#include "outcome/TraceFile.h"
+#include "transport/EndpointUrl.h"
 
 namespace velt {
 namespace {
@@ -23,12 +23,6 @@ std::string FirstLine(const std::string& body) {
 }
 
 }  // namespace
-
-CallState* CopyCallState(const CallState* state) {
-    return state != nullptr ? state->CopySettings().release() : new CallState;
-}
-
-void DestroyCallState(CallState* state) { delete state; }
 
 CallState::~CallState() {
     try {
@@ -146,12 +140,16 @@ int32_t CallState::Invoke() {
     if (m_operation.failed) return kFailed;
     if (m_operation.request.operation.empty()) return Failed("no operation name");
     try {
-        m_operation.settings = TransportSettings::FromEnvironment();
+        ReadSettings();
         return Exchange();
     } catch (...) {
         // Out of memory somewhere on the way: the call failed, the caller goes on.
         return Failed(kOutOfMemory);
     }
+}
+
+void CallState::ReadSettings() {
+    m_operation.settings = Operation::Settings{TransportSettings::FromEnvironment(), OutcomeFiles::FromEnvironment()};
 }
 
 int32_t CallState::Exchange() {
@@ -161,9 +159,11 @@ int32_t CallState::Exchange() {
     m_operation.requestBytes = envelope.size();
     // VELT_TIMEOUT bounds the whole exchange, the parse of the reply included.
     const Reply::Deadline deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_operation.settings->timeoutMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_operation.settings->transport.timeoutMs);
     HttpReply http;
-    const bool answered = m_connection.Post(m_endpoint, m_operation.soapAction, envelope, *m_operation.settings, http);
+    TraceFile trace(m_operation.settings->outcome.traceFile);
+    const bool answered = m_connection.Post(m_endpoint, m_operation.soapAction, envelope,
+                                            m_operation.settings->transport, trace.IsOpen() ? &trace : nullptr, http);
     m_operation.replyBytes = http.body.size();
     if (!answered) return Failed(http.failure);
     if (http.status != 200) {
@@ -220,13 +220,13 @@ void CallState::TellOutcome() {
     NoteReplyProblems();
     if (!m_operation.failed && !m_operation.invoked) Fail("never invoked");
     if (!m_operation.failed && m_reply && m_reply->Results().ReadStatus() != 0) Fail("a result could not be read");
-    if (!m_operation.settings) m_operation.settings = TransportSettings::FromEnvironment();
-    const TransportSettings& settings = *m_operation.settings;
+    if (!m_operation.settings) ReadSettings();
+    const OutcomeFiles& files = m_operation.settings->outcome;
     if (m_operation.failed) m_lastFailure = m_operation.reason;
     // Told once: a second Finish of the same operation finds it closed.
     m_operation.initialized = false;
     // Nobody to tell: the outcome is not put into words.
-    if (settings.traceFile.empty() && settings.reportFile.empty()) return;
+    if (files.traceFile.empty() && files.reportFile.empty()) return;
     OperationOutcome outcome;
     // Names the caller gave, told on one line as they may be.
     outcome.operation = ReasonText(m_operation.request.operation, 200);
@@ -239,8 +239,8 @@ void CallState::TellOutcome() {
             .count();
     outcome.requestBytes = m_operation.requestBytes;
     outcome.replyBytes = m_operation.replyBytes;
-    TraceVerdict(outcome, settings.traceFile);
-    AppendReport(outcome, settings.reportFile);
+    TraceVerdict(outcome, files.traceFile);
+    AppendReport(outcome, files.reportFile);
 }
 
 }  // namespace velt

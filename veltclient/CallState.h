@@ -8,10 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "HttpConnection.h"
-#include "Reply.h"
-#include "Request.h"
-#include "TransportSettings.h"
+#include "message/Reply.h"
+#include "message/Request.h"
+#include "outcome/OutcomeFiles.h"
+#include "transport/HttpConnection.h"
+#include "transport/TransportSettings.h"
 
 namespace velt {
 
@@ -70,12 +71,17 @@ private:
         size_t replyBytes = 0;
         // Read from the environment once, by Invoke; an operation never invoked reads
         // them when it is told.
-        std::optional<TransportSettings> settings;
+        struct Settings {
+            TransportSettings transport;
+            OutcomeFiles outcome;
+        };
+        std::optional<Settings> settings;
     };
 
     // Writes the request, posts it and keeps the reply when it is one; nonzero otherwise.
     int32_t Exchange();
     bool InOperation() const { return m_operation.initialized; }
+    void ReadSettings();
     // Records the reason and gives kFailed.
     int32_t Failed(std::string reason);
     // Tells how the operation in progress ended (trace verdict, report line) and keeps its reason.

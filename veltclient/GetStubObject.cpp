@@ -5,8 +5,8 @@
 #include <vector>
 
 #include <velt/Call.h>
-#include "EndpointUrl.h"
 #include <velt/FlatBinding.h>
+#include "transport/EndpointUrl.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // The runtime library exports its interface and nothing else: Call, CallBase with its
-// adapters and table, GetStubObject, the two functions behind Call's copy, and the type
-// information of the interface classes.
+// adapters and table, GetStubObject, and the type information of the interface classes.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -34,8 +33,6 @@ std::set<std::string> ExportedNames() {
 std::set<std::string> Interface() {
     std::set<std::string> names{
         "GetStubObject",
-        "velt::CopyCallState",
-        "velt::DestroyCallState",
         "Call::Call",
         "Call::~Call",
         "Call::operator=",

@@ -15,9 +15,9 @@
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
 
-#include "Envelopes.h"
 #include <velt/FlatBinding.h>
-#include "Reply.h"
+#include "Envelopes.h"
+#include "message/Reply.h"
 
 namespace velt {
 namespace {

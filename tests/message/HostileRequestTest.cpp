@@ -12,7 +12,7 @@
 #include <libxml/tree.h>
 
 #include <velt/FlatBinding.h>
-#include "Request.h"
+#include "message/Request.h"
 
 namespace velt {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ValueCodec.h"
+#include "message/ValueCodec.h"
 
 namespace velt {
 namespace {

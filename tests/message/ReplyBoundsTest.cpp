@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <velt/FlatBinding.h>
-#include "Reply.h"
 #include "Utf16.h"
+#include "message/Reply.h"
 
 namespace velt {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Envelopes.h"
 #include <velt/FlatBinding.h>
-#include "Reply.h"
+#include "Envelopes.h"
+#include "message/Reply.h"
 
 namespace velt {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <velt/FlatBinding.h>
-#include "Request.h"
 #include "XmlEquivalent.h"
+#include "message/Request.h"
 
 namespace velt {
 namespace {

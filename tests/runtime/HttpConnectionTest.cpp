@@ -13,10 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "HttpConnection.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
 #include "TestFiles.h"
+#include "outcome/TraceFile.h"
+#include "transport/HttpConnection.h"
 
 namespace velt::test {
 namespace {
@@ -41,6 +42,10 @@ protected:
 
     bool Post(HttpReply& reply, const std::string& body = kEnvelope, const std::string& action = "a#b") {
         return m_connection.Post(m_server.Url("/velt/baseDL"), action, body, reply);
+    }
+    bool Post(WireSink& wire, HttpReply& reply, const std::string& url, const std::string& body,
+              const std::string& action) {
+        return m_connection.Post(url, action, body, TransportSettings::FromEnvironment(), &wire, reply);
     }
     bool Post() {
         HttpReply reply;
@@ -326,16 +331,19 @@ TEST_F(HttpConnectionTest, AReplyCapBeyondLibcurlsRangeStillLetsEveryPostThrough
 TEST_F(HttpConnectionTest, TracesEachExchangeToTheNamedFile) {
     const std::string path = ::testing::TempDir() + "velt-trace-" + std::to_string(::getpid()) + ".log";
     std::remove(path.c_str());
-    m_environment.Set("VELT_TRACE", path);
     m_server.Enqueue(ScriptedReply::Xml("<first-reply/>"));
     m_server.Enqueue(ScriptedReply::Xml("<fault-reply/>", 500));
     HttpReply reply;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(Post(reply, "<first-request/>", "trace#one"));
-    ASSERT_TRUE(Post(reply, "<second-request/>", "trace#two"));
-    // A failure is traced too.
-    m_connection.Post("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/", "", "<third-request/>", reply);
+    {
+        TraceFile trace(path);
+        const std::string url = m_server.Url("/velt/baseDL");
+        ASSERT_TRUE(Post(trace, reply, url, "<first-request/>", "trace#one"));
+        ASSERT_TRUE(Post(trace, reply, url, "<second-request/>", "trace#two"));
+        // A failure is traced too.
+        Post(trace, reply, "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/", "<third-request/>", "");
+    }
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
@@ -353,8 +361,10 @@ TEST_F(HttpConnectionTest, TracesEachExchangeToTheNamedFile) {
 }
 
 TEST_F(HttpConnectionTest, AnUnwritableTraceFileChangesNothing) {
-    m_environment.Set("VELT_TRACE", "/nonexistent-directory/trace.log");
-    EXPECT_TRUE(Post());
+    TraceFile trace("/nonexistent-directory/trace.log");
+    EXPECT_FALSE(trace.IsOpen());
+    HttpReply reply;
+    EXPECT_TRUE(Post(trace, reply, m_server.Url("/velt/baseDL"), kEnvelope, "a#b"));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "OperationReport.h"
-#include "ReasonText.h"
 #include "TestFiles.h"
+#include "message/ReasonText.h"
+#include "outcome/OperationReport.h"
 
 namespace velt {
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "HttpConnection.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
+#include "transport/HttpConnection.h"
 
 namespace velt::test {
 namespace {

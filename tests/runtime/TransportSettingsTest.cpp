@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ScopedEnvironment.h"
-#include "TransportSettings.h"
+#include "transport/TransportSettings.h"
 
 namespace velt::test {
 namespace {
@@ -14,7 +14,6 @@ TEST(TransportSettings, DefaultsWithoutVariables) {
     EXPECT_EQ(settings.connectTimeoutMs, 10'000);
     EXPECT_EQ(settings.timeoutMs, 60'000);
     EXPECT_EQ(settings.maxReplyBytes, size_t{64} << 20);
-    EXPECT_EQ(settings.traceFile, "");
 }
 
 TEST(TransportSettings, ReadsUsableValuesOnly) {

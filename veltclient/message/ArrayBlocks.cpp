@@ -1,9 +1,9 @@
-#include "ArrayBlocks.h"
+#include "message/ArrayBlocks.h"
 
 #include <cstdlib>
 #include <new>
 
-#include "ValueCodec.h"
+#include "message/ValueCodec.h"
 
 namespace velt {
 namespace {

@@ -1,4 +1,4 @@
-#include "LexicalForms.h"
+#include "message/LexicalForms.h"
 
 namespace velt {
 namespace {

@@ -1,8 +1,8 @@
-#include "EncodedWriter.h"
+#include "message/EncodedWriter.h"
 
-#include "Namespaces.h"
-#include "ValueCodec.h"
-#include "WriterTable.h"
+#include "SoapNamespaces.h"
+#include "message/ValueCodec.h"
+#include "message/WriterTable.h"
 
 namespace velt {
 

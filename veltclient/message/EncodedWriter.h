@@ -3,7 +3,7 @@
 #pragma once
 
 #include <velt/FlatBinding.h>
-#include "MarkupWriter.h"
+#include "message/MarkupWriter.h"
 
 namespace velt {
 

@@ -1,4 +1,4 @@
-#include "LiteralReader.h"
+#include "message/LiteralReader.h"
 
 namespace velt {
 

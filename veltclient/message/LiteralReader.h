@@ -2,7 +2,7 @@
 // siblings; an array is every child of its name; record callbacks get this reader.
 #pragma once
 
-#include "TreeReader.h"
+#include "message/TreeReader.h"
 
 namespace velt {
 

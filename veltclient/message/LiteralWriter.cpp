@@ -1,6 +1,6 @@
-#include "LiteralWriter.h"
+#include "message/LiteralWriter.h"
 
-#include "ValueCodec.h"
+#include "message/ValueCodec.h"
 
 namespace velt {
 

@@ -2,7 +2,7 @@
 // that get this writer with the record's start tag left open for them to close.
 #pragma once
 
-#include "MarkupWriter.h"
+#include "message/MarkupWriter.h"
 
 namespace velt {
 

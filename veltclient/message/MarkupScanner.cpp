@@ -1,8 +1,8 @@
-#include "MarkupScanner.h"
+#include "message/MarkupScanner.h"
 
 #include <algorithm>
 
-#include "XmlEscape.h"
+#include "message/XmlEscape.h"
 
 namespace velt {
 namespace {

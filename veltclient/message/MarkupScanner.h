@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "NamespaceTable.h"
+#include "message/NamespaceTable.h"
 
 namespace velt {
 

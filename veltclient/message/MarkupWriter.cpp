@@ -1,11 +1,11 @@
-#include "MarkupWriter.h"
+#include "message/MarkupWriter.h"
 
 #include <cstdarg>
 #include <cstring>
 
-#include "Namespaces.h"
-#include "ValueCodec.h"
-#include "XmlEscape.h"
+#include "SoapNamespaces.h"
+#include "message/ValueCodec.h"
+#include "message/XmlEscape.h"
 
 namespace velt {
 

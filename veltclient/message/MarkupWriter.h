@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "MarkupScanner.h"
 #include <velt/MessageWriter.h>
-#include "NamespaceTable.h"
+#include "message/MarkupScanner.h"
+#include "message/NamespaceTable.h"
 
 namespace velt {
 

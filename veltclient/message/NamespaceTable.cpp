@@ -1,7 +1,7 @@
-#include "NamespaceTable.h"
+#include "message/NamespaceTable.h"
 
-#include "Namespaces.h"
-#include "XmlEscape.h"
+#include "SoapNamespaces.h"
+#include "message/XmlEscape.h"
 
 namespace velt {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "LexicalForms.h"
+#include "message/LexicalForms.h"
 
 namespace velt {
 

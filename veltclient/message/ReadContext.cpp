@@ -1,4 +1,4 @@
-#include "ReadContext.h"
+#include "message/ReadContext.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "XmlTree.h"
+#include "message/XmlTree.h"
 
 namespace velt {
 

@@ -1,4 +1,4 @@
-#include "ReaderTable.h"
+#include "message/ReaderTable.h"
 
 namespace velt {
 namespace {

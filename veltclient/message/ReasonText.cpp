@@ -1,4 +1,4 @@
-#include "ReasonText.h"
+#include "message/ReasonText.h"
 
 namespace velt {
 namespace {

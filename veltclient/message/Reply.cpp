@@ -1,13 +1,13 @@
-#include "Reply.h"
+#include "message/Reply.h"
 
 #include <optional>
 
-#include "EncodedReader.h"
-#include "LiteralReader.h"
-#include "Namespaces.h"
-#include "ReadContext.h"
-#include "ReasonText.h"
-#include "XmlTree.h"
+#include "SoapNamespaces.h"
+#include "message/EncodedReplyReader.h"
+#include "message/LiteralReader.h"
+#include "message/ReadContext.h"
+#include "message/ReasonText.h"
+#include "message/XmlTree.h"
 
 namespace velt {
 namespace {
@@ -55,8 +55,8 @@ SoapReply::SoapReply(PROVIDERTYPE style, const char* data, size_t size, Deadline
     FindWrapper(style);
     m_context.emplace(m_tree, m_body, size);
     if (style == PROVIDER_FLAT_ENCODED)
-        m_results =
-            std::make_unique<EncodedReader>(*m_context, m_wrapper, BlockAllocation::Malloc, AttributesOf::LastRead);
+        m_results = std::make_unique<EncodedReplyReader>(*m_context, m_wrapper, BlockAllocation::Malloc,
+                                                         AttributesOf::LastRead);
     else
         m_results =
             std::make_unique<LiteralReader>(*m_context, m_wrapper, BlockAllocation::Malloc, AttributesOf::LastRead);

@@ -1,11 +1,11 @@
-#include "Request.h"
+#include "message/Request.h"
 
 #include <memory>
 
-#include "EncodedWriter.h"
-#include "LiteralWriter.h"
-#include "Namespaces.h"
-#include "ReasonText.h"
+#include "SoapNamespaces.h"
+#include "message/EncodedWriter.h"
+#include "message/LiteralWriter.h"
+#include "message/ReasonText.h"
 
 namespace velt {
 namespace {

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "LexicalForms.h"
+#include "message/LexicalForms.h"
 
 namespace velt {
 namespace {

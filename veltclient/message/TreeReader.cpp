@@ -1,14 +1,14 @@
-#include "TreeReader.h"
+#include "message/TreeReader.h"
 
 #include <new>
 
 #include <cstring>
 #include <limits>
 
-#include "LexicalForms.h"
-#include "Namespaces.h"
-#include "ReasonText.h"
-#include "ValueCodec.h"
+#include "SoapNamespaces.h"
+#include "message/LexicalForms.h"
+#include "message/ReasonText.h"
+#include "message/ValueCodec.h"
 
 namespace velt {
 namespace {

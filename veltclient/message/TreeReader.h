@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ArrayBlocks.h"
 #include <velt/MessageReader.h>
-#include "ReadContext.h"
+#include "message/ArrayBlocks.h"
+#include "message/ReadContext.h"
 
 namespace velt {
 

@@ -1,11 +1,11 @@
-#include "ValueCodec.h"
+#include "message/ValueCodec.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "LexicalForms.h"
-#include "XmlEscape.h"
+#include "message/LexicalForms.h"
+#include "message/XmlEscape.h"
 
 namespace velt {
 namespace {

@@ -1,4 +1,4 @@
-#include "WriterTable.h"
+#include "message/WriterTable.h"
 
 #include <cstdarg>
 

@@ -1,4 +1,4 @@
-#include "XmlEscape.h"
+#include "message/XmlEscape.h"
 
 namespace velt {
 

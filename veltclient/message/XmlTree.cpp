@@ -1,4 +1,4 @@
-#include "XmlTree.h"
+#include "message/XmlTree.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include <expat.h>
 
-#include "Namespaces.h"
+#include "SoapNamespaces.h"
 
 namespace velt {
 namespace {

@@ -1,4 +1,4 @@
-#include "EndpointUrl.h"
+#include "transport/EndpointUrl.h"
 
 #include <curl/curl.h>
 

@@ -1,9 +1,8 @@
-#include "HttpConnection.h"
+#include "transport/HttpConnection.h"
 
 #include <poll.h>
 
-#include "TraceFile.h"
-#include "TransferFailure.h"
+#include "transport/TransferFailure.h"
 
 namespace velt {
 namespace {
@@ -99,7 +98,7 @@ bool Configure(CURL* handle, const std::string& url, CURLU* parsedUrl, const std
 }
 
 struct TraceState {
-    TraceFile* file;
+    WireSink* sink;
     const std::string* url;
     bool sending = false;
     bool receiving = false;
@@ -111,11 +110,11 @@ int TraceWire(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     const bool outgoing = type == CURLINFO_HEADER_OUT || type == CURLINFO_DATA_OUT;
     const bool incoming = type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN;
     if (!outgoing && !incoming) return 0;
-    if (outgoing && !state->sending) state->file->BeginRequest(*state->url);
-    if (incoming && !state->receiving) state->file->BeginReply();
+    if (outgoing && !state->sending) state->sink->BeginRequest(*state->url);
+    if (incoming && !state->receiving) state->sink->BeginReply();
     state->sending = outgoing;
     state->receiving = incoming;
-    state->file->Append(data, size);
+    state->sink->Append(data, size);
     return 0;
 }
 
@@ -150,11 +149,11 @@ HttpConnection::~HttpConnection() = default;
 
 bool HttpConnection::Post(const std::string& url, const std::string& soapAction, const std::string& body,
                           HttpReply& reply) {
-    return Post(url, soapAction, body, TransportSettings::FromEnvironment(), reply);
+    return Post(url, soapAction, body, TransportSettings::FromEnvironment(), nullptr, reply);
 }
 
 bool HttpConnection::Post(const std::string& url, const std::string& soapAction, const std::string& body,
-                          const TransportSettings& settings, HttpReply& reply) {
+                          const TransportSettings& settings, WireSink* wire, HttpReply& reply) {
     reply = HttpReply{};
     reply.failure = "the HTTP request could not be made";
     if (!IsUsableSoapAction(soapAction)) reply.failure = "unusable SOAPAction: it holds a control character";
@@ -203,9 +202,8 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     // and not reused.
     bool configured =
         Configure(handle, url, m_url.get(), body, m_headers.get(), settings, received, kept != KeptConnection::Clean);
-    TraceFile trace(settings.traceFile);
-    TraceState traced{&trace, &url};
-    if (configured && trace.IsOpen()) {
+    TraceState traced{wire, &url};
+    if (configured && wire != nullptr) {
         // With a debug function set, libcurl hands its output to it and prints nothing itself.
         configured = curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &TraceWire) == CURLE_OK &&
                      curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &traced) == CURLE_OK &&
@@ -225,7 +223,7 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     forget();
     if (result != CURLE_OK) {
         reply.failure = TransferFailure(handle, result, received.overLimit, settings);
-        trace.Note("failed: " + reply.failure);
+        if (wire != nullptr) wire->Note("failed: " + reply.failure);
         reply.body.clear();
         return false;
     }

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "TransportSettings.h"
+#include "transport/TransportSettings.h"
+#include "transport/WireSink.h"
 
 namespace velt {
 
@@ -31,11 +32,12 @@ public:
 
     // POSTs `body` as text/xml with the SOAPAction header. True when a complete reply came
     // back, whatever its status; false for an unusable SOAPAction, no connection, a
-    // time-out, a reply over the size cap or a broken transfer. Limits and tracing come
-    // from `settings`, or from TransportSettings::FromEnvironment() when none are given.
+    // time-out, a reply over the size cap or a broken transfer. Limits come from `settings`,
+    // or from TransportSettings::FromEnvironment() when none are given; the bytes on the
+    // wire go to `wire` when there is one.
     bool Post(const std::string& url, const std::string& soapAction, const std::string& body, HttpReply& reply);
     bool Post(const std::string& url, const std::string& soapAction, const std::string& body,
-              const TransportSettings& settings, HttpReply& reply);
+              const TransportSettings& settings, WireSink* wire, HttpReply& reply);
 
 private:
     // The request headers, made again only when the SOAPAction changes; declared first so

@@ -1,4 +1,4 @@
-#include "TransferFailure.h"
+#include "transport/TransferFailure.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "TransportSettings.h"
+#include "transport/TransportSettings.h"
 
 namespace velt {
 

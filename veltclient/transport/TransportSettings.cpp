@@ -1,4 +1,4 @@
-#include "TransportSettings.h"
+#include "transport/TransportSettings.h"
 
 #include <cerrno>
 #include <cmath>
@@ -55,8 +55,6 @@ TransportSettings TransportSettings::FromEnvironment() {
     const char* connectTimeout = nullptr;
     const char* timeout = nullptr;
     const char* maxReply = nullptr;
-    const char* trace = nullptr;
-    const char* report = nullptr;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const char* rest = After(*entry, "VELT_");
         if (rest == nullptr) continue;
@@ -67,17 +65,11 @@ TransportSettings TransportSettings::FromEnvironment() {
             timeout = value;
         else if (!maxReply && (value = ValueOf(rest, "MAX_REPLY")))
             maxReply = value;
-        else if (!trace && (value = ValueOf(rest, "TRACE")))
-            trace = value;
-        else if (!report && (value = ValueOf(rest, "REPORT")))
-            report = value;
     }
     TransportSettings settings;
     ReadSeconds(connectTimeout, settings.connectTimeoutMs);
     ReadSeconds(timeout, settings.timeoutMs);
     ReadBytes(maxReply, settings.maxReplyBytes);
-    if (trace) settings.traceFile = trace;
-    if (report) settings.reportFile = report;
     return settings;
 }
 

@@ -9,10 +9,6 @@
 
 namespace velt {
 class CallState;
-// Implemented by the runtime library: a copy shares nothing with its original but the
-// settings (protocol, endpoint); it opens its own connection and keeps its own buffers.
-VELT_API CallState* CopyCallState(const CallState* state);
-VELT_API void DestroyCallState(CallState* state);
 }  // namespace velt
 
 /**
@@ -23,6 +19,8 @@ VELT_API void DestroyCallState(CallState* state);
 class VELT_API Call : public CallBase {
 public:
     Call();
+    // A copy shares nothing with its original but the settings (protocol, endpoint); it
+    // opens its own connection and keeps its own buffers.
     Call(const Call& other);
     Call& operator=(const Call& other);
 

@@ -8,11 +8,11 @@
 
 #include <unordered_set>
 
-#include "TreeReader.h"
+#include "message/TreeReader.h"
 
 namespace velt {
 
-class EncodedReader final : public TreeReader {
+class EncodedReplyReader final : public TreeReader {
 public:
     using TreeReader::TreeReader;
 

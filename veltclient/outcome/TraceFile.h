@@ -5,22 +5,21 @@
 #include <memory>
 #include <string>
 
+#include "transport/WireSink.h"
+
 namespace velt {
 
-class TraceFile {
+class TraceFile final : public WireSink {
 public:
     // Opens `path` for appending; an empty path, or one that cannot be opened, traces nothing.
     explicit TraceFile(const std::string& path);
 
     bool IsOpen() const { return m_file != nullptr; }
 
-    // Marks the start of an exchange with `url`, then of its reply.
-    void BeginRequest(const std::string& url);
-    void BeginReply();
-    // Bytes exactly as sent or received.
-    void Append(const char* data, size_t size);
-    // How the exchange ended, when it did not end with a reply.
-    void Note(const std::string& text);
+    void BeginRequest(const std::string& url) override;
+    void BeginReply() override;
+    void Append(const char* data, size_t size) override;
+    void Note(const std::string& text) override;
 
 private:
     void Line(const std::string& text);

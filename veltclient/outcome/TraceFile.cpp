@@ -1,4 +1,4 @@
-#include "TraceFile.h"
+#include "outcome/TraceFile.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "OperationReport.h"
+#include "outcome/OperationReport.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "TraceFile.h"
+#include "outcome/TraceFile.h"
 
 namespace velt {
 namespace {

@@ -1,11 +1,11 @@
-#include "EncodedReader.h"
+#include "message/EncodedReplyReader.h"
 
 #include <velt/FlatBinding.h>
-#include "LexicalForms.h"
-#include "Namespaces.h"
-#include "ReaderTable.h"
-#include "ReasonText.h"
-#include "ValueCodec.h"
+#include "SoapNamespaces.h"
+#include "message/LexicalForms.h"
+#include "message/ReaderTable.h"
+#include "message/ReasonText.h"
+#include "message/ValueCodec.h"
 
 namespace velt {
 namespace {
@@ -19,12 +19,12 @@ bool IsSchemaNs(std::string_view ns) {
 
 }  // namespace
 
-uint32_t EncodedReader::Unread(uint32_t child) const {
+uint32_t EncodedReplyReader::Unread(uint32_t child) const {
     while (child != XmlTree::kNone && m_takenOutOfOrder.count(child)) child = Tree().NextSibling(Element(), child);
     return child;
 }
 
-EncodedReader::Kind EncodedReader::KindOf(uint32_t child, std::string_view& typeName) {
+EncodedReplyReader::Kind EncodedReplyReader::KindOf(uint32_t child, std::string_view& typeName) {
     uint32_t value = Resolve(child);
     if (value == XmlTree::kNone) return Kind::Untyped;
     std::string_view arrayType;
@@ -36,7 +36,7 @@ EncodedReader::Kind EncodedReader::KindOf(uint32_t child, std::string_view& type
     return IsSchemaNs(ns) ? Kind::Simple : Kind::Record;
 }
 
-bool EncodedReader::Carries(uint32_t child, const Wanted& wanted) {
+bool EncodedReplyReader::Carries(uint32_t child, const Wanted& wanted) {
     std::string_view typeName;
     Kind kind = KindOf(child, typeName);
     switch (wanted.shape) {
@@ -54,7 +54,7 @@ bool EncodedReader::Carries(uint32_t child, const Wanted& wanted) {
     return true;
 }
 
-uint32_t EncodedReader::Resolve(uint32_t element, std::string* why) {
+uint32_t EncodedReplyReader::Resolve(uint32_t element, std::string* why) {
     std::string_view first;
     for (int hop = 0; hop <= kMaxReferenceHops; ++hop) {
         std::string_view href;
@@ -75,7 +75,7 @@ uint32_t EncodedReader::Resolve(uint32_t element, std::string* why) {
     return XmlTree::kNone;
 }
 
-uint32_t EncodedReader::Find(const char* name, const char* ns, bool consume, const Wanted& wanted) {
+uint32_t EncodedReplyReader::Find(const char* name, const char* ns, bool consume, const Wanted& wanted) {
     if (Element() == XmlTree::kNone) return XmlTree::kNone;
     uint32_t found = XmlTree::kNone;
     bool outOfOrder = false;
@@ -119,7 +119,7 @@ uint32_t EncodedReader::Find(const char* name, const char* ns, bool consume, con
     return resolved;
 }
 
-bool EncodedReader::Items(const char* name, const char* ns, bool, std::vector<uint32_t>& items) {
+bool EncodedReplyReader::Items(const char* name, const char* ns, bool, std::vector<uint32_t>& items) {
     uint32_t array = Find(name, ns, true, {Wanted::Shape::Array});
     if (array == XmlTree::kNone) return false;
     if (IsNil(array)) return true;
@@ -135,8 +135,8 @@ bool EncodedReader::Items(const char* name, const char* ns, bool, std::vector<ui
     return Look(items.size());
 }
 
-int32_t EncodedReader::ReadRecord(void* readFn, void* record, uint32_t element) {
-    EncodedReader reader(Context(), element, BlockAllocation::Malloc, AttributesOf::Element);
+int32_t EncodedReplyReader::ReadRecord(void* readFn, void* record, uint32_t element) {
+    EncodedReplyReader reader(Context(), element, BlockAllocation::Malloc, AttributesOf::Element);
     FlatReader flat{static_cast<MessageReader*>(&reader), &FlatReaderFunctions()};
     return reinterpret_cast<ReadCallback>(readFn)(record, &flat);
 }
