@@ -1,0 +1,76 @@
+#include "ConnectionTable.h"
+
+#include "HttpConnection.h"
+
+#include <utility>
+#include <vector>
+
+namespace velt::server {
+
+bool ConnectionTable::MakeRoom(const std::string& address) {
+    const auto longestIdle = [this](const std::string& of) {
+        HttpConnection* longest = nullptr;
+        for (HttpConnection* connection : m_connections) {
+            if (!connection->IsIdle() || (!of.empty() && connection->Address() != of)) continue;
+            if (!longest || connection->IdleSince() < longest->IdleSince()) longest = connection;
+        }
+        return longest;
+    };
+    const auto count = m_perAddress.find(address);
+    if (count != m_perAddress.end() && count->second >= m_limits.maxConnectionsPerAddress) {
+        HttpConnection* idle = longestIdle(address);
+        if (!idle) return false;
+        Evict(*idle);
+    }
+    if (m_connections.size() >= m_limits.maxConnections) {
+        HttpConnection* idle = longestIdle("");
+        if (!idle) return false;
+        Evict(*idle);
+    }
+    return true;
+}
+
+void ConnectionTable::Add(HttpConnection& connection) {
+    m_connections.insert(&connection);
+    ++m_perAddress[connection.Address()];
+}
+
+void ConnectionTable::Forget(HttpConnection& connection) {
+    if (m_connections.erase(&connection) == 0) return;
+    const auto count = m_perAddress.find(connection.Address());
+    if (count != m_perAddress.end() && --count->second == 0) m_perAddress.erase(count);
+    if (m_connections.empty() && m_whenEmpty) std::exchange(m_whenEmpty, nullptr)();
+}
+
+// Closed now and its places freed at once; its handlers end it later.
+void ConnectionTable::Evict(HttpConnection& connection) {
+    connection.Abort();
+    Forget(connection);
+}
+
+void ConnectionTable::AbortUnanswered() {
+    // Aborting ends no connection here, but copy anyway: the table is not to be walked while it may change.
+    for (HttpConnection* connection : std::vector<HttpConnection*>(m_connections.begin(), m_connections.end())) {
+        if (!connection->IsAnswering()) connection->Abort();
+    }
+}
+
+void ConnectionTable::WhenEmpty(std::function<void()> then) {
+    if (m_connections.empty()) return then();
+    m_whenEmpty = std::move(then);
+}
+
+bool ConnectionTable::ReserveBody(std::size_t bytes) {
+    if (bytes > m_limits.maxBufferedBodyBytes - m_bufferedBodyBytes) return false;
+    m_bufferedBodyBytes += bytes;
+    if (bytes >= kLargeBody) m_largeSinceTrim = true;
+    return true;
+}
+
+bool ConnectionTable::TakeTrimDue() {
+    if (!m_largeSinceTrim || m_bufferedBodyBytes != 0) return false;
+    m_largeSinceTrim = false;
+    return true;
+}
+
+}  // namespace velt::server
