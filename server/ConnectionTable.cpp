@@ -3,7 +3,6 @@
 #include "HttpConnection.h"
 
 #include <utility>
-#include <vector>
 
 namespace velt::server {
 
@@ -49,8 +48,8 @@ void ConnectionTable::Evict(HttpConnection& connection) {
 }
 
 void ConnectionTable::AbortUnanswered() {
-    // Aborting ends no connection here, but copy anyway: the table is not to be walked while it may change.
-    for (HttpConnection* connection : std::vector<HttpConnection*>(m_connections.begin(), m_connections.end())) {
+    // Abort only closes the socket: the connection leaves the table later, from its handlers.
+    for (HttpConnection* connection : m_connections) {
         if (!connection->IsAnswering()) connection->Abort();
     }
 }
