@@ -199,10 +199,9 @@ void HttpConnection::Answer() {
     if (request.method() != http::verb::post) return Fail(http::status::method_not_allowed, "use POST or GET");
 
     const std::size_t bytes = request.body().size();
-    m_host.AnswerOnWorker(bytes, SoapAnswer(m_host, *service, m_path, std::move(request)),
-                          [self = shared_from_this()](std::shared_ptr<HttpResponse> response) {
-                              self->Send(std::move(response));
-                          });
+    m_host.AnswerOnWorker(
+        bytes, SoapAnswer(m_host, *service, m_path, std::move(request)),
+        [self = shared_from_this()](std::shared_ptr<HttpResponse> response) { self->Send(std::move(response)); });
 }
 
 std::shared_ptr<HttpResponse> HttpConnection::Description(const EchoService& service, const Request& request) {
@@ -219,12 +218,13 @@ std::shared_ptr<HttpResponse> HttpConnection::Description(const EchoService& ser
 void HttpConnection::Refuse(beast::error_code error) {
     if (error == http::error::header_limit || error == http::error::buffer_overflow)
         return FailAndClose(http::status::request_header_fields_too_large, "the request header is too large");
-    if (error == http::error::body_limit) return FailAndClose(http::status::payload_too_large, "the request is too large");
+    if (error == http::error::body_limit)
+        return FailAndClose(http::status::payload_too_large, "the request is too large");
     // A timeout has closed the socket already.
     if (error == beast::error::timeout) return Abort();
     if (error == http::error::end_of_stream || error == asio::error::operation_aborted ||
-        error == asio::error::connection_reset || error == asio::error::eof ||
-        error == http::error::partial_message || m_host.Stopping())
+        error == asio::error::connection_reset || error == asio::error::eof || error == http::error::partial_message ||
+        m_host.Stopping())
         return Abort();
     FailAndClose(http::status::bad_request, "the request is not valid HTTP/1.1");
 }
