@@ -1,3 +1,5 @@
+// The canonical text of each XML Schema simple type the echo services carry: what an echo
+// sends back for a value, so that a reply says what the server understood.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The reference server's command line: its options and the usage text.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// The base of the document/literal echo services: a request validated against its WSDL's
+// schema, then mapped by its operation to the response.
 #pragma once
 
 #include "CanonicalForms.h"

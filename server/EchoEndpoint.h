@@ -1,3 +1,5 @@
+// The SOAP side of one request: from its body and two header values to the echo or a Fault,
+// with the HTTP status and the line for the request log.
 #pragma once
 
 #include "EchoService.h"

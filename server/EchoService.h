@@ -1,3 +1,4 @@
+// The interface of one echo service, and the rules by which it reads requests.
 #pragma once
 
 #include "ReplyWriter.h"

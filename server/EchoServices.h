@@ -1,3 +1,4 @@
+// The server's three echo services, made ready to serve.
 #pragma once
 
 #include "EchoService.h"

@@ -1,3 +1,4 @@
+// The WSDL files compiled into the program, so that it needs no files at run time.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,5 @@
+// Reads the values of an rpc/encoded request (typed by xsi:type or by the service's
+// description) into reply elements in their canonical form.
 #pragma once
 
 #include "CanonicalForms.h"

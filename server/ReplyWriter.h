@@ -1,3 +1,4 @@
+// Writes the SOAP 1.1 reply and Fault envelopes the services send back.
 #pragma once
 
 #include "XmlElement.h"

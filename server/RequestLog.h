@@ -1,3 +1,4 @@
+// The optional request log: one line per request, safe to write from any thread.
 #pragma once
 
 #include <fstream>

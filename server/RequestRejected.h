@@ -1,3 +1,4 @@
+// The exception by which a request's checks refuse it, with the Fault code it earns.
 #pragma once
 
 #include <stdexcept>

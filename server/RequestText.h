@@ -1,3 +1,5 @@
+// Request text made safe for a Fault or a log line: valid UTF-8, control characters escaped,
+// cut to a bounded length.
 #pragma once
 
 #include <cstddef>

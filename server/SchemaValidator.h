@@ -1,3 +1,5 @@
+// Validation of request elements against the schemas of a service's WSDL, and the loader
+// that keeps libxml2 from reading anything but those schemas.
 #pragma once
 
 #include <libxml/tree.h>

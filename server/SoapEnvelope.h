@@ -1,3 +1,4 @@
+// A SOAP 1.1 request envelope parsed and its structure checked: Envelope, Body, operation.
 #pragma once
 
 #include "XmlDocument.h"

@@ -1,3 +1,5 @@
+// Untrusted XML parsed with libxml2 (no DTD, no entities, nothing loaded), and small helpers
+// over its nodes.
 #pragma once
 
 #include <libxml/tree.h>

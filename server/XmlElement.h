@@ -1,3 +1,4 @@
+// The element tree a reply is written from.
 #pragma once
 
 #include <string>

@@ -5,7 +5,6 @@
 #include "HttpFront.h"
 #include "RequestLog.h"
 #include "SchemaValidator.h"
-#include "StopOnSignals.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -14,7 +13,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 int main(int argc, char** argv) {
     using namespace velt::server;
@@ -41,17 +39,6 @@ int main(int argc, char** argv) {
     }
 
     try {
-        // The signals are blocked first, in every thread started after, so that they reach the
-        // stopper only; the front may not exist yet (or any more) when one comes.
-        std::mutex frontMutex;
-        HttpFront* running = nullptr;
-        bool stopRequested = false;
-        StopOnSignals stopper([&] {
-            std::lock_guard<std::mutex> lock(frontMutex);
-            stopRequested = true;
-            if (running) running->Stop();
-        });
-
         RestrictXmlLoadingToEmbeddedSchemas();
         std::unique_ptr<RequestLog> log;
         if (!options.logFile.empty()) log = std::make_unique<RequestLog>(options.logFile);
@@ -62,19 +49,7 @@ int main(int argc, char** argv) {
             limits.maxConnections = files.rlim_cur > 128 ? files.rlim_cur - 64 : 64;
         HttpFront front(MakeEchoServices(options.strict ? RequestRules::Strict : RequestRules::Soap11), log.get(),
                         limits);
-        struct Unregister {
-            std::mutex& mutex;
-            HttpFront*& running;
-            ~Unregister() {
-                std::lock_guard<std::mutex> lock(mutex);
-                running = nullptr;
-            }
-        } unregister{frontMutex, running};
-        {
-            std::lock_guard<std::mutex> lock(frontMutex);
-            running = &front;
-            if (stopRequested) front.Stop();
-        }
+        front.StopOnSignals();
 
         const int port = front.Bind(options.host, options.port);
         if (port < 0) {

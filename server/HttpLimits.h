@@ -1,0 +1,33 @@
+// What the server's HTTP side allows a client: timeouts, sizes and connection counts.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace velt::server {
+
+// Requests under this size are small: never turned away by the body budget, and answered on
+// a lane of workers of their own, so that they never queue behind large ones.
+constexpr std::size_t kSmallRequestBytes = 64 * 1024;
+
+// What the HTTP side allows a client. The defaults suit a server shared by many testers.
+struct HttpLimits {
+    // A kept-alive connection may wait this long for its next request.
+    std::chrono::milliseconds idleTimeout = std::chrono::seconds(30);
+    // From a request's first byte until its header is complete.
+    std::chrono::milliseconds headerTimeout = std::chrono::seconds(10);
+    // A body gets this long, plus the time its bytes take at minBodyBytesPerSecond.
+    std::chrono::milliseconds bodyTimeout = std::chrono::seconds(10);
+    std::size_t minBodyBytesPerSecond = 64 * 1024;
+    std::size_t maxHeaderBytes = 64 * 1024;
+    std::size_t maxConnections = 1000;
+    std::size_t maxConnectionsPerAddress = 256;
+    // Large request bodies (64 KiB and over) held at once, all connections together; beyond
+    // it a large request gets 503.
+    std::size_t maxBufferedBodyBytes = 256 * 1024 * 1024;
+    // Large requests parsed and answered at once (small ones have two more threads); the
+    // others wait without holding a thread.
+    std::size_t workers = 4;
+};
+
+}  // namespace velt::server

@@ -1,0 +1,288 @@
+#include "HttpSession.h"
+
+#include "EchoEndpoint.h"
+#include "HttpFront.h"
+#include "ServiceDescription.h"
+
+#include <boost/beast/core/string.hpp>
+
+#include <algorithm>
+#include <utility>
+
+namespace velt::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kXmlContentType = "text/xml; charset=utf-8";
+constexpr const char* kAllowedMethods = "GET, POST";
+// A reply gets this long, plus the time its bytes take at the minimum rate.
+constexpr auto kWriteTimeout = std::chrono::seconds(30);
+// After an error reply, unread request bytes are drained this long (at most so many), so that
+// the close does not reset the connection before the client has read the reply.
+constexpr auto kLingerTime = std::chrono::seconds(1);
+constexpr std::size_t kLingerBytes = 1024 * 1024;
+
+// A Host value as RFC 3986 allows it (reg-name, IP literal, port), without user info.
+bool IsValidHost(std::string_view host) {
+    if (host.empty() || host.size() > 255) return false;
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("-._~!$&'()*+,;=:[]%").find(c) != std::string_view::npos;
+    });
+}
+
+std::string Authority(const tcp::endpoint& endpoint) {
+    const asio::ip::address address = endpoint.address();
+    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    return host + ":" + std::to_string(endpoint.port());
+}
+
+// The path of a request target, without its query; an absolute-form target loses its authority.
+std::string_view TargetPath(std::string_view target) {
+    if (beast::iequals(target.substr(0, 7), "http://")) {
+        const std::size_t slash = target.find('/', 7);
+        target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+    }
+    return target.substr(0, target.find('?'));
+}
+
+// The SOAP work of one request, for a worker: it holds nothing of the connection.
+ConnectionHost::Work SoapAnswer(ConnectionHost& host, const EchoService& service, std::string path,
+                                http::request<http::string_body> request) {
+    return [&host, &service, path = std::move(path), request = std::move(request)]() mutable {
+        std::optional<std::string> soapAction;
+        if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
+        auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
+        try {
+            EchoOutcome outcome =
+                AnswerSoapRequest(service, request[http::field::content_type], soapAction, request.body());
+            host.Log(path, outcome.operation, outcome.verdict);
+            response->result(static_cast<http::status>(outcome.httpStatus));
+            response->set(http::field::content_type, kXmlContentType);
+            response->body() = std::move(outcome.envelope);
+        } catch (const std::exception&) {
+            // Out of memory and the like: this request fails, the server goes on.
+            host.Log(path, "-", "http 500");
+            response->result(http::status::internal_server_error);
+            response->set(http::field::content_type, "text/plain; charset=utf-8");
+            response->body() = "the request could not be answered\n";
+        }
+        std::string().swap(request.body());
+        return response;
+    };
+}
+
+}  // namespace
+
+HttpSession::HttpSession(ConnectionHost& host, tcp::socket socket, std::string address)
+    : m_host(host),
+      m_stream(std::move(socket)),
+      m_address(std::move(address)),
+      m_buffer(host.Limits().maxHeaderBytes + 4096) {}
+
+HttpSession::~HttpSession() {
+    m_host.Table().ReleaseBody(m_reserved);
+    m_host.Table().Forget(*this);
+}
+
+void HttpSession::Abort() {
+    m_phase = Phase::Closing;
+    beast::error_code ignored;
+    m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    m_stream.close();
+}
+
+void HttpSession::WaitForRequest() {
+    m_phase = Phase::Idle;
+    m_idleSince = Clock::now();
+    if (m_host.Stopping()) return Abort();
+    if (m_buffer.size() > 0) return ReadHeader();  // a pipelined request
+    m_stream.expires_after(m_host.Limits().idleTimeout);
+    m_stream.async_read_some(m_buffer.prepare(4096),
+                             [self = shared_from_this()](beast::error_code error, std::size_t got) {
+                                 if (error) return self->Abort();
+                                 self->m_buffer.commit(got);
+                                 self->ReadHeader();
+                             });
+}
+
+void HttpSession::ReadHeader() {
+    m_phase = Phase::Header;
+    m_headOnly = false;
+    m_parser.emplace();
+    m_parser->header_limit(static_cast<std::uint32_t>(m_host.Limits().maxHeaderBytes));
+    m_parser->body_limit(HttpFront::kMaxRequestBytes);
+    m_stream.expires_after(m_host.Limits().headerTimeout);
+    http::async_read_header(
+        m_stream, m_buffer, *m_parser,
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
+}
+
+void HttpSession::OnHeader(beast::error_code error) {
+    if (error) return Refuse(error);
+    const Request& request = m_parser->get();
+    m_path = std::string(TargetPath(request.target()));
+    m_keepAlive = request.keep_alive();
+    m_headOnly = request.method() == http::verb::head;
+
+    const auto hosts = request.count(http::field::host);
+    if ((request.version() >= 11 && hosts == 0) || hosts > 1 ||
+        (hosts == 1 && !IsValidHost(request[http::field::host])))
+        return FailAndClose(http::status::bad_request, "a request needs one valid Host header");
+    if (request.count(http::field::transfer_encoding) > 0 && !m_parser->chunked())
+        return FailAndClose(http::status::bad_request, "the body's framing is not chunked");
+    if (m_parser->chunked() && !beast::iequals(request[http::field::transfer_encoding], "chunked"))
+        return FailAndClose(http::status::not_implemented, "only the chunked transfer coding is understood");
+    for (const auto& field : request) {
+        if (field.name() == http::field::content_encoding && !beast::iequals(field.value(), "identity"))
+            return FailAndClose(http::status::unsupported_media_type, "a body must not be content-encoded");
+    }
+    // The body is held whole until it is answered; a large one counts against a budget
+    // shared by all connections, so that many large requests at once get 503 rather than
+    // the memory. Small ones are bounded by the number of connections, and never turned away.
+    const std::size_t length = m_parser->content_length() ? static_cast<std::size_t>(*m_parser->content_length()) : 0;
+    if (!Reserve(length)) return FailAndClose(http::status::service_unavailable, "too many large requests at once");
+
+    m_bodyDeadline = Clock::now() + m_host.Limits().bodyTimeout;
+    if (!m_parser->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
+        auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
+        m_stream.expires_after(m_host.Limits().bodyTimeout);
+        http::async_write(m_stream, *proceed,
+                          [self = shared_from_this(), proceed](beast::error_code error, std::size_t) {
+                              if (error) return self->Abort();
+                              self->ReadBody();
+                          });
+        return;
+    }
+    ReadBody();
+}
+
+void HttpSession::ReadBody() {
+    if (m_parser->is_done()) return Answer();
+    m_phase = Phase::Body;
+    const auto now = Clock::now();
+    if (m_bodyDeadline <= now) return Abort();
+    m_stream.expires_after(m_bodyDeadline - now);
+    http::async_read_some(
+        m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code error, std::size_t got) {
+            if (error) return self->Refuse(error);
+            // Each byte buys the time it takes at the minimum rate: a slow but steady sender
+            // gets through, a trickle runs out of time.
+            self->m_bodyDeadline +=
+                std::chrono::microseconds(got * 1000000 / self->m_host.Limits().minBodyBytesPerSecond);
+            if (!self->Reserve(self->m_parser->get().body().size()))
+                return self->FailAndClose(http::status::service_unavailable, "too many large requests at once");
+            self->ReadBody();
+        });
+}
+
+bool HttpSession::Reserve(std::size_t total) {
+    if (total < kSmallRequestBytes || total <= m_reserved) return true;
+    if (!m_host.Table().ReserveBody(total - m_reserved)) return false;
+    m_reserved = total;
+    return true;
+}
+
+void HttpSession::Answer() {
+    m_phase = Phase::Answering;
+    m_stream.expires_never();
+    Request request = m_parser->release();
+    m_parser.reset();
+    const EchoService* service = m_host.ServiceAt(m_path);
+    if (!service) return Fail(http::status::not_found, "no service at this path");
+    if (request.method() == http::verb::get) return Send(Description(*service, request));
+    if (request.method() != http::verb::post) return Fail(http::status::method_not_allowed, "use POST or GET");
+
+    const std::size_t bytes = request.body().size();
+    m_host.AnswerOnWorker(
+        bytes, SoapAnswer(m_host, *service, m_path, std::move(request)),
+        [self = shared_from_this()](std::shared_ptr<HttpResponse> response) { self->Send(std::move(response)); });
+}
+
+std::shared_ptr<HttpResponse> HttpSession::Description(const EchoService& service, const Request& request) {
+    // Name the address the client used, so that a toolkit loading the description calls back there.
+    beast::error_code error;
+    const std::string own = Authority(m_stream.socket().local_endpoint(error));
+    auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
+    response->set(http::field::content_type, kXmlContentType);
+    response->body() = DescribeService(service, request[http::field::host], own);
+    m_host.Log(m_path, "-", "description");
+    return response;
+}
+
+void HttpSession::Refuse(beast::error_code error) {
+    if (error == http::error::header_limit || error == http::error::buffer_overflow)
+        return FailAndClose(http::status::request_header_fields_too_large, "the request header is too large");
+    if (error == http::error::body_limit)
+        return FailAndClose(http::status::payload_too_large, "the request is too large");
+    // A timeout has closed the socket already.
+    if (error == beast::error::timeout) return Abort();
+    if (error == http::error::end_of_stream || error == asio::error::operation_aborted ||
+        error == asio::error::connection_reset || error == asio::error::eof || error == http::error::partial_message ||
+        m_host.Stopping())
+        return Abort();
+    FailAndClose(http::status::bad_request, "the request is not valid HTTP/1.1");
+}
+
+void HttpSession::FailAndClose(http::status status, std::string_view reason) {
+    m_keepAlive = false;
+    Fail(status, reason);
+}
+
+void HttpSession::Fail(http::status status, std::string_view reason) {
+    m_host.Log(m_path.empty() ? "-" : m_path, "-", "http " + std::to_string(static_cast<int>(status)));
+    auto response = std::make_shared<HttpResponse>(status, 11);
+    response->set(http::field::content_type, "text/plain; charset=utf-8");
+    if (status == http::status::method_not_allowed) response->set(http::field::allow, kAllowedMethods);
+    response->body() = std::string(reason) + "\n";
+    Send(std::move(response));
+}
+
+void HttpSession::Send(std::shared_ptr<HttpResponse> response) {
+    m_phase = Phase::Answering;
+    m_host.Table().ReleaseBody(std::exchange(m_reserved, 0));
+    const bool keepAlive = m_keepAlive && !m_host.Stopping();
+    response->keep_alive(keepAlive);
+    if (keepAlive) {
+        const auto idle = std::chrono::duration_cast<std::chrono::seconds>(m_host.Limits().idleTimeout).count();
+        response->set("Keep-Alive", "timeout=" + std::to_string(std::max<long long>(1, idle)));
+    }
+    response->prepare_payload();
+    // Content-Length still says what the body would be; the client expects no body bytes.
+    if (m_headOnly) response->body().clear();
+    const std::size_t size = response->body().size();
+    m_stream.expires_after(kWriteTimeout + std::chrono::seconds(size / m_host.Limits().minBodyBytesPerSecond));
+    http::async_write(m_stream, *response,
+                      [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
+                          self->m_host.ReplyWritten();
+                          if (error) return self->Abort();
+                          if (keepAlive && !self->m_host.Stopping()) return self->WaitForRequest();
+                          self->Linger();
+                      });
+}
+
+void HttpSession::Linger() {
+    m_phase = Phase::Closing;
+    m_parser.reset();
+    m_buffer.clear();
+    beast::error_code ignored;
+    m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    m_stream.expires_after(kLingerTime);
+    DrainOnce();
+}
+
+void HttpSession::DrainOnce() {
+    m_stream.async_read_some(m_buffer.prepare(4096),
+                             [self = shared_from_this()](beast::error_code error, std::size_t got) {
+                                 self->m_drained += got;
+                                 if (error || self->m_drained > kLingerBytes) return self->Abort();
+                                 self->DrainOnce();
+                             });
+}
+
+}  // namespace velt::server

@@ -1,0 +1,102 @@
+// One client connection of the server's HTTP side: reads each request under its deadlines,
+// checks its framing and Host, has it answered and writes the reply, on the event loop thread.
+#pragma once
+
+#include "ConnectionTable.h"
+#include "EchoService.h"
+#include "HttpLimits.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velt::server {
+
+using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
+
+// What a connection needs of the front that admitted it, on the event loop thread (Log from any).
+class ConnectionHost {
+public:
+    using Work = std::function<std::shared_ptr<HttpResponse>()>;
+    using Done = std::function<void(std::shared_ptr<HttpResponse>)>;
+
+    virtual const HttpLimits& Limits() const = 0;
+    virtual ConnectionTable& Table() = 0;
+    virtual bool Stopping() const = 0;
+    virtual const EchoService* ServiceAt(std::string_view path) const = 0;
+    virtual void Log(std::string_view path, std::string_view operation, std::string_view verdict) = 0;
+    // Runs `work` on a worker and then `done` with its reply on the loop thread, where `done`
+    // is also destroyed, run or not: whatever it holds lives and dies on the loop.
+    virtual void AnswerOnWorker(std::size_t requestBytes, Work work, Done done) = 0;
+    // A reply went out (or failed to).
+    virtual void ReplyWritten() = 0;
+
+protected:
+    ~ConnectionHost() = default;
+};
+
+// Kept alive by its pending handlers; leaves the table when the last one is done.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(ConnectionHost& host, boost::asio::ip::tcp::socket socket, std::string address);
+    ~HttpSession();
+
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    void Start() { WaitForRequest(); }
+    // Closes at once: used on idle connections under pressure and on a stop.
+    void Abort();
+
+    bool IsIdle() const { return m_phase == Phase::Idle; }
+    bool IsAnswering() const { return m_phase == Phase::Answering; }
+    const std::string& Address() const { return m_address; }
+    std::chrono::steady_clock::time_point IdleSince() const { return m_idleSince; }
+
+private:
+    enum class Phase { Idle, Header, Body, Answering, Closing };
+    using Request = boost::beast::http::request<boost::beast::http::string_body>;
+
+    void WaitForRequest();
+    void ReadHeader();
+    void OnHeader(boost::beast::error_code error);
+    void ReadBody();
+    // Makes sure that a body of this total size is covered by the budget.
+    bool Reserve(std::size_t total);
+    void Answer();
+    std::shared_ptr<HttpResponse> Description(const EchoService& service, const Request& request);
+    // Parse and framing errors, oversized parts, timeouts and closed connections.
+    void Refuse(boost::beast::error_code error);
+    void FailAndClose(boost::beast::http::status status, std::string_view reason);
+    void Fail(boost::beast::http::status status, std::string_view reason);
+    void Send(std::shared_ptr<HttpResponse> response);
+    // Closes our side and drains what the client still sends, briefly, so that it reads the reply.
+    void Linger();
+    void DrainOnce();
+
+    ConnectionHost& m_host;
+    boost::beast::tcp_stream m_stream;
+    std::string m_address;
+    boost::beast::flat_buffer m_buffer;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
+    std::string m_path;
+    bool m_keepAlive = true;
+    // A reply to HEAD carries its header only.
+    bool m_headOnly = false;
+    Phase m_phase = Phase::Idle;
+    std::chrono::steady_clock::time_point m_idleSince = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_bodyDeadline;
+    std::size_t m_reserved = 0;
+    std::size_t m_drained = 0;
+};
+
+}  // namespace velt::server

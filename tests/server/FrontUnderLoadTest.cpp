@@ -1,0 +1,54 @@
+// The HTTP front in process under many short connections whose requests go to the workers
+// while new ones are admitted: built with ThreadSanitizer, it shows that a connection's state
+// is touched by the event loop thread only.
+
+#include "EchoServices.h"
+#include "HttpFront.h"
+#include "RawHttp.h"
+#include "SchemaValidator.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace velt::server;
+
+TEST(FrontUnderLoad, ConnectionsThatLeaveBeforeTheirReplyDoNotDisturbTheOthers) {
+    RestrictXmlLoadingToEmbeddedSchemas();
+    HttpFront front(MakeEchoServices(), nullptr);
+    const int port = front.Bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::thread loop([&] { EXPECT_TRUE(front.Run()); });
+
+    // Each client sends a request and goes at once, so that many replies find their connection
+    // closed, and the last reference to it is dropped wherever its answer ends.
+    constexpr int kClients = 32;
+    constexpr int kConnectionsEach = 300;
+    const std::string request = EchoRequest(EchoStringEnvelope("hello"));
+    std::vector<std::thread> clients;
+    for (int client = 0; client < kClients; ++client) {
+        clients.emplace_back([&] {
+            for (int i = 0; i < kConnectionsEach; ++i) {
+                RawConnection connection(std::to_string(port));
+                connection.Send(request, std::chrono::seconds(2));
+                if (i % 10 == 0) connection.Read(std::chrono::seconds(5));
+            }
+        });
+    }
+    for (std::thread& client : clients) client.join();
+
+    RawConnection canary(std::to_string(port));
+    ASSERT_TRUE(canary.Send(request));
+    const auto reply = canary.Read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_NE(reply->body.find("<echoStringReturn>hello</echoStringReturn>"), std::string::npos) << reply->body;
+
+    front.Stop();
+    loop.join();
+}
+
+}  // namespace
