@@ -28,6 +28,10 @@
 #include <thread>
 #include <vector>
 
+using velt::test::RawConnection;
+using velt::test::EchoRequest;
+using velt::test::EchoStringEnvelope;
+
 extern char** environ;
 
 namespace {

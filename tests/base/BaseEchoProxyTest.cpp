@@ -11,6 +11,8 @@
 #include "Interop.h"
 #include "MockCall.h"
 
+using velt::test::MockCall;
+
 namespace {
 
 using ::testing::InSequence;

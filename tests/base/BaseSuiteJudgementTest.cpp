@@ -12,6 +12,8 @@
 #include "BaseSuiteTests.h"
 #include "MockCall.h"
 
+using velt::test::MockCall;
+
 namespace {
 
 using ::testing::_;

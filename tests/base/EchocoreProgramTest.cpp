@@ -7,8 +7,19 @@
 
 #include "ClientPrograms.h"
 #include "ClientRuns.h"
-#include "Program.h"
+#include "ChildProcess.h"
 #include "ServerProcess.h"
+
+using velt::test::ProgramResult;
+using velt::test::RunProgram;
+using velt::test::ServerProcess;
+using velt::test::UnusedLoopbackPort;
+using velt::test::Client;
+using velt::test::OutputLine;
+using velt::test::ProgramOf;
+using velt::test::ResultLines;
+using velt::test::ExpectedHeader;
+using velt::test::ClientSanitizerSettings;
 
 namespace {
 

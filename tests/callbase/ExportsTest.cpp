@@ -6,7 +6,10 @@
 #include <vector>
 
 #include <velt/CallOperations.h>
-#include "Program.h"
+#include "ChildProcess.h"
+
+using velt::test::ProgramResult;
+using velt::test::RunProgram;
 
 namespace {
 

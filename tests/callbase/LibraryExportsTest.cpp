@@ -8,7 +8,10 @@
 #include <string>
 
 #include <velt/CallOperations.h>
-#include "Program.h"
+#include "ChildProcess.h"
+
+using velt::test::ProgramResult;
+using velt::test::RunProgram;
 
 namespace {
 

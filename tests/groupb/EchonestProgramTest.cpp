@@ -7,6 +7,10 @@
 #include "EchonestRun.h"
 #include "ServerProcess.h"
 
+using velt::test::ProgramResult;
+using velt::test::ServerProcess;
+using velt::test::UnusedLoopbackPort;
+
 namespace {
 
 using echonest::ExpectCleanEnd;

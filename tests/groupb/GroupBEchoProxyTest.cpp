@@ -14,6 +14,8 @@
 #include "MockCall.h"
 #include "UntypedCallback.h"
 
+using velt::test::MockCall;
+
 namespace {
 
 using ::testing::_;

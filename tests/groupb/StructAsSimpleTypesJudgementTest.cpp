@@ -9,6 +9,8 @@
 #include "Envelopes.h"
 #include "ScriptedServer.h"
 
+using velt::test::ProgramResult;
+
 namespace {
 
 using velt::test::RecordedRequest;

@@ -12,10 +12,15 @@
 
 #include "ClientRuns.h"
 #include "MisbehavingServer.h"
-#include "Program.h"
+#include "ChildProcess.h"
 #include "Report.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
+
+using velt::test::ProgramResult;
+using velt::test::RunProgram;
+using velt::test::ServerProcess;
+using velt::test::ClientSanitizerSettings;
 
 namespace {
 

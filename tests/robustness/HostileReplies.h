@@ -10,6 +10,7 @@
 #include "ClientPrograms.h"
 #include "ScriptedServer.h"
 
+
 // What a case corrupts: the reply as a whole (Structure), or one value of a kind.
 enum class Slot { Structure, String, Int, Float, DateTime, Base64, Hex, Array };
 
@@ -24,7 +25,7 @@ struct Target {
 };
 
 // The operation of `client` that a case of `slot` corrupts; none when the client has none.
-std::optional<Target> TargetOf(Client client, Slot slot);
+std::optional<Target> TargetOf(velt::test::Client client, Slot slot);
 
 // What a case may refer to: this server, and files a reply must never get at.
 struct CaseContext {
@@ -41,7 +42,7 @@ struct HostileCase {
     std::function<velt::test::ScriptedReply(const Target&, const CaseContext&)> reply;
     Verdict verdict = Verdict::Fails;
     int timeoutSeconds = 20;                     // VELT_TIMEOUT of the run
-    std::vector<Client> clients = AllClients();  // where it applies, if the client has the target
+    std::vector<velt::test::Client> clients = velt::test::AllClients();  // where it applies, if the client has the target
 };
 
 const std::vector<HostileCase>& HostileCases();

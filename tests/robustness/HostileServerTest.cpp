@@ -16,9 +16,18 @@
 #include "ClientPrograms.h"
 #include "HostileReplies.h"
 #include "MisbehavingServer.h"
-#include "Program.h"
+#include "ChildProcess.h"
 #include "Runs.h"
 #include "TestFiles.h"
+
+using velt::test::ProgramResult;
+using velt::test::RunProgram;
+using velt::test::Client;
+using velt::test::OutputLine;
+using velt::test::ClientProgram;
+using velt::test::ProgramOf;
+using velt::test::ExpectedOutput;
+using velt::test::SanitizerEnvironment;
 
 namespace {
 

@@ -9,8 +9,17 @@
 #include "ClientPrograms.h"
 #include "HostileReplies.h"
 #include "MisbehavingServer.h"
-#include "Program.h"
+#include "ChildProcess.h"
 #include "ServerProcess.h"
+
+using velt::test::ProgramResult;
+using velt::test::RunProgram;
+using velt::test::ServerProcess;
+using velt::test::Client;
+using velt::test::ClientProgram;
+using velt::test::ProgramOf;
+using velt::test::AllClients;
+using velt::test::ExpectedOutput;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ClientRuns.h"
-#include "Program.h"
+#include "ChildProcess.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
 #include "ServerProcess.h"

@@ -18,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+using velt::test::ServerProcess;
+using velt::test::RawConnection;
+using velt::test::EchoRequest;
+using velt::test::EchoStringEnvelope;
+
 namespace {
 
 using namespace std::chrono_literals;

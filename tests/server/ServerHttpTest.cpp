@@ -1,7 +1,7 @@
 // The reference server as a process on loopback: PHP's SoapClient round trip over every
 // operation, faults over HTTP, the request size bound, keep-alive and concurrent connections.
 
-#include "Program.h"
+#include "ChildProcess.h"
 #include "RawHttp.h"
 #include "ServerProcess.h"
 
@@ -11,6 +11,12 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+
+using velt::test::ProgramResult;
+using velt::test::RunProgram;
+using velt::test::ServerProcess;
+using velt::test::RawConnection;
+using velt::test::EchoRequest;
 
 namespace {
 

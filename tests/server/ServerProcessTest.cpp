@@ -1,7 +1,7 @@
 // The reference server's process behaviour: its ready line, a clean stop on SIGTERM and
 // SIGINT, --help, bad options and the request log.
 
-#include "Program.h"
+#include "ChildProcess.h"
 #include "RawHttp.h"
 #include "ServerProcess.h"
 
@@ -22,6 +22,11 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+using velt::test::ProgramResult;
+using velt::test::RunProgram;
+using velt::test::ServerProcess;
+using velt::test::RawConnection;
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 // line, what request text does to its log, and its memory under a request whose references
 // would multiply its reply.
 
-#include "Program.h"
+#include "ChildProcess.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
 
@@ -18,6 +18,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+using velt::test::ProgramResult;
+using velt::test::RunProgram;
+using velt::test::ServerProcess;
 
 namespace {
 

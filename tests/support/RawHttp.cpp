@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace velt::test {
+
 RawConnection::RawConnection(const std::string& port, const std::string& source) {
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_fd < 0) return;
@@ -128,3 +130,5 @@ std::string EchoRequest(const std::string& body, const std::string& extraHeaders
            "SOAPAction: \"" +
            soapAction + "\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
+
+}  // namespace velt::test

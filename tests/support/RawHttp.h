@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace velt::test {
+
 class RawConnection {
 public:
     using Clock = std::chrono::steady_clock;
@@ -44,3 +46,5 @@ std::string EchoRequest(const std::string& body, const std::string& extraHeaders
                         const std::string& soapAction = "baseDL#echoString");
 // An echoString envelope around the text (already escaped as XML).
 std::string EchoStringEnvelope(const std::string& text);
+
+}  // namespace velt::test
