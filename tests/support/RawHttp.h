@@ -32,12 +32,17 @@ public:
     std::optional<Reply> Read(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Whether the server closes the connection within the limit (bytes still arriving are dropped).
     bool ClosedWithin(std::chrono::milliseconds limit);
+    // Whether the server has read everything sent so far within the limit: its end of the
+    // connection, as the kernel lists it, holds no unread bytes.
+    bool ReadByPeerWithin(std::chrono::milliseconds limit) const;
 
 private:
     // Reads more into m_buffer; false on close, error or deadline.
     bool Fill(Clock::time_point deadline);
 
     int m_fd = -1;
+    unsigned m_localPort = 0;
+    unsigned m_remotePort = 0;
     std::string m_buffer;
 };
 
