@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapCounter.h"
 #include "Envelopes.h"
 #include "InteropRecords.h"
 #include "RecordingTables.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using velt::test::LiveBytesAfter;
 using velt::test::Envelope;
 using velt::test::kInteropOperationsNs;
 using velt::test::kSoapEncodingNs;
@@ -212,58 +214,72 @@ TEST(RecordBlocks, CreateGivesZeroFilledRecordsOnePerElementOrOne) {
         for (const Form& form : forms) {
             SCOPED_TRACE(std::string(type.name) + (form.array ? " array, count " : " single, count ") +
                          std::to_string(form.count));
-            void* block = type.create(nullptr, form.array, form.count);
-            ASSERT_NE(block, nullptr);
-            std::size_t bytes = form.records * type.size;
-            ASSERT_GE(malloc_usable_size(block), bytes);
-            std::vector<unsigned char> zeros(bytes, 0);
-            EXPECT_EQ(std::memcmp(block, zeros.data(), bytes), 0);
-            type.release(block, form.array, form.count);
+            std::vector<unsigned char> zeros(form.records * type.size, 0);
+            const int64_t live = LiveBytesAfter([&] {
+                void* block = type.create(nullptr, form.array, form.count);
+                ASSERT_NE(block, nullptr);
+                ASSERT_GE(malloc_usable_size(block), zeros.size());
+                EXPECT_EQ(std::memcmp(block, zeros.data(), zeros.size()), 0);
+                type.release(block, form.array, form.count);
+            });
+            EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
         }
     }
 }
 
 TEST(RecordBlocks, FreeOfNullDoesNothing) {
-    for (const RecordType& type : kRecordTypes) {
-        type.release(nullptr, false, 0);
-        type.release(nullptr, true, 3);
-    }
+    const int64_t live = LiveBytesAfter([&] {
+        for (const RecordType& type : kRecordTypes) {
+            type.release(nullptr, false, 0);
+            type.release(nullptr, true, 3);
+        }
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TEST(RecordBlocks, FreeReleasesTheMembersOfEachRecordOfTheBlock) {
-    auto* structs = static_cast<SOAPStruct*>(NewSOAPStruct(nullptr, true, 3));
-    for (int i = 0; i < 3; ++i) structs[i].varString = strdup("owned");
-    FreeSOAPStruct(structs, true, 3);
+    const int64_t live = LiveBytesAfter([&] {
+        auto* structs = static_cast<SOAPStruct*>(NewSOAPStruct(nullptr, true, 3));
+        for (int i = 0; i < 3; ++i) structs[i].varString = strdup("owned");
+        FreeSOAPStruct(structs, true, 3);
 
-    auto* structStructs = static_cast<SOAPStructStruct*>(NewSOAPStructStruct(nullptr, true, 2));
-    structStructs[0].varString = strdup("owned");
-    structStructs[0].varStruct = static_cast<SOAPStruct*>(NewSOAPStruct(nullptr, false, 0));
-    structStructs[0].varStruct->varString = strdup("owned");
-    structStructs[1].varString = strdup("owned");  // varStruct null: only the string goes
-    FreeSOAPStructStruct(structStructs, true, 2);
+        auto* structStructs = static_cast<SOAPStructStruct*>(NewSOAPStructStruct(nullptr, true, 2));
+        structStructs[0].varString = strdup("owned");
+        structStructs[0].varStruct = static_cast<SOAPStruct*>(NewSOAPStruct(nullptr, false, 0));
+        structStructs[0].varStruct->varString = strdup("owned");
+        structStructs[1].varString = strdup("owned");  // varStruct null: only the string goes
+        FreeSOAPStructStruct(structStructs, true, 2);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TEST(RecordBlocks, FreeOfArrayStructKeepsTheElementStrings) {
-    char* strings[2] = {strdup("first"), strdup("second")};
-    auto* record = static_cast<SOAPArrayStruct*>(NewSOAPArrayStruct(nullptr, false, 0));
-    record->varString = strdup("owned");
-    auto** elements = static_cast<char**>(std::malloc(sizeof strings));
-    std::memcpy(elements, strings, sizeof strings);
-    record->varArray = Velt_Array{elements, 2};
-    FreeSOAPArrayStruct(record, false, 0);
-    EXPECT_STREQ(strings[0], "first");
-    EXPECT_STREQ(strings[1], "second");
-    std::free(strings[0]);
-    std::free(strings[1]);
+    const int64_t live = LiveBytesAfter([&] {
+        char* strings[2] = {strdup("first"), strdup("second")};
+        auto* record = static_cast<SOAPArrayStruct*>(NewSOAPArrayStruct(nullptr, false, 0));
+        record->varString = strdup("owned");
+        auto** elements = static_cast<char**>(std::malloc(sizeof strings));
+        std::memcpy(elements, strings, sizeof strings);
+        record->varArray = Velt_Array{elements, 2};
+        FreeSOAPArrayStruct(record, false, 0);
+        EXPECT_STREQ(strings[0], "first");
+        EXPECT_STREQ(strings[1], "second");
+        std::free(strings[0]);
+        std::free(strings[1]);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TEST(RecordBlocks, FreeOfBlockWithCountZeroReleasesOnlyTheBlock) {
-    char* kept = strdup("not the block's");
-    auto* block = static_cast<SOAPArrayStruct*>(NewSOAPArrayStruct(nullptr, true, 2));
-    block[0].varString = kept;
-    FreeSOAPArrayStruct(block, true, 0);
-    EXPECT_STREQ(kept, "not the block's");
-    std::free(kept);
+    const int64_t live = LiveBytesAfter([&] {
+        char* kept = strdup("not the block's");
+        auto* block = static_cast<SOAPArrayStruct*>(NewSOAPArrayStruct(nullptr, true, 2));
+        block[0].varString = kept;
+        FreeSOAPArrayStruct(block, true, 0);
+        EXPECT_STREQ(kept, "not the block's");
+        std::free(kept);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 }  // namespace
