@@ -12,10 +12,7 @@
 #include "MockCall.h"
 #include "Times.h"
 
-using velt::test::MockCall;
-using velt::test::TimeFields;
-using velt::test::UtcTime;
-
+namespace velt::test {
 namespace {
 
 using ::testing::InSequence;
@@ -305,3 +302,4 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, ProxyCallCycle, ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace velt::test

@@ -12,8 +12,7 @@
 #include "BaseSuiteTests.h"
 #include "MockCall.h"
 
-using velt::test::MockCall;
-
+namespace velt::test {
 namespace {
 
 using ::testing::_;
@@ -132,3 +131,4 @@ TEST(BaseSuiteJudgement, VoidFailsWhenTheCallFails) {
 }
 
 }  // namespace
+}  // namespace velt::test

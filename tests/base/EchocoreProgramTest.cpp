@@ -5,22 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ClientPrograms.h"
 #include "ClientRuns.h"
-#include "ChildProcess.h"
 #include "ServerProcess.h"
 
-using velt::test::ProgramResult;
-using velt::test::RunProgram;
-using velt::test::ServerProcess;
-using velt::test::UnusedLoopbackPort;
-using velt::test::Client;
-using velt::test::OutputLine;
-using velt::test::ProgramOf;
-using velt::test::ResultLines;
-using velt::test::ExpectedHeader;
-using velt::test::ClientSanitizerSettings;
-
+namespace velt::test {
 namespace {
 
 const std::string kProgram = ECHOCORE_PROGRAM;
@@ -125,3 +115,4 @@ TEST(EchocoreProgram, OnlyTwoArgumentsChooseTheServer) {
 }
 
 }  // namespace
+}  // namespace velt::test

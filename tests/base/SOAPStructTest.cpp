@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "HeapCounter.h"
 #include <velt/MessageReader.h>
 #include <velt/MessageWriter.h>
+#include "HeapCounter.h"
 #include "SOAPStruct.h"
 
+namespace velt::test {
 namespace {
 
-using velt::test::LiveBytesAfter;
 using ::testing::ElementsAre;
 using ::testing::InSequence;
 using ::testing::IsNull;
@@ -176,3 +176,4 @@ TEST(FreeSOAPStruct, ReleasesRecordsWithTheirStringsAndIgnoresNull) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -8,9 +8,7 @@
 #include <velt/CallOperations.h>
 #include "ChildProcess.h"
 
-using velt::test::ProgramResult;
-using velt::test::RunProgram;
-
+namespace velt::test {
 namespace {
 
 std::vector<std::string> ExpectedExports() {
@@ -41,3 +39,4 @@ TEST_P(Exports, ListTheCallTableAndItsAdapters) {
 INSTANTIATE_TEST_SUITE_P(Programs, Exports, testing::Values(ECHOCORE_PROGRAM, ECHONEST_PROGRAM));
 
 }  // namespace
+}  // namespace velt::test

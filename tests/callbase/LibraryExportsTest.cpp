@@ -10,9 +10,7 @@
 #include <velt/CallOperations.h>
 #include "ChildProcess.h"
 
-using velt::test::ProgramResult;
-using velt::test::RunProgram;
-
+namespace velt::test {
 namespace {
 
 // The name of each dynamic symbol the library defines, without its parameter list.
@@ -84,3 +82,4 @@ TEST(LibraryExports, AreTheInterfaceAndNothingElse) {
 }
 
 }  // namespace
+}  // namespace velt::test

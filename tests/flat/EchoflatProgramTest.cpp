@@ -5,21 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ClientPrograms.h"
 #include "ClientRuns.h"
-#include "ChildProcess.h"
 #include "ServerProcess.h"
 
-using velt::test::ProgramResult;
-using velt::test::RunProgram;
-using velt::test::ServerProcess;
-using velt::test::UnusedLoopbackPort;
-using velt::test::Client;
-using velt::test::OutputLine;
-using velt::test::ResultLines;
-using velt::test::ExpectedHeader;
-using velt::test::ClientSanitizerSettings;
-
+namespace velt::test {
 namespace {
 
 // The driver keeps its test data and results until it exits; lsan.supp names exactly those.
@@ -95,3 +86,4 @@ TEST(EchoflatProgram, UsesTheDefaultsUnlessGivenExactlyTwoArguments) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -8,22 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "HeapCounter.h"
 #include "Envelopes.h"
+#include "HeapCounter.h"
 #include "InteropRecords.h"
 #include "RecordingTables.h"
 #include "Request.h"
 #include "XmlEquivalent.h"
 
+namespace velt::test {
 namespace {
-
-using velt::test::LiveBytesAfter;
-using velt::test::Envelope;
-using velt::test::kInteropOperationsNs;
-using velt::test::kSoapEncodingNs;
-using velt::test::WithEnvelopeAttributes;
-using velt::test::Wrapped;
-using velt::test::XmlEquivalent;
 
 const std::string kNull = "null";
 const std::string kTypesNs = Describe("http://soapinterop.org/xsd");
@@ -55,7 +48,8 @@ std::string Written(const RecordWrite& kind, void* record, bool arrayElement) {
             ? velt::Parameter{velt::Parameter::Kind::RecordArray, &array, SCHEMA_STRING, kind.write, kind.size, "p", ""}
             : velt::Parameter{velt::Parameter::Kind::Record, record, SCHEMA_STRING, kind.write, nullptr, "p", ""};
     std::string envelope, problem;
-    EXPECT_TRUE(velt::WriteRequest({PROVIDER_FLAT_ENCODED, "echo", kInteropOperationsNs, {parameter}}, envelope, problem))
+    EXPECT_TRUE(
+        velt::WriteRequest({PROVIDER_FLAT_ENCODED, "echo", kInteropOperationsNs, {parameter}}, envelope, problem))
         << problem;
     return envelope;
 }
@@ -95,12 +89,12 @@ TEST(RecordWrites, SOAPStructStructNamesItsNestedRecordVarStruct) {
     for (bool arrayElement : {false, true}) {
         SCOPED_TRACE(arrayElement ? "array element" : "parameter");
         // The nested record carries its own type even inside an array element.
-        EXPECT_TRUE(XmlEquivalent(
-            Expected(kSOAPStructStruct,
-                     SimpleMembers("outer", 1, "0.5") + "<varStruct xsi:type=\"ns2:SOAPStruct\">" +
-                         SimpleMembers("inner", 2, "2.5") + "</varStruct>",
-                     arrayElement),
-            Written(kSOAPStructStruct, &record, arrayElement)));
+        EXPECT_TRUE(
+            XmlEquivalent(Expected(kSOAPStructStruct,
+                                   SimpleMembers("outer", 1, "0.5") + "<varStruct xsi:type=\"ns2:SOAPStruct\">" +
+                                       SimpleMembers("inner", 2, "2.5") + "</varStruct>",
+                                   arrayElement),
+                          Written(kSOAPStructStruct, &record, arrayElement)));
     }
 }
 
@@ -127,8 +121,9 @@ TEST(RecordWrites, SOAPArrayStructWritesItsArrayEvenWhenEmpty) {
         for (bool arrayElement : {false, true}) {
             SCOPED_TRACE(std::to_string(array.count) + (arrayElement ? " strings, array element" : " strings"));
             SOAPArrayStruct record{outer, 1, 0.5f, array};
-            EXPECT_TRUE(XmlEquivalent(Expected(kSOAPArrayStruct, SimpleMembers("outer", 1, "0.5") + written, arrayElement),
-                                      Written(kSOAPArrayStruct, &record, arrayElement)));
+            EXPECT_TRUE(
+                XmlEquivalent(Expected(kSOAPArrayStruct, SimpleMembers("outer", 1, "0.5") + written, arrayElement),
+                              Written(kSOAPArrayStruct, &record, arrayElement)));
         }
     }
 }
@@ -283,3 +278,4 @@ TEST(RecordBlocks, FreeOfBlockWithCountZeroReleasesOnlyTheBlock) {
 }
 
 }  // namespace
+}  // namespace velt::test

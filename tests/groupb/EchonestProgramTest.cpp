@@ -7,10 +7,7 @@
 #include "EchonestRun.h"
 #include "ServerProcess.h"
 
-using velt::test::ProgramResult;
-using velt::test::ServerProcess;
-using velt::test::UnusedLoopbackPort;
-
+namespace velt::test {
 namespace {
 
 using echonest::ExpectCleanEnd;
@@ -81,3 +78,4 @@ TEST(EchonestProgram, WithoutExactlyTwoArgumentsTheDefaultsAreUsed) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -5,12 +5,12 @@
 #include "ClientPrograms.h"
 #include "ClientRuns.h"
 
+using velt::test::Client;
+using velt::test::ClientSanitizerSettings;
+using velt::test::ExpectedHeader;
+using velt::test::OutputLine;
 using velt::test::ProgramResult;
 using velt::test::RunProgram;
-using velt::test::Client;
-using velt::test::OutputLine;
-using velt::test::ExpectedHeader;
-using velt::test::ClientSanitizerSettings;
 
 namespace echonest {
 

@@ -6,7 +6,6 @@
 
 #include "ChildProcess.h"
 
-
 namespace echonest {
 
 inline const char* const kOperations[] = {"echoNestedArray", "echoNestedStruct", "echoSimpleTypesAsStruct",

@@ -14,8 +14,7 @@
 #include "MockCall.h"
 #include "UntypedCallback.h"
 
-using velt::test::MockCall;
-
+namespace velt::test {
 namespace {
 
 using ::testing::_;
@@ -231,3 +230,4 @@ TEST(GroupBEchoProxyWithoutCall, EveryOperationFails) {
 }
 
 }  // namespace
+}  // namespace velt::test

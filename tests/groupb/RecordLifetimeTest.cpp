@@ -12,9 +12,9 @@
 #include "SOAPStruct.h"
 #include "SOAPStructStruct.h"
 
+namespace velt::test {
 namespace {
 
-using velt::test::LiveBytesAfter;
 template <typename Record>
 struct Callbacks;
 template <>
@@ -165,3 +165,4 @@ TEST(RecordDestructors, EmptyRecordsReleaseNothing) {
 }
 
 }  // namespace
+}  // namespace velt::test

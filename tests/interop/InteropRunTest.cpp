@@ -10,23 +10,15 @@
 #include <map>
 #include <sstream>
 
+#include "ChildProcess.h"
 #include "ClientRuns.h"
 #include "MisbehavingServer.h"
-#include "ChildProcess.h"
 #include "Report.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
 
-using velt::test::ProgramResult;
-using velt::test::RunProgram;
-using velt::test::ServerProcess;
-using velt::test::ClientSanitizerSettings;
-
+namespace velt::test {
 namespace {
-
-using velt::test::ReadFile;
-using velt::test::TempDir;
-using velt::test::WriteFile;
 
 // Sanitizer builds of the clients keep some memory until they end, by design; their
 // suppression files, joined, serve all three.
@@ -307,3 +299,4 @@ TEST_F(InteropRunTest, AMalformedEndpointsFileIsRefusedByItsLine) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ValueCodec.h"
 #include "Times.h"
+#include "ValueCodec.h"
 
 namespace velt {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <velt/FlatBinding.h>
 #include "Request.h"
-#include "XmlEquivalent.h"
 #include "Times.h"
+#include "XmlEquivalent.h"
 
 namespace velt {
 namespace {

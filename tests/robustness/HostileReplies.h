@@ -10,7 +10,6 @@
 #include "ClientPrograms.h"
 #include "ScriptedServer.h"
 
-
 // What a case corrupts: the reply as a whole (Structure), or one value of a kind.
 enum class Slot { Structure, String, Int, Float, DateTime, Base64, Hex, Array };
 
@@ -41,8 +40,9 @@ struct HostileCase {
     Slot slot;
     std::function<velt::test::ScriptedReply(const Target&, const CaseContext&)> reply;
     Verdict verdict = Verdict::Fails;
-    int timeoutSeconds = 20;                     // VELT_TIMEOUT of the run
-    std::vector<velt::test::Client> clients = velt::test::AllClients();  // where it applies, if the client has the target
+    int timeoutSeconds = 20;  // VELT_TIMEOUT of the run
+    std::vector<velt::test::Client> clients =
+        velt::test::AllClients();  // where it applies, if the client has the target
 };
 
 const std::vector<HostileCase>& HostileCases();

@@ -13,29 +13,16 @@
 #include <random>
 #include <sstream>
 
+#include "ChildProcess.h"
 #include "ClientPrograms.h"
 #include "HostileReplies.h"
 #include "MisbehavingServer.h"
 #include "NumberPlaceholders.h"
-#include "ChildProcess.h"
 #include "Runs.h"
 #include "TestFiles.h"
 
-using velt::test::ProgramResult;
-using velt::test::RunProgram;
-using velt::test::Client;
-using velt::test::OutputLine;
-using velt::test::ClientProgram;
-using velt::test::ProgramOf;
-using velt::test::ExpectedOutput;
-using velt::test::SanitizerEnvironment;
-
+namespace velt::test {
 namespace {
-
-using velt::test::MatchesWithNumbers;
-using velt::test::ReadFile;
-using velt::test::TempDir;
-using velt::test::WriteFile;
 
 struct Run {
     const HostileCase* hostile;
@@ -143,3 +130,4 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
 INSTANTIATE_TEST_SUITE_P(Replies, HostileServerTest, testing::ValuesIn(AllRuns()), RunName);
 
 }  // namespace
+}  // namespace velt::test

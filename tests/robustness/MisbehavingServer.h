@@ -12,7 +12,6 @@
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
 
-
 class MisbehavingServer {
 public:
     // Called for every request that carries the chosen SOAPAction; `serverUrl` is

@@ -6,21 +6,13 @@
 #include <algorithm>
 #include <set>
 
+#include "ChildProcess.h"
 #include "ClientPrograms.h"
 #include "HostileReplies.h"
 #include "MisbehavingServer.h"
-#include "ChildProcess.h"
 #include "ServerProcess.h"
 
-using velt::test::ProgramResult;
-using velt::test::RunProgram;
-using velt::test::ServerProcess;
-using velt::test::Client;
-using velt::test::ClientProgram;
-using velt::test::ProgramOf;
-using velt::test::AllClients;
-using velt::test::ExpectedOutput;
-
+namespace velt::test {
 namespace {
 
 // Leaks are the sanitizer build's business; the drivers keep some results by design.
@@ -74,3 +66,4 @@ INSTANTIATE_TEST_SUITE_P(Clients, ValgrindTest, testing::ValuesIn(AllClients()),
                          [](const testing::TestParamInfo<Client>& info) { return ProgramOf(info.param).name; });
 
 }  // namespace
+}  // namespace velt::test

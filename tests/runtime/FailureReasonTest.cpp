@@ -8,8 +8,8 @@
 #include <functional>
 #include <sstream>
 
-#include "ScriptedCallTest.h"
 #include "NumberPlaceholders.h"
+#include "ScriptedCallTest.h"
 #include "TestFiles.h"
 
 namespace velt::test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ClientRuns.h"
 #include "ChildProcess.h"
+#include "ClientRuns.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
 #include "ServerProcess.h"

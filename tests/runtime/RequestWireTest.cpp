@@ -7,8 +7,8 @@
 
 #include "ScriptedCallTest.h"
 #include "TestRecords.h"
-#include "XmlEquivalent.h"
 #include "Times.h"
+#include "XmlEquivalent.h"
 
 namespace velt::test {
 namespace {

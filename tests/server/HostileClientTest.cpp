@@ -19,12 +19,7 @@
 #include <thread>
 #include <vector>
 
-using velt::test::EchoRequest;
-using velt::test::EchoStringEnvelope;
-using velt::test::PollUntil;
-using velt::test::RawConnection;
-using velt::test::ServerProcess;
-
+namespace velt::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -412,3 +407,4 @@ TEST(HostileClientMemory, ReturnsAfterABurst) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -12,12 +12,7 @@
 #include <thread>
 #include <vector>
 
-using velt::test::ProgramResult;
-using velt::test::RunProgram;
-using velt::test::ServerProcess;
-using velt::test::RawConnection;
-using velt::test::EchoRequest;
-
+namespace velt::test {
 namespace {
 
 const std::string kEchoString =
@@ -190,3 +185,4 @@ TEST(ServerHttp, ServesOneHundredConcurrentConnections) {
 }
 
 }  // namespace
+}  // namespace velt::test

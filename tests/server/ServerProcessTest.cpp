@@ -18,15 +18,7 @@
 
 #include "TestFiles.h"
 
-using velt::test::AnnouncedPort;
-using velt::test::ChildProcess;
-using velt::test::ProgramResult;
-using velt::test::RawConnection;
-using velt::test::ReadFile;
-using velt::test::RunProgram;
-using velt::test::ServerProcess;
-using velt::test::TempDir;
-
+namespace velt::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -148,3 +140,4 @@ TEST(ServerProcess, LogsOneLinePerRequest) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -19,14 +19,8 @@
 #include <fstream>
 #include <sstream>
 
-using velt::test::ProgramResult;
-using velt::test::RunProgram;
-using velt::test::ServerProcess;
-
+namespace velt::test {
 namespace {
-
-using velt::test::ReadFile;
-using velt::test::TemporaryFile;
 
 constexpr const char* kXml = "text/xml; charset=utf-8";
 
@@ -181,3 +175,4 @@ TEST(ServerSoap, ReferencesToOneLargeValueGetAFaultWithMemoryBounded) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -34,8 +34,7 @@ std::string AnnouncedPort(const std::string& line) {
     const std::string prefix = "listening on http://";
     const size_t end = line.find('\n');
     const size_t colon = line.rfind(':', end);
-    if (line.rfind(prefix, 0) != 0 || end == std::string::npos || colon == std::string::npos ||
-        colon < prefix.size())
+    if (line.rfind(prefix, 0) != 0 || end == std::string::npos || colon == std::string::npos || colon < prefix.size())
         return "";
     return line.substr(colon + 1, end - colon - 1);
 }
@@ -71,11 +70,11 @@ std::unique_ptr<ServerProcess> ServerProcess::StartPhpPeer() {
     // once, and another port is tried.
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string port = UnusedLoopbackPort();
-        auto child = std::make_unique<ChildProcess>(
-            "php",
-            std::vector<std::string>{"php", "-d", "soap.wsdl_cache_enabled=0", "-S", "127.0.0.1:" + port,
-                                     VELT_PHP_ROUTER},
-            options);
+        auto child =
+            std::make_unique<ChildProcess>("php",
+                                           std::vector<std::string>{"php", "-d", "soap.wsdl_cache_enabled=0", "-S",
+                                                                    "127.0.0.1:" + port, VELT_PHP_ROUTER},
+                                           options);
         if (!child->started()) return nullptr;
         // PHP announces nothing on a pipe we could wait on: its port is polled until it accepts.
         const auto deadline = Clock::now() + kStartLimit;

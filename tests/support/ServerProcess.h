@@ -55,6 +55,6 @@ std::string UnusedLoopbackPort();
 }  // namespace velt::test
 
 // Skips the running test, with a message, when PHP is not there.
-#define VELT_SKIP_WITHOUT_PHP()                    \
+#define VELT_SKIP_WITHOUT_PHP()                     \
     if (!velt::test::ServerProcess::PhpAvailable()) \
     GTEST_SKIP() << "PHP with its soap extension was not found at configure time"
