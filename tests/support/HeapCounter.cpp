@@ -5,7 +5,10 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 
-#include <sanitizer/allocator_interface.h>
+#include <cstddef>
+
+// From the sanitizer runtime's allocator interface (its header does not come with GCC).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace velt::test {
 namespace {
