@@ -8,14 +8,7 @@
 // one line per load: canary calls, unanswered calls, median and worst latency, and the
 // server's resident memory before, at its peak during, and 2 s after the load.
 
-#include "RawHttp.h"
-
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,7 +21,15 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "ChildProcess.h"
+#include "RawHttp.h"
+#include "ServerProcess.h"
+
+using velt::test::AnnouncedPort;
+using velt::test::ChildProcess;
+using velt::test::EchoRequest;
+using velt::test::EchoStringEnvelope;
+using velt::test::RawConnection;
 
 namespace {
 
@@ -37,43 +38,22 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kHello = EchoStringEnvelope("hello");
 
+ChildProcess::Options ServerOptions() {
+    ChildProcess::Options options;
+    options.captureErr = false;
+    return options;
+}
+
 struct Server {
-    pid_t pid = -1;
+    ChildProcess child;
     std::string port;
 
-    explicit Server(const std::string& program) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::string path = program, listen = "--listen", address = "127.0.0.1:0";
-        char* argv[] = {path.data(), listen.data(), address.data(), nullptr};
-        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        const auto deadline = Clock::now() + 20s;
-        while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
-            pollfd ready{out[0], POLLIN, 0};
-            if (poll(&ready, 1, 100) <= 0) continue;
-            char buffer[256];
-            const ssize_t got = read(out[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(out[0]);
-        const std::size_t colon = line.rfind(':', line.find('\n'));
-        if (colon != std::string::npos) port = line.substr(colon + 1, line.find('\n') - colon - 1);
-    }
-    ~Server() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    explicit Server(const std::string& program)
+        : child(program, {program, "--listen", "127.0.0.1:0"}, ServerOptions()) {
+        if (child.ReadLine(Clock::now() + 20s)) port = AnnouncedPort(child.out());
     }
     long RssKiB() const {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::ifstream status("/proc/" + std::to_string(child.pid()) + "/status");
         for (std::string line; std::getline(status, line);) {
             if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
         }

@@ -56,9 +56,9 @@ double SecondsFor(int64_t times, Read read) {
 
 template <class Read>
 double PeakPerReplyByte(const std::string& reply, Read read) {
-    heap::StartCounting();
+    velt::test::StartCounting();
     read();
-    return static_cast<double>(heap::StopCounting()) / static_cast<double>(reply.size());
+    return static_cast<double>(velt::test::StopCounting()) / static_cast<double>(reply.size());
 }
 
 void SetCommonCounters(benchmark::State& state, const std::string& reply, double peakPerByte) {

@@ -10,7 +10,9 @@
 #include "BaseEchoProxy.h"
 #include "Interop.h"
 #include "MockCall.h"
+#include "Times.h"
 
+namespace velt::test {
 namespace {
 
 using ::testing::InSequence;
@@ -41,27 +43,14 @@ SOAPStruct g_sentRecords[2];
 SOAPStruct g_echoedRecords[1];
 unsigned char g_sentBytes[] = "sent bytes";
 unsigned char g_echoedBytes[] = "echoed";
-const tm kSentTime = [] {
-    tm time{};
-    time.tm_year = 126;
-    time.tm_mon = 11;
-    time.tm_mday = 20;
-    time.tm_hour = 6;
-    time.tm_wday = 0;
-    time.tm_yday = 353;
-    return time;
-}();
+const tm kSentTime = UtcTime(2026, 12, 20, 6);
 const tm kEchoedTime = [] {
     tm time = kSentTime;
     time.tm_sec = 30;
     return time;
 }();
 
-bool SameTime(const tm& a, const tm& b) {
-    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour && a.tm_mday == b.tm_mday &&
-           a.tm_mon == b.tm_mon && a.tm_year == b.tm_year && a.tm_wday == b.tm_wday && a.tm_yday == b.tm_yday &&
-           a.tm_isdst == b.tm_isdst;
-}
+bool SameTime(const tm& a, const tm& b) { return TimeFields(a) == TimeFields(b); }
 
 bool SameArray(const Velt_Array& a, const Velt_Array& b) { return a.elements == b.elements && a.count == b.count; }
 
@@ -313,3 +302,4 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, ProxyCallCycle, ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace velt::test

@@ -12,6 +12,7 @@
 #include "BaseSuiteTests.h"
 #include "MockCall.h"
 
+namespace velt::test {
 namespace {
 
 using ::testing::_;
@@ -130,3 +131,4 @@ TEST(BaseSuiteJudgement, VoidFailsWhenTheCallFails) {
 }
 
 }  // namespace
+}  // namespace velt::test

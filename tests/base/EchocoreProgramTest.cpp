@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ClientPrograms.h"
 #include "ClientRuns.h"
-#include "Program.h"
 #include "ServerProcess.h"
 
+namespace velt::test {
 namespace {
 
 const std::string kProgram = ECHOCORE_PROGRAM;
@@ -114,3 +115,4 @@ TEST(EchocoreProgram, OnlyTwoArgumentsChooseTheServer) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -1,5 +1,6 @@
 // The SOAPStruct callbacks over a mock writer and reader, and its creation and release
-// forms. Run under AddressSanitizer, these also show that nothing leaks or is freed twice.
+// forms. The heap count shows that the creation and release forms leave nothing allocated
+// and free nothing else, in every build.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 
 #include <velt/MessageReader.h>
 #include <velt/MessageWriter.h>
+#include "HeapCounter.h"
 #include "SOAPStruct.h"
 
+namespace velt::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -96,11 +99,14 @@ TEST(ReadSOAPStruct, ReadsAllThreeMembersAndPassesTheStatusThrough) {
 }
 
 TEST(NewSOAPStruct, MakesARecordArrayOfTheCount) {
-    SOAPStruct* records = Records(NewSOAPStruct(nullptr, true, 3));
-    ASSERT_NE(records, nullptr);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(records[i].varString, nullptr);
-    EXPECT_EQ(SizeofSOAPStruct(), reinterpret_cast<char*>(&records[1]) - reinterpret_cast<char*>(&records[0]));
-    FreeSOAPStruct(records, true, 3);
+    const int64_t live = LiveBytesAfter([&] {
+        SOAPStruct* records = Records(NewSOAPStruct(nullptr, true, 3));
+        ASSERT_NE(records, nullptr);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(records[i].varString, nullptr);
+        EXPECT_EQ(SizeofSOAPStruct(), reinterpret_cast<char*>(&records[1]) - reinterpret_cast<char*>(&records[0]));
+        FreeSOAPStruct(records, true, 3);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TEST(NewSOAPStruct, MakesOneRecordWithoutTheArrayFlagOrACount) {
@@ -113,10 +119,13 @@ TEST(NewSOAPStruct, MakesOneRecordWithoutTheArrayFlagOrACount) {
     };
     for (Case c : {Case{existing, false, 7}, Case{nullptr, true, 0}}) {
         SCOPED_TRACE(c.count);
-        SOAPStruct* record = Records(NewSOAPStruct(c.existing, c.array, c.count));
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->varString, nullptr);
-        FreeSOAPStruct(record, false, 0);
+        const int64_t live = LiveBytesAfter([&] {
+            SOAPStruct* record = Records(NewSOAPStruct(c.existing, c.array, c.count));
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->varString, nullptr);
+            FreeSOAPStruct(record, false, 0);
+        });
+        EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
     }
     // An existing array passed for one record is left alone.
     EXPECT_STREQ(existing[0].varString, "kept");
@@ -124,40 +133,47 @@ TEST(NewSOAPStruct, MakesOneRecordWithoutTheArrayFlagOrACount) {
 }
 
 TEST(NewSOAPStruct, GrowingMovesTheRecordsWithTheirStrings) {
-    SOAPStruct* old = Records(NewSOAPStruct(nullptr, true, 2));
-    ASSERT_NE(old, nullptr);
-    char* strings[] = {strdup("first"), strdup("second")};
-    for (int i = 0; i < 2; ++i) {
-        old[i].varString = strings[i];
-        old[i].varInt = i + 10;
-        old[i].varFloat = static_cast<float>(i) + 0.5f;
-    }
+    const int64_t live = LiveBytesAfter([&] {
+        SOAPStruct* old = Records(NewSOAPStruct(nullptr, true, 2));
+        ASSERT_NE(old, nullptr);
+        char* strings[] = {strdup("first"), strdup("second")};
+        for (int i = 0; i < 2; ++i) {
+            old[i].varString = strings[i];
+            old[i].varInt = i + 10;
+            old[i].varFloat = static_cast<float>(i) + 0.5f;
+        }
 
-    SOAPStruct* grown = Records(NewSOAPStruct(old, true, 4));
-    ASSERT_NE(grown, nullptr);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(grown[i].varString, strings[i]);
-        EXPECT_STREQ(grown[i].varString, i == 0 ? "first" : "second");  // still allocated
-        EXPECT_EQ(grown[i].varInt, i + 10);
-        EXPECT_EQ(grown[i].varFloat, static_cast<float>(i) + 0.5f);
-    }
-    EXPECT_EQ(grown[2].varString, nullptr);
-    EXPECT_EQ(grown[3].varString, nullptr);
-    FreeSOAPStruct(grown, true, 4);
+        SOAPStruct* grown = Records(NewSOAPStruct(old, true, 4));
+        ASSERT_NE(grown, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(grown[i].varString, strings[i]);
+            EXPECT_STREQ(grown[i].varString, i == 0 ? "first" : "second");  // still allocated
+            EXPECT_EQ(grown[i].varInt, i + 10);
+            EXPECT_EQ(grown[i].varFloat, static_cast<float>(i) + 0.5f);
+        }
+        EXPECT_EQ(grown[2].varString, nullptr);
+        EXPECT_EQ(grown[3].varString, nullptr);
+        FreeSOAPStruct(grown, true, 4);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TEST(FreeSOAPStruct, ReleasesRecordsWithTheirStringsAndIgnoresNull) {
-    SOAPStruct* records = Records(NewSOAPStruct(nullptr, true, 2));
-    records[0].varString = strdup("zero");
-    records[1].varString = strdup("one");
-    FreeSOAPStruct(records, true, 2);
+    const int64_t live = LiveBytesAfter([&] {
+        SOAPStruct* records = Records(NewSOAPStruct(nullptr, true, 2));
+        records[0].varString = strdup("zero");
+        records[1].varString = strdup("one");
+        FreeSOAPStruct(records, true, 2);
 
-    SOAPStruct* record = Records(NewSOAPStruct(nullptr, false, 0));
-    record->varString = strdup("single");
-    FreeSOAPStruct(record, false, 0);
+        SOAPStruct* record = Records(NewSOAPStruct(nullptr, false, 0));
+        record->varString = strdup("single");
+        FreeSOAPStruct(record, false, 0);
 
-    FreeSOAPStruct(nullptr, true, 0);
-    FreeSOAPStruct(nullptr, false, 0);
+        FreeSOAPStruct(nullptr, true, 0);
+        FreeSOAPStruct(nullptr, false, 0);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 }  // namespace
+}  // namespace velt::test

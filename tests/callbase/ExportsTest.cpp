@@ -6,8 +6,9 @@
 #include <vector>
 
 #include <velt/CallOperations.h>
-#include "Program.h"
+#include "ChildProcess.h"
 
+namespace velt::test {
 namespace {
 
 std::vector<std::string> ExpectedExports() {
@@ -38,3 +39,4 @@ TEST_P(Exports, ListTheCallTableAndItsAdapters) {
 INSTANTIATE_TEST_SUITE_P(Programs, Exports, testing::Values(ECHOCORE_PROGRAM, ECHONEST_PROGRAM));
 
 }  // namespace
+}  // namespace velt::test

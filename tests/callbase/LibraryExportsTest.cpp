@@ -7,8 +7,9 @@
 #include <string>
 
 #include <velt/CallOperations.h>
-#include "Program.h"
+#include "ChildProcess.h"
 
+namespace velt::test {
 namespace {
 
 // The name of each dynamic symbol the library defines, without its parameter list.
@@ -78,3 +79,4 @@ TEST(LibraryExports, AreTheInterfaceAndNothingElse) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ClientPrograms.h"
 #include "ClientRuns.h"
-#include "Program.h"
 #include "ServerProcess.h"
 
+namespace velt::test {
 namespace {
 
 // The driver keeps its test data and results until it exits; lsan.supp names exactly those.
@@ -85,3 +86,4 @@ TEST(EchoflatProgram, UsesTheDefaultsUnlessGivenExactlyTwoArguments) {
 }
 
 }  // namespace
+}  // namespace velt::test

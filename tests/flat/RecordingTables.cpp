@@ -1,14 +1,12 @@
 #include "RecordingTables.h"
 
-#include <cstdarg>
 #include <iomanip>
 
 namespace {
 
-char g_callInstance, g_writerInstance, g_readerInstance;
+char g_callInstance, g_readerInstance;
 
 CallResults g_callResults;
-WriterResults g_writerResults;
 ReaderResults g_readerResults;
 
 // Most arguments are shown as they are (see Describe).
@@ -69,16 +67,6 @@ R CallResult(int position) {
 }
 
 template <typename R>
-R WriterResult(int position) {
-    if constexpr (std::is_same_v<R, const char*>) {
-        if (position == 1) return g_writerResults.prefix;
-    } else if constexpr (std::is_same_v<R, int32_t>) {
-        if (position == 6) return g_writerResults.status;
-    }
-    if constexpr (!std::is_void_v<R>) return R{};
-}
-
-template <typename R>
 R ReaderResult(int position) {
     if constexpr (std::is_same_v<R, Velt_Array>) {
         if (position == 2) return g_readerResults.array;
@@ -105,19 +93,6 @@ R ReaderResult(int position) {
 VELT_CALL_OPERATIONS(RECORDING_CALL_ENTRY)
 #undef RECORDING_CALL_ENTRY
 
-#define RECORDING_WRITER_ENTRY(Result, Name, Params, Args)                                               \
-    Result Record##Name VELT_WITH_INSTANCE Params {                                                      \
-        Record(POSITION(WriterFunctions, Name), instance, &g_writerInstance VELT_PP_LEADING_COMMA Args); \
-        return WriterResult<Result>(POSITION(WriterFunctions, Name));                                    \
-    }
-VELT_WRITER_OPERATIONS_BEFORE_TEXT(RECORDING_WRITER_ENTRY)
-VELT_WRITER_OPERATIONS_AFTER_TEXT(RECORDING_WRITER_ENTRY)
-#undef RECORDING_WRITER_ENTRY
-
-void RecordWriteText(void* instance, const char* piece, ...) {
-    Record(POSITION(WriterFunctions, WriteText), instance, &g_writerInstance, piece);
-}
-
 #define RECORDING_READER_ENTRY(Result, Name, Params, Args)                                               \
     Result Record##Name VELT_WITH_INSTANCE Params {                                                      \
         Record(POSITION(ReaderFunctions, Name), instance, &g_readerInstance VELT_PP_LEADING_COMMA Args); \
@@ -128,13 +103,10 @@ VELT_READER_OPERATIONS(RECORDING_READER_ENTRY)
 
 #define RECORDING_FUNCTION(Result, Name, ...) Record##Name,
 const CallFunctions kCallTable{VELT_CALL_OPERATIONS(RECORDING_FUNCTION)};
-const WriterFunctions kWriterTable{VELT_WRITER_OPERATIONS_BEFORE_TEXT(RECORDING_FUNCTION) RecordWriteText,
-                                   VELT_WRITER_OPERATIONS_AFTER_TEXT(RECORDING_FUNCTION)};
 const ReaderFunctions kReaderTable{VELT_READER_OPERATIONS(RECORDING_FUNCTION)};
 #undef RECORDING_FUNCTION
 
 FlatCall g_flatCall{&g_callInstance, &kCallTable};
-FlatWriter g_flatWriter{&g_writerInstance, &kWriterTable};
 FlatReader g_flatReader{&g_readerInstance, &kReaderTable};
 
 }  // namespace
@@ -151,16 +123,13 @@ std::vector<TableCall>& RecordedCalls() {
 }
 
 CallResults& ScriptedCallResults() { return g_callResults; }
-WriterResults& ScriptedWriterResults() { return g_writerResults; }
 ReaderResults& ScriptedReaderResults() { return g_readerResults; }
 
 void ResetRecording() {
     RecordedCalls().clear();
     g_callResults = {};
-    g_writerResults = {};
     g_readerResults = {};
 }
 
 FlatCall* RecordingFlatCall() { return &g_flatCall; }
-FlatWriter* RecordingFlatWriter() { return &g_flatWriter; }
 FlatReader* RecordingFlatReader() { return &g_flatReader; }

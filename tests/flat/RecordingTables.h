@@ -1,6 +1,6 @@
-// Flat tables whose every entry records its position and its arguments, and answers with
-// a scripted result: a stand-in runtime for checking what echoflat's proxy and record
-// callbacks call, in which order, with what.
+// Flat call and reader tables whose every entry records its position and its arguments, and
+// answers with a scripted result: a stand-in runtime for checking what echoflat's proxy and
+// record readers call, in which order, with what.
 #pragma once
 
 #include <cstdint>
@@ -53,11 +53,6 @@ struct CallResults {
     void* cmplxObject = nullptr;
 };
 
-struct WriterResults {
-    const char* prefix = "ns7";
-    int32_t status = 1;  // a writer that failed: callbacks must not care
-};
-
 struct ReaderResults {
     char* string = nullptr;
     int32_t integer = 0;
@@ -70,11 +65,9 @@ struct ReaderResults {
 // The calls recorded since the last Reset, and the results the tables answer with.
 std::vector<TableCall>& RecordedCalls();
 CallResults& ScriptedCallResults();
-WriterResults& ScriptedWriterResults();
 ReaderResults& ScriptedReaderResults();
 // Forgets the calls and restores the default results.
 void ResetRecording();
 
 FlatCall* RecordingFlatCall();
-FlatWriter* RecordingFlatWriter();
 FlatReader* RecordingFlatReader();

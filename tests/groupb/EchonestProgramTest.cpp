@@ -7,6 +7,7 @@
 #include "EchonestRun.h"
 #include "ServerProcess.h"
 
+namespace velt::test {
 namespace {
 
 using echonest::ExpectCleanEnd;
@@ -77,3 +78,4 @@ TEST(EchonestProgram, WithoutExactlyTwoArgumentsTheDefaultsAreUsed) {
 }
 
 }  // namespace
+}  // namespace velt::test

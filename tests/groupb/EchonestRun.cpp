@@ -5,13 +5,20 @@
 #include "ClientPrograms.h"
 #include "ClientRuns.h"
 
+using velt::test::Client;
+using velt::test::ClientSanitizerSettings;
+using velt::test::ExpectedHeader;
+using velt::test::OutputLine;
+using velt::test::ProgramResult;
+using velt::test::RunProgram;
+
 namespace echonest {
 
 std::string Header(const std::string& host, const std::string& port) { return ExpectedHeader("echonest", host, port); }
 
 std::string ResultLines(const std::vector<std::string>& verdicts) {
     size_t next = 0;
-    return ::ResultLines(Client::Nest, [&](const OutputLine&) { return verdicts.at(next++); });
+    return velt::test::ResultLines(Client::Nest, [&](const OutputLine&) { return verdicts.at(next++); });
 }
 
 ProgramResult RunEchonest(const std::vector<std::string>& arguments, std::vector<std::string> env) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Program.h"
+#include "ChildProcess.h"
 
 namespace echonest {
 
@@ -18,9 +18,9 @@ std::string Header(const std::string& host, const std::string& port);
 std::string ResultLines(const std::vector<std::string>& verdicts);
 
 // echonest with `arguments` after its name, standard input at end of input.
-ProgramResult RunEchonest(const std::vector<std::string>& arguments, std::vector<std::string> env = {});
+velt::test::ProgramResult RunEchonest(const std::vector<std::string>& arguments, std::vector<std::string> env = {});
 
 // Exit code 0, nothing on standard error, ended by itself.
-void ExpectCleanEnd(const ProgramResult& result);
+void ExpectCleanEnd(const velt::test::ProgramResult& result);
 
 }  // namespace echonest

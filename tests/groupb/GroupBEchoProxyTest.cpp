@@ -14,6 +14,7 @@
 #include "MockCall.h"
 #include "UntypedCallback.h"
 
+namespace velt::test {
 namespace {
 
 using ::testing::_;
@@ -229,3 +230,4 @@ TEST(GroupBEchoProxyWithoutCall, EveryOperationFails) {
 }
 
 }  // namespace
+}  // namespace velt::test

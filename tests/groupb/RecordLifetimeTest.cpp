@@ -1,15 +1,18 @@
 // How echonest's records are made and released: the create and free callbacks in both
-// forms, and destructors that release what the record owns and nothing else. A wrong
-// release form, a double release or a leak shows under AddressSanitizer.
+// forms, and destructors that release what the record owns and nothing else. The heap count
+// shows a leak or a release of what a record does not own in every build; a wrong release
+// form or a double release fails under AddressSanitizer, and mostly in glibc's checks too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "HeapCounter.h"
 #include "SOAPArrayStruct.h"
 #include "SOAPStruct.h"
 #include "SOAPStructStruct.h"
 
+namespace velt::test {
 namespace {
 
 template <typename Record>
@@ -60,81 +63,106 @@ TYPED_TEST(RecordLifetime, CreatesOneRecordUnlessAnArrayOfPositiveCountIsAsked) 
     };
     for (Case request : {Case{false, 1}, Case{false, 3}, Case{true, 0}, Case{true, -1}}) {
         SCOPED_TRACE(::testing::Message() << "array " << request.array << ", count " << request.count);
-        TypeParam* record = this->Create(nullptr, request.array, request.count);
-        ASSERT_NE(record, nullptr);
-        ExpectEmpty(*record);
-        record->varString = strdup("owned by the record");
-        // The single form releases only what single new made.
-        this->Release(record, false, request.count);
+        const int64_t live = LiveBytesAfter([&] {
+            TypeParam* record = this->Create(nullptr, request.array, request.count);
+            ASSERT_NE(record, nullptr);
+            ExpectEmpty(*record);
+            record->varString = strdup("owned by the record");
+            // The single form releases only what single new made.
+            this->Release(record, false, request.count);
+        });
+        EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
     }
 }
 
 TYPED_TEST(RecordLifetime, CreatesAnArrayOfEmptyRecordsAndReleasesEveryOne) {
-    TypeParam* records = this->Create(nullptr, true, 3);
-    ASSERT_NE(records, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        ExpectEmpty(records[i]);
-        records[i].varString = strdup("owned by the record");
-    }
-    this->Release(records, true, 3);
+    const int64_t live = LiveBytesAfter([&] {
+        TypeParam* records = this->Create(nullptr, true, 3);
+        ASSERT_NE(records, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            ExpectEmpty(records[i]);
+            records[i].varString = strdup("owned by the record");
+        }
+        this->Release(records, true, 3);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TYPED_TEST(RecordLifetime, NeverTakesOverAnEarlierArray) {
-    TypeParam* earlier = this->Create(nullptr, true, 2);
-    ASSERT_NE(earlier, nullptr);
-    earlier[0].varString = strdup("first");
-    earlier[1].varString = strdup("second");
+    const int64_t live = LiveBytesAfter([&] {
+        TypeParam* earlier = this->Create(nullptr, true, 2);
+        ASSERT_NE(earlier, nullptr);
+        earlier[0].varString = strdup("first");
+        earlier[1].varString = strdup("second");
 
-    TypeParam* fresh = this->Create(earlier, true, 4);
-    ASSERT_NE(fresh, nullptr);
-    for (int i = 0; i < 4; ++i) ExpectEmpty(fresh[i]);
-    EXPECT_STREQ(earlier[0].varString, "first");
-    EXPECT_STREQ(earlier[1].varString, "second");
+        TypeParam* fresh = this->Create(earlier, true, 4);
+        ASSERT_NE(fresh, nullptr);
+        for (int i = 0; i < 4; ++i) ExpectEmpty(fresh[i]);
+        EXPECT_STREQ(earlier[0].varString, "first");
+        EXPECT_STREQ(earlier[1].varString, "second");
 
-    this->Release(fresh, true, 4);
-    this->Release(earlier, true, 2);
+        this->Release(fresh, true, 4);
+        this->Release(earlier, true, 2);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TYPED_TEST(RecordLifetime, FreeOfNullDoesNothing) {
-    this->Release(nullptr, false, 0);
-    this->Release(nullptr, true, 3);
+    const int64_t live = LiveBytesAfter([&] {
+        this->Release(nullptr, false, 0);
+        this->Release(nullptr, true, 3);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TEST(RecordDestructors, SOAPStructStructReleasesTheNestedRecordAndItsString) {
-    auto* record = new SOAPStructStruct;
-    record->varString = strdup("outer");
-    record->varStruct = new SOAPStruct;
-    record->varStruct->varString = strdup("inner");
-    FreeSOAPStructStruct(record, false, 0);
+    const int64_t live = LiveBytesAfter([&] {
+        auto* record = new SOAPStructStruct;
+        record->varString = strdup("outer");
+        record->varStruct = new SOAPStruct;
+        record->varStruct->varString = strdup("inner");
+        FreeSOAPStructStruct(record, false, 0);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TEST(RecordDestructors, SOAPStructStructWithoutNestedRecordReleasesItsString) {
-    auto* record = new SOAPStructStruct;
-    record->varString = strdup("outer");
-    FreeSOAPStructStruct(record, false, 0);
+    const int64_t live = LiveBytesAfter([&] {
+        auto* record = new SOAPStructStruct;
+        record->varString = strdup("outer");
+        FreeSOAPStructStruct(record, false, 0);
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TEST(RecordDestructors, SOAPArrayStructReleasesTheElementBlockButNotTheStrings) {
-    char* strings[5];
-    for (char*& text : strings) text = strdup("not owned by the record");
-    {
-        SOAPArrayStruct record;
-        record.varString = strdup("owned");
-        char** block = new char*[5];
-        std::memcpy(block, strings, sizeof strings);
-        record.varArray = {block, 5};
-    }
-    // Still ours: releasing them here would be a double free had the record done it.
-    for (char* text : strings) {
-        EXPECT_STREQ(text, "not owned by the record");
-        std::free(text);
-    }
+    const int64_t live = LiveBytesAfter([&] {
+        char* strings[5];
+        for (char*& text : strings) text = strdup("not owned by the record");
+        {
+            SOAPArrayStruct record;
+            record.varString = strdup("owned");
+            char** block = new char*[5];
+            std::memcpy(block, strings, sizeof strings);
+            record.varArray = {block, 5};
+        }
+        // Still ours: releasing them here would be a double free had the record done it.
+        for (char* text : strings) {
+            EXPECT_STREQ(text, "not owned by the record");
+            std::free(text);
+        }
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 TEST(RecordDestructors, EmptyRecordsReleaseNothing) {
-    { SOAPStruct record; }
-    { SOAPStructStruct record; }
-    { SOAPArrayStruct record; }
+    const int64_t live = LiveBytesAfter([&] {
+        { SOAPStruct record; }
+        { SOAPStructStruct record; }
+        { SOAPArrayStruct record; }
+    });
+    EXPECT_EQ(live, 0) << "bytes left allocated, or freed that were not the records'";
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -9,11 +9,8 @@
 #include "Envelopes.h"
 #include "ScriptedServer.h"
 
+namespace velt::test {
 namespace {
-
-using velt::test::RecordedRequest;
-using velt::test::ScriptedReply;
-using velt::test::ScriptedServer;
 
 // The reply's children of echoStructAsSimpleTypesResponse.
 std::string Response(const std::string& members) {
@@ -64,3 +61,4 @@ TEST(StructAsSimpleTypesJudgement, OnlyTheSentValuesPass) {
 }
 
 }  // namespace
+}  // namespace velt::test

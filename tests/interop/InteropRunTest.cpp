@@ -15,9 +15,9 @@
 #include <sstream>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "ClientRuns.h"
 #include "MisbehavingServer.h"
-#include "Program.h"
 #include "Report.h"
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
@@ -25,27 +25,8 @@
 
 extern char** environ;
 
+namespace velt::test {
 namespace {
-
-using velt::test::ReadFile;
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velt-interop-XXXXXX").string();
-        m_path = mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 // Sanitizer builds of the clients keep some memory until they end, by design; their
 // suppression files, joined, serve all three.
@@ -216,7 +197,7 @@ protected:
     static std::unique_ptr<ServerProcess> s_reference;
     static std::unique_ptr<ServerProcess> s_php;
     static std::unique_ptr<MisbehavingServer> s_broken;
-    TempDir m_dir;
+    TempDir m_dir{"velt-interop"};
 };
 
 std::unique_ptr<ServerProcess> InteropRunTest::s_reference;
@@ -489,3 +470,4 @@ TEST_F(InteropRunTest, AMalformedEndpointsFileIsRefusedByItsLine) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Times.h"
 #include "message/ValueCodec.h"
 
 namespace velt {
 namespace {
+
+using test::TimeFields;
+using test::UtcTime;
 
 struct ReadCase {
     XSDTYPETag type;
@@ -165,12 +169,7 @@ TEST(ReadForms, DateTimeFillsAllNineFields) {
     tm value;
     std::memset(&value, 0x5A, sizeof value);
     ASSERT_TRUE(ParseValue(SCHEMA_DATETIME, "2026-12-20T08:27:14.5+02:00", &value));
-    EXPECT_EQ(value.tm_year, 126);
-    EXPECT_EQ(value.tm_mon, 11);
-    EXPECT_EQ(value.tm_mday, 20);
-    EXPECT_EQ(value.tm_hour, 6);
-    EXPECT_EQ(value.tm_min, 27);
-    EXPECT_EQ(value.tm_sec, 14);
+    EXPECT_EQ(TimeFields(value), TimeFields(UtcTime(2026, 12, 20, 6, 27, 14)));
     EXPECT_EQ(value.tm_wday, 0);  // a Sunday
     EXPECT_EQ(value.tm_yday, 353);
     EXPECT_EQ(value.tm_isdst, 0);
@@ -225,8 +224,7 @@ TEST(WriteForms, TextThatXmlCannotCarryIsRefused) {
 }
 
 TEST(WriteForms, DateTimeIsUtcWithZ) {
-    tm value{};
-    value.tm_year = 126, value.tm_mon = 11, value.tm_mday = 20, value.tm_hour = 6, value.tm_min = 7, value.tm_sec = 8;
+    tm value = UtcTime(2026, 12, 20, 6, 7, 8);
     std::string written;
     ASSERT_TRUE(AppendValue(SCHEMA_DATETIME, &value, written));
     EXPECT_EQ(written, "2026-12-20T06:07:08Z");

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <velt/FlatBinding.h>
+#include "Times.h"
 #include "XmlEquivalent.h"
 #include "message/Request.h"
 
 namespace velt {
 namespace {
 
+using test::UtcTime;
 using test::XmlEquivalent;
 
 const char* const kOps = "http://soapinterop.org/";
@@ -71,13 +73,12 @@ struct AllValues {
     unsigned char bytes[3] = {0x0A, 0xBC, 0xFF};
     xsd__hexBinary hex{bytes, 3};
     xsd__base64Binary base64{bytes, 3};
-    tm when{};
+    tm when = UtcTime(2026, 12, 20, 6, 27, 14);
 
     AllValues() {
         text = strdup("a<b & c>");
         uri = strdup("http://soapinterop.org/");
         qname = strdup("xsd:int");
-        when.tm_year = 126, when.tm_mon = 11, when.tm_mday = 20, when.tm_hour = 6, when.tm_min = 27, when.tm_sec = 14;
     }
     ~AllValues() {
         free(text);

@@ -7,6 +7,8 @@
 
 #include "Envelopes.h"
 
+using velt::test::Client;
+
 using velt::test::ScriptedReply;
 
 namespace {

@@ -24,7 +24,7 @@ struct Target {
 };
 
 // The operation of `client` that a case of `slot` corrupts; none when the client has none.
-std::optional<Target> TargetOf(Client client, Slot slot);
+std::optional<Target> TargetOf(velt::test::Client client, Slot slot);
 
 // What a case may refer to: this server, and files a reply must never get at.
 struct CaseContext {
@@ -40,8 +40,9 @@ struct HostileCase {
     Slot slot;
     std::function<velt::test::ScriptedReply(const Target&, const CaseContext&)> reply;
     Verdict verdict = Verdict::Fails;
-    int timeoutSeconds = 20;                     // VELT_TIMEOUT of the run
-    std::vector<Client> clients = AllClients();  // where it applies, if the client has the target
+    int timeoutSeconds = 20;  // VELT_TIMEOUT of the run
+    std::vector<velt::test::Client> clients =
+        velt::test::AllClients();  // where it applies, if the client has the target
 };
 
 const std::vector<HostileCase>& HostileCases();

@@ -13,16 +13,16 @@
 #include <random>
 #include <sstream>
 
+#include "ChildProcess.h"
 #include "ClientPrograms.h"
 #include "HostileReplies.h"
 #include "MisbehavingServer.h"
-#include "Program.h"
+#include "NumberPlaceholders.h"
 #include "Runs.h"
 #include "TestFiles.h"
 
+namespace velt::test {
 namespace {
-
-using velt::test::ReadFile;
 
 struct Run {
     const HostileCase* hostile;
@@ -46,45 +46,9 @@ std::string RunName(const testing::TestParamInfo<Run>& info) {
     return info.param.hostile->name + "_" + ProgramOf(info.param.client).name;
 }
 
-// A fresh directory for one run's files, removed afterwards.
-class WorkDir {
-public:
-    WorkDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velt-hostile-XXXXXX").string();
-        m_path = mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~WorkDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    bool Ok() const { return !m_path.empty(); }
-
-private:
-    std::string m_path;
-};
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 std::string UniqueMarker() {
     std::random_device random;
     return "velt-leaked-marker-" + std::to_string(random()) + "-" + std::to_string(random());
-}
-
-// `actual` is `expected`, any number standing where `expected` has "{n}" (a column, or
-// seconds, which depend on each client's reply and on the machine).
-bool ReasonMatches(const std::string& actual, const std::string& expected) {
-    const std::string placeholder = "{n}";
-    size_t a = 0, e = 0;
-    for (size_t at = expected.find(placeholder); at != std::string::npos; at = expected.find(placeholder, e)) {
-        if (actual.compare(a, at - e, expected, e, at - e) != 0) return false;
-        a += at - e;
-        const size_t digits = actual.find_first_not_of("0123456789.", a);
-        if (digits == a) return false;
-        a = digits == std::string::npos ? actual.size() : digits;
-        e = at + placeholder.size();
-    }
-    return actual.compare(a, std::string::npos, expected, e, std::string::npos) == 0;
 }
 
 class HostileServerTest : public testing::TestWithParam<Run> {};
@@ -95,7 +59,7 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
     const ClientProgram& program = ProgramOf(client);
     const Target target = *TargetOf(client, hostile.slot);
 
-    WorkDir dir;
+    const TempDir dir("velt-hostile");
     ASSERT_TRUE(dir.Ok());
     const std::string marker = UniqueMarker();
     CaseContext context{"", dir.File("answer.txt"), dir.File("marker.txt")};
@@ -152,7 +116,7 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
             const std::optional<std::string> expected = ExpectedReason(hostile.name, target);
             ASSERT_TRUE(expected) << "no expected reason for " << hostile.name << "; it was: " << operation.reason;
             EXPECT_EQ(operation.ok, expected->empty()) << operation.soapAction;
-            EXPECT_PRED2(ReasonMatches, operation.reason, *expected) << operation.soapAction;
+            EXPECT_PRED2(MatchesWithNumbers, operation.reason, *expected) << operation.soapAction;
         }
     }
 
@@ -166,3 +130,4 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
 INSTANTIATE_TEST_SUITE_P(Replies, HostileServerTest, testing::ValuesIn(AllRuns()), RunName);
 
 }  // namespace
+}  // namespace velt::test

@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <strings.h>
 
+using velt::test::ServerProcess;
+
 using velt::test::RecordedRequest;
 using velt::test::ScriptedReply;
 

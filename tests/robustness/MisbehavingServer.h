@@ -27,9 +27,9 @@ public:
     std::vector<velt::test::RecordedRequest> Requests() const { return m_scripted.Requests(); }
 
 private:
-    MisbehavingServer(std::unique_ptr<ServerProcess> reference) : m_reference(std::move(reference)) {}
+    MisbehavingServer(std::unique_ptr<velt::test::ServerProcess> reference) : m_reference(std::move(reference)) {}
     velt::test::ScriptedReply Forward(const velt::test::RecordedRequest& request, const std::string& target) const;
 
-    std::unique_ptr<ServerProcess> m_reference;
+    std::unique_ptr<velt::test::ServerProcess> m_reference;
     velt::test::ScriptedServer m_scripted;
 };

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <set>
 
+#include "ChildProcess.h"
 #include "ClientPrograms.h"
 #include "HostileReplies.h"
 #include "MisbehavingServer.h"
-#include "Program.h"
 #include "ServerProcess.h"
 
+namespace velt::test {
 namespace {
 
 // A block definitely lost is an error too, but for what the driver keeps until it exits by
@@ -69,3 +70,4 @@ INSTANTIATE_TEST_SUITE_P(Clients, ValgrindTest, testing::ValuesIn(AllClients()),
                          [](const testing::TestParamInfo<Client>& info) { return ProgramOf(info.param).name; });
 
 }  // namespace
+}  // namespace velt::test

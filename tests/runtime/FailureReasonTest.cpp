@@ -8,26 +8,12 @@
 #include <functional>
 #include <sstream>
 
+#include "NumberPlaceholders.h"
 #include "ScriptedCallTest.h"
 #include "TestFiles.h"
 
 namespace velt::test {
 namespace {
-
-// `actual` is `expected` with a number wherever `expected` has "{n}".
-bool WithNumbers(const std::string& actual, const std::string& expected) {
-    const std::string placeholder = "{n}";
-    size_t a = 0, e = 0;
-    for (size_t at = expected.find(placeholder); at != std::string::npos; at = expected.find(placeholder, e)) {
-        if (actual.compare(a, at - e, expected, e, at - e) != 0) return false;
-        a += at - e;
-        const size_t end = actual.find_first_not_of("0123456789.", a);
-        if (end == a) return false;
-        a = end == std::string::npos ? actual.size() : end;
-        e = at + placeholder.size();
-    }
-    return actual.compare(a, std::string::npos, expected, e, std::string::npos) == 0;
-}
 
 class FailureReasonTest : public ScriptedCallTest {
 protected:
@@ -72,9 +58,9 @@ TEST_F(FailureReasonTest, EachOperationEndsWithOneVerdictAndOneReportLine) {
     std::string first, second, extra;
     ASSERT_TRUE(std::getline(lines, first) && std::getline(lines, second));
     EXPECT_FALSE(std::getline(lines, extra)) << extra;
-    EXPECT_PRED2(WithNumbers, first,
+    EXPECT_PRED2(MatchesWithNumbers, first,
                  expected("failed", "Fault SOAP-ENV:Server: scripted fault", requests[0].body.size(), Fault().size()));
-    EXPECT_PRED2(WithNumbers, second, expected("ok", "", requests[1].body.size(), okReply.size()));
+    EXPECT_PRED2(MatchesWithNumbers, second, expected("ok", "", requests[1].body.size(), okReply.size()));
 }
 
 // Failures that never reach the wire are told all the same.
@@ -203,7 +189,7 @@ TEST_F(FailureReasonTest, TransportFailuresSayWhatHappened) {
     for (const Case& c : cases) {
         m_server.Enqueue(c.reply);
         EXPECT_EQ(EchoString(m_call, "hello"), "") << c.name;
-        EXPECT_PRED2(WithNumbers, std::string(m_call.LastFailureReason()), c.expected) << c.name;
+        EXPECT_PRED2(MatchesWithNumbers, std::string(m_call.LastFailureReason()), c.expected) << c.name;
     }
     m_server.Stop();
     EXPECT_EQ(EchoString(m_call, "hello"), "");

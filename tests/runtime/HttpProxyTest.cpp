@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ClientRuns.h"
-#include "Program.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServer.h"
 #include "ServerProcess.h"

@@ -15,6 +15,7 @@
 #include "ScopedEnvironment.h"
 #include "ServerProcess.h"
 #include "TestRecords.h"
+#include "Times.h"
 
 namespace velt::test {
 namespace {
@@ -135,24 +136,12 @@ TEST_F(PhpRoundTripTest, SimpleTypesLiteral) {
     EXPECT_EQ(std::memcmp(echoedHex.data, bytes, sizeof bytes), 0);
     std::free(echoedHex.data);
 
-    tm date{};
-    date.tm_year = 126;
-    date.tm_mon = 11;
-    date.tm_mday = 20;
-    date.tm_hour = 6;
-    date.tm_min = 7;
-    date.tm_sec = 8;
-    date.tm_wday = 0;
-    date.tm_yday = 353;
+    tm date = UtcTime(2026, 12, 20, 6, 7, 8);
     tm echoedDate{};
     ASSERT_TRUE(Run(
         "baseDL", "echoDate", [&](Call& call) { call.AddParameter(&date, "inputDate", SCHEMA_DATETIME); },
         [&](Call& call) { echoedDate = call.GetElementAsDateTime("echoDateReturn", nullptr); }));
-    const auto fields = [](const tm& t) {
-        return std::vector<int>{t.tm_year, t.tm_mon,  t.tm_mday, t.tm_hour, t.tm_min,
-                                t.tm_sec,  t.tm_wday, t.tm_yday, t.tm_isdst};
-    };
-    EXPECT_EQ(fields(echoedDate), fields(date));
+    EXPECT_EQ(TimeFields(echoedDate), TimeFields(date));
 
     EXPECT_TRUE(Run(
         "baseDL", "echoVoid", [](Call&) {}, [](Call&) {}));

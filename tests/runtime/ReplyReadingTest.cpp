@@ -8,6 +8,7 @@
 
 #include "ScriptedCallTest.h"
 #include "TestRecords.h"
+#include "Times.h"
 
 namespace velt::test {
 namespace {
@@ -61,15 +62,9 @@ TEST_F(ReplyReadingTest, SimpleValuesInTheirAcceptedForms) {
 
     // 04:05:06 at +01:30 is 02:35:06 UTC, a Saturday, day 33 of the year.
     const tm offset = m_call.GetElementAsDateTime("offset", nullptr);
-    EXPECT_EQ(offset.tm_year, 101);
-    EXPECT_EQ(offset.tm_mon, 1);
-    EXPECT_EQ(offset.tm_mday, 3);
-    EXPECT_EQ(offset.tm_hour, 2);
-    EXPECT_EQ(offset.tm_min, 35);
-    EXPECT_EQ(offset.tm_sec, 6);
+    EXPECT_EQ(TimeFields(offset), TimeFields(UtcTime(2001, 2, 3, 2, 35, 6)));
     EXPECT_EQ(offset.tm_wday, 6);
     EXPECT_EQ(offset.tm_yday, 33);
-    EXPECT_EQ(offset.tm_isdst, 0);
     const tm noZone = m_call.GetElementAsDateTime("noZone", nullptr);
     EXPECT_EQ(noZone.tm_hour, 4);
     EXPECT_EQ(noZone.tm_min, 5);

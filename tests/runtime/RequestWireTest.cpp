@@ -7,6 +7,7 @@
 
 #include "ScriptedCallTest.h"
 #include "TestRecords.h"
+#include "Times.h"
 #include "XmlEquivalent.h"
 
 namespace velt::test {
@@ -50,13 +51,7 @@ TEST_F(RequestWireTest, EverySimpleTypeInBothStyles) {
     double doubleValue = 12345.679;
     double decimal = 1234.56789;
     int32_t duration = 90061;
-    tm moment{};
-    moment.tm_year = 101;
-    moment.tm_mon = 1;
-    moment.tm_mday = 3;
-    moment.tm_hour = 4;
-    moment.tm_min = 5;
-    moment.tm_sec = 6;
+    tm moment = UtcTime(2001, 2, 3, 4, 5, 6);
     char* uri = const_cast<char*>("http://example.test/?a=1&b=2");
     char* qname = const_cast<char*>("localName");
     unsigned char bytes[] = {0x00, 0xab, 0xff, 'h', 'i'};

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+namespace velt::test {
 namespace {
 
 using namespace velt::server;
@@ -52,3 +53,4 @@ TEST(FrontUnderLoad, ConnectionsThatLeaveBeforeTheirReplyDoNotDisturbTheOthers) 
 }
 
 }  // namespace
+}  // namespace velt::test

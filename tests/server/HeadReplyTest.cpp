@@ -14,6 +14,7 @@
 #include <chrono>
 #include <string>
 
+namespace velt::test {
 namespace {
 
 // Sends `requests` on one loopback connection and returns every byte the server sends until
@@ -78,3 +79,4 @@ TEST(HeadReply, RefusalBeforeCloseCarriesNoBody) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -3,6 +3,7 @@
 // echoString every 100 ms; the canary must be answered throughout. The time limits are
 // generous safety bounds, not measurements (those are in bench/README.md).
 
+#include "Polling.h"
 #include "RawHttp.h"
 #include "ServerProcess.h"
 
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+namespace velt::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -350,7 +352,8 @@ TEST_P(HostileClient, IsHeldWhileACanaryIsServed) {
     ASSERT_TRUE(server);
     Canary canary(server->port());
     GetParam().run(*server);
-    std::this_thread::sleep_for(300ms);
+    const int duringAttack = canary.calls();
+    EXPECT_TRUE(PollUntil([&] { return canary.calls() > duringAttack; }, 10s)) << "no canary call after the attack";
     canary.Finish();
     EXPECT_GT(canary.calls(), 0);
     EXPECT_EQ(canary.failures(), 0) << "worst canary call " << canary.worstMs() << " ms";
@@ -391,10 +394,17 @@ TEST(HostileClientMemory, ReturnsAfterABurst) {
     }
     for (auto& client : clients) client.join();
     EXPECT_EQ(answered, kClients);
-    std::this_thread::sleep_for(1s);
-    const long after = RssKiB(server->pid());
+    constexpr long kHeldAtMostKiB = 64 * 1024;
+    long after = 0;
+    const bool returned = PollUntil(
+        [&] {
+            after = RssKiB(server->pid());
+            return after - before < kHeldAtMostKiB;
+        },
+        10s, 50ms);
     std::printf("RSS before %ld KiB, after %ld KiB\n", before, after);
-    EXPECT_LT(after - before, 64 * 1024) << "KiB still held after the burst";
+    EXPECT_TRUE(returned) << after - before << " KiB still held after the burst";
 }
 
 }  // namespace
+}  // namespace velt::test

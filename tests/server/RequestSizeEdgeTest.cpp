@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+namespace velt::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -77,3 +78,4 @@ TEST_F(RequestSizeEdge, BodyOf16MiBIsAnsweredAndOneByteMoreRefused) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -1,7 +1,7 @@
 // The reference server as a process on loopback: PHP's SoapClient round trip over every
 // operation, faults over HTTP, the request size bound, keep-alive and concurrent connections.
 
-#include "Program.h"
+#include "ChildProcess.h"
 #include "RawHttp.h"
 #include "ServerProcess.h"
 
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+namespace velt::test {
 namespace {
 
 const std::string kEchoString =
@@ -113,23 +114,27 @@ TEST(ServerHttp, DescriptionNamesTheAddressTheClientUsed) {
 TEST(ServerHttp, IdleConnectionIsKeptForTheIdleTimeout) {
     auto server = ServerProcess::StartReferenceServer();
     ASSERT_TRUE(server);
-    RawConnection connection(server->port());
+    RawConnection usual(server->port());
+    ASSERT_TRUE(usual.Send(EchoRequest(kEchoString)));
+    const auto announced = usual.Read();
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(announced->headers.at("keep-alive"), "timeout=30");
+
+    auto brief = ServerProcess::StartReferenceServer({"--idle-timeout", "2"});
+    ASSERT_TRUE(brief);
+    RawConnection connection(brief->port());
     ASSERT_TRUE(connection.Send(EchoRequest(kEchoString)));
     const auto first = connection.Read();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->headers.at("keep-alive"), "timeout=30");
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_EQ(first->headers.at("keep-alive"), "timeout=2");
+    EXPECT_FALSE(connection.ClosedWithin(std::chrono::seconds(1))) << "closed before its idle time-out";
     ASSERT_TRUE(connection.Send(EchoRequest(kEchoString)));
     const auto second = connection.Read();
-    ASSERT_TRUE(second) << "the connection was closed after 5 s";
+    ASSERT_TRUE(second) << "the connection was closed after a pause shorter than the idle time-out";
     EXPECT_EQ(second->status, 200);
-
-    auto brief = ServerProcess::StartReferenceServer({"--idle-timeout", "1"});
-    ASSERT_TRUE(brief);
-    RawConnection closing(brief->port());
-    ASSERT_TRUE(closing.Send(EchoRequest(kEchoString)));
-    ASSERT_TRUE(closing.Read());
-    EXPECT_TRUE(closing.ClosedWithin(std::chrono::seconds(10)));
+    const auto idleSince = std::chrono::steady_clock::now();
+    EXPECT_TRUE(connection.ClosedWithin(std::chrono::seconds(10)));
+    EXPECT_GE(std::chrono::steady_clock::now() - idleSince, std::chrono::seconds(1)) << "closed at once, not when idle";
 }
 
 TEST(ServerHttp, UnknownPathIsNotFoundAndGetServesTheDescription) {
@@ -180,3 +185,4 @@ TEST(ServerHttp, ServesOneHundredConcurrentConnections) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -1,110 +1,45 @@
 // The reference server's process behaviour: its ready line, a clean stop on SIGTERM and
 // SIGINT, --help, bad options and the request log.
 
-#include "Program.h"
+#include "ChildProcess.h"
 #include "RawHttp.h"
 #include "ServerProcess.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
+#include <optional>
 #include <thread>
 
-extern char** environ;
+#include "TestFiles.h"
 
+namespace velt::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The server started by hand, for the tests that need its process id and exit status.
-class ServerUnderSignal {
-public:
-    // inheritIgnoredSigint: start it as a shell starts a background job, with SIGINT ignored.
-    explicit ServerUnderSignal(bool inheritIgnoredSigint) {
-        struct sigaction ignore {
-        }, previous{};
-        ignore.sa_handler = SIG_IGN;
-        if (inheritIgnoredSigint) sigaction(SIGINT, &ignore, &previous);
-        Spawn();
-        if (inheritIgnoredSigint) sigaction(SIGINT, &previous, nullptr);
-    }
-    ~ServerUnderSignal() {
-        if (m_pid > 0 && !m_reaped) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0) close(m_out);
-    }
+// The reference server started by hand, for the tests that need its exit status.
+// sigintIgnored: start it as a shell starts a background job, with SIGINT ignored.
+std::unique_ptr<ChildProcess> StartServer(bool sigintIgnored) {
+    ChildProcess::Options options;
+    options.captureErr = false;
+    options.sigintIgnored = sigintIgnored;
+    const std::string program = ServerProcess::ReferenceServerProgram();
+    return std::make_unique<ChildProcess>(program, std::vector<std::string>{program, "--listen", "127.0.0.1:0"},
+                                          options);
+}
 
-    // Everything the server wrote to stdout until it closed it or the time ran out.
-    std::string ReadLine(std::chrono::seconds limit) {
-        std::string text;
-        const auto deadline = Clock::now() + limit;
-        while (text.find('\n') == std::string::npos && Clock::now() < deadline) {
-            pollfd ready{m_out, POLLIN, 0};
-            if (poll(&ready, 1, 100) <= 0) continue;
-            char buffer[256];
-            const ssize_t got = read(m_out, buffer, sizeof buffer);
-            if (got <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        return text;
-    }
-
-    // The exit status after the signal, or -1 if it did not end in time.
-    int StopWith(int signal, std::chrono::seconds limit) {
-        kill(m_pid, signal);
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_reaped = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-    bool started() const { return m_pid > 0; }
-
-private:
-    void Spawn() {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        // VELT_ECHO_SERVER_UNDER_TEST runs the tests against another build of the server.
-        const char* underTest = std::getenv("VELT_ECHO_SERVER_UNDER_TEST");
-        std::string programPath = underTest && *underTest ? underTest : VELT_ECHO_SERVER;
-        char* program = programPath.data();
-        char listen[] = "--listen";
-        char address[] = "127.0.0.1:0";
-        char* argv[] = {program, listen, address, nullptr};
-        if (posix_spawn(&m_pid, program, &actions, nullptr, argv, environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        m_out = out[0];
-    }
-
-    pid_t m_pid = -1;
-    int m_out = -1;
-    bool m_reaped = false;
-};
+// The exit code after the signal; nothing if it did not end by exiting within the limit.
+std::optional<int> StopWith(ChildProcess& server, int signal, std::chrono::seconds limit) {
+    server.Signal(signal);
+    if (!server.WaitUntil(Clock::now() + limit)) return std::nullopt;
+    return server.exitCode();
+}
 
 TEST(ServerProcess, StopsCleanlyOnSigtermAndSigint) {
     const struct {
@@ -113,9 +48,10 @@ TEST(ServerProcess, StopsCleanlyOnSigtermAndSigint) {
     } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGINT, true}};
     for (const auto& [signal, inheritIgnoredSigint] : cases) {
         SCOPED_TRACE(std::to_string(signal) + (inheritIgnoredSigint ? " started with SIGINT ignored" : ""));
-        ServerUnderSignal server(inheritIgnoredSigint);
-        ASSERT_TRUE(server.started());
-        const std::string line = server.ReadLine(std::chrono::seconds(20));
+        const auto server = StartServer(inheritIgnoredSigint);
+        ASSERT_TRUE(server->started());
+        server->ReadLine(Clock::now() + std::chrono::seconds(20));
+        const std::string& line = server->out();
         ASSERT_EQ(line.rfind("listening on http://127.0.0.1:", 0), 0u) << line;
         EXPECT_EQ(line.find('\n'), line.size() - 1) << "exactly one line";
 
@@ -124,16 +60,17 @@ TEST(ServerProcess, StopsCleanlyOnSigtermAndSigint) {
         client.set_keep_alive(true);
         auto result = client.Get("/velt/baseDL");
         ASSERT_TRUE(result);
-        EXPECT_EQ(server.StopWith(signal, std::chrono::seconds(15)), 0);
+        EXPECT_EQ(StopWith(*server, signal, std::chrono::seconds(15)), 0);
     }
 }
 
 // A client still sending its request does not hold the stop up: exit 0 within a few seconds.
 TEST(ServerProcess, StopsWhileAClientTricklesItsRequest) {
-    ServerUnderSignal server(false);
-    ASSERT_TRUE(server.started());
-    const std::string line = server.ReadLine(std::chrono::seconds(20));
-    const std::string port = line.substr(line.rfind(':') + 1, line.find('\n') - line.rfind(':') - 1);
+    const auto server = StartServer(false);
+    ASSERT_TRUE(server->started());
+    server->ReadLine(Clock::now() + std::chrono::seconds(20));
+    const std::string port = AnnouncedPort(server->out());
+    ASSERT_FALSE(port.empty()) << server->out();
     RawConnection header(port);
     RawConnection body(port);
     ASSERT_TRUE(header.Send("P"));
@@ -146,9 +83,10 @@ TEST(ServerProcess, StopsWhileAClientTricklesItsRequest) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     });
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // the server is reading both by now
+    ASSERT_TRUE(header.ReadByPeerWithin(std::chrono::seconds(10)));
+    ASSERT_TRUE(body.ReadByPeerWithin(std::chrono::seconds(10)));
     const auto start = Clock::now();
-    EXPECT_EQ(server.StopWith(SIGTERM, std::chrono::seconds(30)), 0);
+    EXPECT_EQ(StopWith(*server, SIGTERM, std::chrono::seconds(30)), 0);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
     done = true;
     trickler.join();
@@ -180,10 +118,9 @@ TEST(ServerProcess, HelpAndBadOptions) {
 }
 
 TEST(ServerProcess, LogsOneLinePerRequest) {
-    char logName[] = "/tmp/velt-echo-server-log-XXXXXX";
-    const int fd = mkstemp(logName);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const TempDir dir("velt-echo-server-log");
+    ASSERT_TRUE(dir.Ok());
+    const std::string logName = dir.File("requests.log");
     {
         auto server = ServerProcess::StartReferenceServer({"--log", logName});
         ASSERT_TRUE(server);
@@ -195,11 +132,7 @@ TEST(ServerProcess, LogsOneLinePerRequest) {
         client.Post("/velt/baseDL", {{"SOAPAction", "\"baseDL#echoString\""}}, envelope, "text/xml");
         client.Post("/velt/nowhere", envelope, "text/xml");
     }
-    std::ifstream log(logName);
-    std::stringstream text;
-    text << log.rdbuf();
-    std::remove(logName);
-    EXPECT_EQ(text.str(),
+    EXPECT_EQ(ReadFile(logName),
               "/velt/baseDL echoVoid echoed\n"
               "/velt/baseDL echoVoid fault: SOAPAction \"baseDL#echoString\" does not match the operation; expected "
               "\"baseDL#echoVoid\"\n"
@@ -207,3 +140,4 @@ TEST(ServerProcess, LogsOneLinePerRequest) {
 }
 
 }  // namespace
+}  // namespace velt::test

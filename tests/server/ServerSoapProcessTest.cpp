@@ -2,7 +2,7 @@
 // line, what request text does to its log, and its memory under a request whose references
 // would multiply its reply.
 
-#include "Program.h"
+#include "ChildProcess.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
 
@@ -19,10 +19,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace velt::test {
 namespace {
-
-using velt::test::ReadFile;
-using velt::test::TemporaryFile;
 
 constexpr const char* kXml = "text/xml; charset=utf-8";
 
@@ -177,3 +175,4 @@ TEST(ServerSoap, ReferencesToOneLargeValueGetAFaultWithMemoryBounded) {
 }
 
 }  // namespace
+}  // namespace velt::test

@@ -2,6 +2,8 @@
 
 #include "ClientRuns.h"
 
+namespace velt::test {
+
 namespace {
 
 OutputLine Text(std::string text) { return {std::move(text), "", ""}; }
@@ -92,3 +94,5 @@ std::string ResultLines(Client client, const std::function<std::string(const Out
 std::vector<std::string> SanitizerEnvironment(Client client) {
     return ClientSanitizerSettings(ProgramOf(client).lsanSuppressions);
 }
+
+}  // namespace velt::test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace velt::test {
+
 enum class Client { Core, Nest, Flat };
 
 // One piece of a client's output: fixed text, or the verdict of one call.
@@ -42,3 +44,5 @@ std::string ResultLines(Client client, const std::function<std::string(const Out
 // client's LeakSanitizer suppressions, and the one-definition check told about the call
 // table that the object-style clients export beside the runtime library.
 std::vector<std::string> SanitizerEnvironment(Client client);
+
+}  // namespace velt::test

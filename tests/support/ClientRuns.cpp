@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace velt::test {
+
 std::string ExpectedHeader(const std::string& program, const std::string& host, const std::string& port) {
     return "Usage :\n " + program + " <server> <port>\n\nSending Requests to Server http://" + host + ":" + port +
            " ........\n\n";
@@ -17,3 +19,5 @@ std::vector<std::string> ClientSanitizerSettings(const std::string& leakSuppress
         settings.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + leakSuppressions);
     return settings;
 }
+
+}  // namespace velt::test

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace velt::test {
+
 // The two lines every client prints first, `program` being its argv[0].
 std::string ExpectedHeader(const std::string& program, const std::string& host, const std::string& port);
 
@@ -12,3 +14,5 @@ std::string ExpectedHeader(const std::string& program, const std::string& host, 
 // driver keeps until it ends, listed in the file `leakSuppressions`. Sanitizer options the
 // test itself runs with are kept.
 std::vector<std::string> ClientSanitizerSettings(const std::string& leakSuppressions);
+
+}  // namespace velt::test

@@ -2,11 +2,13 @@
 // server and PHP's SoapServer, an independent peer. Stopped when the object goes.
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "ChildProcess.h"
+
+namespace velt::test {
 
 class ServerProcess {
 public:
@@ -22,6 +24,9 @@ public:
     static std::unique_ptr<ServerProcess> StartPhpPeer();
     // Whether PHP with its soap extension was there when the build was configured.
     static bool PhpAvailable();
+    // The reference server to run: the build's own, or VELT_ECHO_SERVER_UNDER_TEST when set,
+    // which runs the tests against another build of it.
+    static std::string ReferenceServerProgram();
 
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -29,19 +34,27 @@ public:
 
     const std::string& host() const { return m_host; }
     const std::string& port() const { return m_port; }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_child->pid(); }
 
 private:
-    ServerProcess(pid_t pid, std::string port) : m_pid(pid), m_host("127.0.0.1"), m_port(std::move(port)) {}
+    ServerProcess(std::unique_ptr<ChildProcess> child, std::string port)
+        : m_child(std::move(child)), m_host("127.0.0.1"), m_port(std::move(port)) {}
 
-    pid_t m_pid;
+    std::unique_ptr<ChildProcess> m_child;
     std::string m_host;
     std::string m_port;
 };
 
-// Skips the running test, with a message, when PHP is not there.
-#define VELT_SKIP_WITHOUT_PHP() \
-    if (!ServerProcess::PhpAvailable()) GTEST_SKIP() << "PHP with its soap extension was not found at configure time"
+// The port in the "listening on http://HOST:PORT" line the reference server prints first;
+// empty when `line` is not that line.
+std::string AnnouncedPort(const std::string& line);
 
 // A loopback port on which nothing listens (it was free a moment ago).
 std::string UnusedLoopbackPort();
+
+}  // namespace velt::test
+
+// Skips the running test, with a message, when PHP is not there.
+#define VELT_SKIP_WITHOUT_PHP()                     \
+    if (!velt::test::ServerProcess::PhpAvailable()) \
+    GTEST_SKIP() << "PHP with its soap extension was not found at configure time"

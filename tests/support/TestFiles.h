@@ -1,4 +1,4 @@
-// Files the tests read back and temporary files they name.
+// Files the tests write and read back, and the temporary files and folders they use.
 #pragma once
 
 #include <stdlib.h>
@@ -20,6 +20,11 @@ inline std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// Writes `text` as the whole file, replacing what was there.
+inline void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 // A file name of its own in the temporary folder, not yet created; whatever stands there
 // is removed with the object.
 class TemporaryFile {
@@ -39,6 +44,31 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// A fresh folder of its own in the temporary folder, removed with everything in it when the
+// object goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string& stem = "velt-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+        m_path = mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // False when the folder could not be made.
+    bool Ok() const { return !m_path.empty(); }
+    const std::string& Path() const { return m_path; }
+    // The path of `name` inside the folder.
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
 
 private:
     std::string m_path;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace velt::test {
+
 class RawConnection {
 public:
     using Clock = std::chrono::steady_clock;
@@ -30,12 +32,17 @@ public:
     std::optional<Reply> Read(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Whether the server closes the connection within the limit (bytes still arriving are dropped).
     bool ClosedWithin(std::chrono::milliseconds limit);
+    // Whether the server has read everything sent so far within the limit: its end of the
+    // connection, as the kernel lists it, holds no unread bytes.
+    bool ReadByPeerWithin(std::chrono::milliseconds limit) const;
 
 private:
     // Reads more into m_buffer; false on close, error or deadline.
     bool Fill(Clock::time_point deadline);
 
     int m_fd = -1;
+    unsigned m_localPort = 0;
+    unsigned m_remotePort = 0;
     std::string m_buffer;
 };
 
@@ -44,3 +51,5 @@ std::string EchoRequest(const std::string& body, const std::string& extraHeaders
                         const std::string& soapAction = "baseDL#echoString");
 // An echoString envelope around the text (already escaped as XML).
 std::string EchoStringEnvelope(const std::string& text);
+
+}  // namespace velt::test

@@ -9,6 +9,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "Polling.h"
+
+namespace velt::test {
 
 RawConnection::RawConnection(const std::string& port, const std::string& source) {
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -34,7 +40,12 @@ RawConnection::RawConnection(const std::string& port, const std::string& source)
     if (poll(&ready, 1, 10000) != 1 || getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
         close(m_fd);
         m_fd = -1;
+        return;
     }
+    socklen_t localLength = sizeof local;
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &localLength);
+    m_localPort = ntohs(local.sin_port);
+    m_remotePort = ntohs(remote.sin_port);
 }
 
 RawConnection::~RawConnection() {
@@ -117,6 +128,36 @@ bool RawConnection::ClosedWithin(std::chrono::milliseconds limit) {
     return false;
 }
 
+namespace {
+
+// The unread bytes of the loopback socket from `localPort` to `remotePort`, as
+// /proc/net/tcp lists it ("local rem st tx_queue:rx_queue", ports in hexadecimal); nothing
+// when it is not listed.
+std::optional<unsigned long> UnreadBytes(unsigned localPort, unsigned remotePort) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const auto port = [](const std::string& address) {
+            const size_t colon = address.find(':');
+            return colon == std::string::npos ? 0 : std::stoul(address.substr(colon + 1), nullptr, 16);
+        };
+        const size_t colon = queues.find(':');
+        if (port(local) != localPort || port(remote) != remotePort || colon == std::string::npos) continue;
+        return std::stoul(queues.substr(colon + 1), nullptr, 16);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool RawConnection::ReadByPeerWithin(std::chrono::milliseconds limit) const {
+    return m_fd >= 0 && PollUntil([this] { return UnreadBytes(m_remotePort, m_localPort) == 0ul; }, limit);
+}
+
 std::string EchoStringEnvelope(const std::string& text) {
     return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
            "<ns1:echoString xmlns:ns1=\"http://soapinterop.org/\"><inputString>" +
@@ -128,3 +169,5 @@ std::string EchoRequest(const std::string& body, const std::string& extraHeaders
            "SOAPAction: \"" +
            soapAction + "\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
+
+}  // namespace velt::test

@@ -1,6 +1,31 @@
-// Replaces the malloc family with glibc's own allocator plus a count of usable bytes; libxml2
-// and operator new reach these through the usual symbol lookup. One thread at a time counts.
+// Without the sanitizers: the malloc family replaced by glibc's own allocator plus a count of
+// usable bytes; libxml2 and operator new reach these through the usual symbol lookup. Under
+// them: their allocator's own count of live bytes.
 #include "HeapCounter.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+
+#include <cstddef>
+
+// From the sanitizer runtime's allocator interface (its header does not come with GCC).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+
+namespace velt::test {
+namespace {
+
+int64_t g_start = 0;
+
+int64_t AllocatedNow() { return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes()); }
+
+}  // namespace
+
+void StartCounting() { g_start = AllocatedNow(); }
+int64_t LiveBytes() { return AllocatedNow() - g_start; }
+int64_t StopCounting() { return -1; }
+
+}  // namespace velt::test
+
+#else
 
 #include <atomic>
 #include <cerrno>
@@ -40,7 +65,7 @@ void Uncount(void* block) {
 
 }  // namespace
 
-namespace heap {
+namespace velt::test {
 
 void StartCounting() {
     g_live = 0;
@@ -48,12 +73,14 @@ void StartCounting() {
     g_counting.store(true, std::memory_order_relaxed);
 }
 
+int64_t LiveBytes() { return g_live; }
+
 int64_t StopCounting() {
     g_counting.store(false, std::memory_order_relaxed);
     return g_peak;
 }
 
-}  // namespace heap
+}  // namespace velt::test
 
 extern "C" {
 
@@ -88,3 +115,5 @@ void* valloc(size_t size) { return Counted(__libc_valloc(size)); }
 void* pvalloc(size_t size) { return Counted(__libc_pvalloc(size)); }
 
 }  // extern "C"
+
+#endif
