@@ -18,7 +18,13 @@ class EchoService : public InteropTestDocLitBindingService {
 public:
     using InteropTestDocLitBindingService::InteropTestDocLitBindingService;
 
-    InteropTestDocLitBindingService* copy() override { return new EchoService(*this); }
+    // A context of its own for one connection, with the listener's settings and socket.
+    InteropTestDocLitBindingService* copy() override {
+        auto* connection = new EchoService;
+        soap_done(connection->soap);
+        soap_copy_context(connection->soap, soap);
+        return connection;
+    }
 
     int echoString(_i__echoString* request, _i__echoStringResponse& response) override {
         response.echoStringReturn = request->inputString;
