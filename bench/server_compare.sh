@@ -63,10 +63,6 @@ wrk.body = file:read("a")
 file:close()
 wrk.headers["Content-Type"] = "text/xml; charset=utf-8"
 wrk.headers["SOAPAction"] = '"baseDL#' .. os.getenv("OPERATION") .. '"'
--- Any answer but a 200 counts as an error, so a fast refusal is never taken for speed.
-function response(status, headers, body)
-    if status ~= 200 then wrk.thread:stop() end
-end
 LUA
 
 start_server() { # NAME COMMAND...
@@ -78,13 +74,10 @@ start_server() { # NAME COMMAND...
     echo "$name did not start" >&2
     exit 1
 }
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-start_server gsoap "$gsoap_server" "$port"
+start_server gsoap "$gsoap_server" 0
 start_server reference "$reference_server" --listen 127.0.0.1:0
-declare -A url=(
-    [reference]=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$tmp/reference.out")/velt/baseDL
-    [gsoap]=http://127.0.0.1:$port/
-)
+listening_at() { sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$tmp/$1.out"; }
+declare -A url=([reference]=$(listening_at reference)/velt/baseDL [gsoap]=$(listening_at gsoap)/)
 
 # The answer must be a 200 holding the echo: the string, or every record.
 check_answer() { # SERVER OPERATION
@@ -112,6 +105,9 @@ requests_per_second() { # SERVER OPERATION CONNECTIONS
     local threads=$((wrk_threads < $3 ? wrk_threads : $3)) out
     out=$(BODY_FILE=$tmp/$2.xml OPERATION=$2 pinned "$wrk_cpus" wrk -t"$threads" -c"$3" -d"${seconds}s" \
         -s "$tmp/post.lua" "${url[$1]}")
+    # wrk counts answers other than 2xx and 3xx; any of them, or a socket error, voids the run,
+    # so that a fast refusal is never taken for speed. (A response() hook would make wrk
+    # read every body, slowing the client for both servers.)
     if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then
         echo "$1 $2 at $3 connections: errors" >&2
         echo "$out" >&2

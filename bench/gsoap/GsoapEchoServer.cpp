@@ -3,11 +3,14 @@
 // alive for as many requests as the client sends. Only echoString and echoStructArray are
 // measured; every other operation answers a Fault.
 //
-//   velt-gsoap-echo-server PORT      (listens on 127.0.0.1)
+//   velt-gsoap-echo-server PORT      (listens on 127.0.0.1; port 0 picks a free one)
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include "InteropTestDocLitBinding.nsmap"
 #include "soapInteropTestDocLitBindingService.h"
@@ -74,7 +77,10 @@ int main(int argc, char** argv) {
         listener.soap_stream_fault(std::cerr);
         return 1;
     }
-    std::printf("listening on 127.0.0.1:%s\n", argv[1]);
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    getsockname(listener.soap->master, reinterpret_cast<sockaddr*>(&bound), &length);
+    std::printf("listening on http://127.0.0.1:%d\n", ntohs(bound.sin_port));
     std::fflush(stdout);
     for (;;) {
         if (!soap_valid_socket(listener.accept())) continue;
