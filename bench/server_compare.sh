@@ -68,7 +68,12 @@ LUA
 start_server() { # NAME COMMAND...
     local name=$1
     shift
-    pinned "$server_cpus" "$@" >"$tmp/$name.out" 2>&1 &
+    # taskset itself in the background (it becomes the server), so that $! is the server.
+    if [ -n "$server_cpus" ]; then
+        taskset -c "$server_cpus" "$@" >"$tmp/$name.out" 2>&1 &
+    else
+        "$@" >"$tmp/$name.out" 2>&1 &
+    fi
     pids+=($!)
     for _ in $(seq 100); do grep -q listening "$tmp/$name.out" && return; sleep 0.1; done
     echo "$name did not start" >&2
