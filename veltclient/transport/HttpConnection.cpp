@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <new>
+
 #include "transport/TransferFailure.h"
 
 namespace velt {
@@ -38,8 +40,10 @@ constexpr size_t kMaxHeaderBytes = 1 << 20;
 struct ReceiveState {
     std::string* body;
     size_t limit;
+    CURL* handle;
     size_t headerBytes = 0;
     bool overLimit = false;
+    bool sized = false;
 };
 
 // Header lines are not kept, only counted, so that an endless stream of them ends the transfer.
@@ -61,6 +65,20 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
     if (bytes > state->limit - state->body->size()) {
         state->overLimit = true;
         return 0;
+    }
+    if (!state->sized) {
+        // Room for the announced length at once spares a large reply its copies while the
+        // body grows; never beyond the cap, which the body may reach anyway.
+        state->sized = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(state->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+            static_cast<curl_off_t>(state->limit) >= length) {
+            try {
+                state->body->reserve(static_cast<size_t>(length));
+            } catch (const std::bad_alloc&) {
+                // Only a saving: the body grows as it comes.
+            }
+        }
     }
     state->body->append(data, bytes);
     return bytes;
@@ -196,7 +214,7 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
         m_url = std::move(parsed);
         m_urlKnown = true;
     }
-    ReceiveState received{&reply.body, settings.maxReplyBytes};
+    ReceiveState received{&reply.body, settings.maxReplyBytes, handle};
 
     // Without a kept connection that was checked, whatever libcurl may still hold is unchecked
     // and not reused.
