@@ -2,6 +2,7 @@
 
 #include "EchoServices.h"
 #include "Namespaces.h"
+#include "SchemaValidator.h"
 
 #include <libxml/parser.h>
 
@@ -15,7 +16,10 @@ namespace {
 
 using server::RequestRules;
 
+// Made once, as the server makes them at start: its schemas are read from what is embedded.
 const std::vector<std::unique_ptr<server::EchoService>>& Services(RequestRules rules) {
+    static const bool embeddedOnly = (server::RestrictXmlLoadingToEmbeddedSchemas(), true);
+    (void)embeddedOnly;
     static const auto soap11 = server::MakeEchoServices(RequestRules::Soap11);
     static const auto strict = server::MakeEchoServices(RequestRules::Strict);
     return rules == RequestRules::Strict ? strict : soap11;
