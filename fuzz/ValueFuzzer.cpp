@@ -98,9 +98,23 @@ SchemaValPtr SchemaValue(SimpleType type, std::string_view text) {
     return SchemaValPtr(parsed);
 }
 
+// The server takes a dateTime without a zone as UTC; XML Schema leaves its order with a zoned
+// one open.
+std::string InUtcUnlessZoned(std::string_view text) {
+    text = Collapsed(text);
+    const bool zoned = (!text.empty() && text.back() == 'Z') ||
+                       (text.size() > 6 && (text[text.size() - 6] == '+' || text[text.size() - 6] == '-') &&
+                        text[text.size() - 3] == ':');
+    return std::string(text) + (zoned ? "" : "Z");
+}
+
 // Whether the echo means what was sent, where there is a yardstick to tell.
 bool MeansTheSame(SimpleType type, std::string_view sent, std::string_view echoed) {
     switch (type) {
+        case SimpleType::DateTime: {
+            const SchemaValPtr a = SchemaValue(type, InUtcUnlessZoned(sent)), b = SchemaValue(type, echoed);
+            return !a || !b || xmlSchemaCompareValues(a.get(), b.get()) == 0;
+        }
         case SimpleType::String:
             return sent == echoed;
         case SimpleType::Float: {
