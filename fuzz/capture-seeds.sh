@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Captures real replies for the seed corpus: runs the three clients against the reference
-# server with tracing on and keeps each reply body as fuzz/corpus/<client>-<n>.xml.
+# Captures real messages for the seed corpora: runs the three clients against the reference
+# server with tracing on and keeps each reply body as fuzz/corpus/<client>-<n>.xml, and each
+# request as fuzz/requests/<client>-<n>.txt in the request fuzzer's form: the path, the
+# SOAPAction value and the body, one after the other on their own lines.
 # Usage: fuzz/capture-seeds.sh <build dir of the main project>
 set -euo pipefail
 fuzz=$(cd "$(dirname "$0")" && pwd)
@@ -35,5 +37,16 @@ for client in base/echocore groupb/echonest flat/echoflat; do
     state == "head" { if ($0 == "" || $0 == "\r") state = "body"; next }
     state == "body" { body = body $0 "\n" }
     END { flush() }' "$work/$name.trace"
+  awk -v out="$fuzz/requests/$name" '
+    function flush() {
+      if (state == "body") { sub(/\n\n$/, "", body); file = sprintf("%s-%02d.txt", out, ++count); printf "%s\n%s\n%s", path, action, body > file; close(file) }
+      state = ""; body = ""; action = ""
+    }
+    /^==== / { flush(); if ($2 == "request") state = "head"; next }
+    state == "head" && /^POST / { path = $2; next }
+    state == "head" && /^SOAPAction: / { action = substr($0, 13); sub(/\r$/, "", action); next }
+    state == "head" { if ($0 == "" || $0 == "\r") state = "body"; next }
+    state == "body" { body = body $0 "\n" }
+    END { flush() }' "$work/$name.trace"
 done
-ls "$fuzz/corpus" | wc -l
+ls "$fuzz/corpus" "$fuzz/requests" | wc -l

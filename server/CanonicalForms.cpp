@@ -97,6 +97,33 @@ std::optional<std::string> CanonicalBase64(std::string_view text) {
     return packed;
 }
 
+// xsd:decimal: no plus sign, no leading zeros but the one before the point, no trailing
+// fraction zeros, no point when integral, and "0" for every zero. Written here because
+// libxml2's canonical decimal loses zeros inside the number.
+std::optional<std::string> CanonicalDecimal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    for (std::string_view digits : {whole, fraction}) {
+        for (char c : digits) {
+            if (!IsDigit(c)) return std::nullopt;
+        }
+    }
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    if (whole.empty() && fraction.empty()) return "0";
+    std::string out = negative ? "-" : "";
+    out += whole.empty() ? "0" : whole;
+    if (!fraction.empty()) out.append(".").append(fraction);
+    return out;
+}
+
 // libxml2 parses these types and gives their canonical text.
 std::optional<std::string> CanonicalBySchemaLibrary(SimpleType type, std::string_view text) {
     static std::once_flag initialized;
@@ -164,9 +191,11 @@ void CivilFromDays(std::int64_t z, std::int64_t& y, std::int64_t& m, std::int64_
     y = yoe + era * 400 + (m <= 2);
 }
 
-// Years 0001 to 999999999; the year before 0001 has no xsd:dateTime form in XML Schema 1.0.
+// Years 0001 to 999999999, before and after the offset is applied, so that every echo is
+// itself a dateTime this reads; the year before 0001 has no form in XML Schema 1.0.
 std::optional<std::string> CanonicalDateTime(std::string_view text) {
     constexpr std::size_t kMaxYearDigits = 9;
+    constexpr std::int64_t kMaxYear = 999999999;
     std::size_t at = 0;
     std::size_t yearDigits = 0;
     while (yearDigits < text.size() && IsDigit(text[yearDigits])) ++yearDigits;
@@ -205,7 +234,7 @@ std::optional<std::string> CanonicalDateTime(std::string_view text) {
     const std::int64_t days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
     minutes -= days * 1440;
     CivilFromDays(days, year, month, day);
-    if (year < 1) return std::nullopt;
+    if (year < 1 || year > kMaxYear) return std::nullopt;
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld", static_cast<long long>(year),
                   static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(minutes / 60),
@@ -247,11 +276,12 @@ std::optional<std::string> CanonicalText(SimpleType type, std::string_view text)
             return CanonicalInt(Collapsed(text));
         case SimpleType::Float:
             return CanonicalFloat(Collapsed(text));
+        case SimpleType::Decimal:
+            return CanonicalDecimal(Collapsed(text));
         case SimpleType::DateTime:
             return CanonicalDateTime(Collapsed(text));
         case SimpleType::Base64Binary:
             return CanonicalBase64(text);
-        case SimpleType::Decimal:
         case SimpleType::Boolean:
         case SimpleType::HexBinary:
             break;

@@ -1,6 +1,7 @@
 #include "XmlDocument.h"
 
 #include "RequestRejected.h"
+#include "RequestText.h"
 
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
@@ -8,6 +9,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -161,6 +163,43 @@ std::string Utf16ToUtf8(std::string_view text, const char* encoding) {
     return out;
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// A document read byte for byte may declare only an encoding that keeps ASCII as it is, the
+// only kind the markup counts above are right for: with any other (UTF-7 writes "<" as
+// "+ADw-") the parser would see markup the counts never saw. The declaration ends before the
+// first '>', so an encoding the parser could switch to is named there.
+void CheckDeclaredEncoding(std::string_view text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
+    if (text.rfind("<?xml", 0) != 0) return;
+    const std::string_view declaration = text.substr(0, text.find('>'));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) return;
+    at += std::strlen("encoding");
+    const auto skipSpace = [&] {
+        while (at < declaration.size() && IsXmlSpace(declaration[at])) ++at;
+    };
+    skipSpace();
+    std::string_view encoding;
+    if (at < declaration.size() && declaration[at] == '=') {
+        ++at;
+        skipSpace();
+        if (at < declaration.size() && (declaration[at] == '"' || declaration[at] == '\'')) {
+            const std::size_t close = declaration.find(declaration[at], at + 1);
+            if (close != std::string_view::npos) encoding = declaration.substr(at + 1, close - at - 1);
+        }
+    }
+    for (const char* readable : {"UTF-8", "US-ASCII", "ISO-8859-1"}) {
+        if (EqualsIgnoringCase(encoding, readable)) return;
+    }
+    throw RequestRejected("the request declares the encoding " + Quoted(encoding) +
+                          "; a SOAP message must be in UTF-8, UTF-16, ISO-8859-1 or US-ASCII");
+}
+
 }  // namespace
 
 XmlDocPtr ParseUntrustedXml(std::string_view text) {
@@ -187,6 +226,8 @@ XmlDocPtr ParseUntrustedXml(std::string_view text) {
         text = decoded;
         encoding = "UTF-8";
         options |= XML_PARSE_IGNORE_ENC;
+    } else {
+        CheckDeclaredEncoding(text);
     }
     // Counted on the document as the parser will read it.
     CheckMarkupCounts(text);

@@ -85,6 +85,9 @@ TEST(XmlDocument, RefusalsAreSilentAndBounded) {
         {"declarations nested deep", Repeated("<e xmlns:p%d='u'>", 200) + "</e>", "namespace"},
         {"many distinct names", "<r>" + Repeated("<n%d/>", 200000) + "</r>", "distinct names"},
         {"deep nesting", Repeated("<e%d>", 1) + Repeated("<e>", 300), "nested too deeply"},
+        {"UTF-7, its markup unseen by the counts",
+         "<?xml version='1.0' encoding='UTF-7'?>+ADw-e" + Repeated(" a%d='x'", 40000) + "/+AD4-", "encoding"},
+        {"an encoding named unreadably", "<?xml version='1.0' encoding=UTF-7?><e/>", "encoding"},
         {"UTF-16 that is not", std::string("\xFF\xFE<\0a\0\x00\xD8>\0", 10), "UTF-16"},
     };
     for (const auto& [what, text, reason] : cases) {
@@ -108,7 +111,10 @@ TEST(XmlDocument, MarkupWithinTheCapsIsRead) {
                                 "><!-- <z a='1' -->" + "<![CDATA[<q b='2'>]]><?pi <w/>?>" + Repeated("<p:i%d/>", 1000) +
                                 "</e>";
     for (const std::string& text :
-         {element, Utf16Le(element), Utf16Le("<?xml version='1.0' encoding='UTF-16'?>" + element)}) {
+         {element, Utf16Le(element), Utf16Le("<?xml version='1.0' encoding='UTF-16'?>" + element),
+          "<?xml version='1.0' encoding='iso-8859-1'?>" + element,
+          "<?xml version=\"1.0\" encoding = \"US-ASCII\"?>" + element,
+          "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='yes'?>" + element}) {
         const std::string printed = StderrOf([&] {
             auto doc = ParseUntrustedXml(text);
             ASSERT_TRUE(doc);

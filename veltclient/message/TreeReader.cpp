@@ -39,7 +39,10 @@ std::string TreeReader::NameOf(uint32_t element) const {
     return ReasonText(ExpandedName(Tree().LocalName(element), Tree().Namespace(element)));
 }
 
+// Only the first failure's reason is kept, and a reader that met one usually fails every
+// read after it: the later reasons are not worth writing.
 std::string TreeReader::NotFound(const char* what, const char* name, const char* ns) const {
+    if (m_context.Errors() > 0) return {};
     if (!name) return std::string("no ") + what + " left to read by position";
     std::string reason =
         std::string(what) + " not found: " + ReasonText(ExpandedName(name, ns ? ns : "")) + "; there: ";
@@ -59,6 +62,7 @@ std::string TreeReader::NotFound(const char* what, const char* name, const char*
 }
 
 std::string TreeReader::NotOfType(uint32_t element, XSDTYPETag type) const {
+    if (m_context.Errors() > 0) return {};
     const char* typeName = SchemaTypeName(type);
     std::string reason = NameOf(element) + " is not an xsd:" + (typeName ? typeName : "?") + ": ";
     if (Tree().HasChildren(element)) return reason + "it holds elements";
