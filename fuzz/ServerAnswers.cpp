@@ -1,7 +1,7 @@
 #include "ServerAnswers.h"
 
 #include "EchoServices.h"
-#include "Namespaces.h"
+#include "SoapNamespaces.h"
 #include "SchemaValidator.h"
 
 #include <libxml/parser.h>
@@ -50,17 +50,17 @@ Answer AskChecked(const server::EchoService& service, const std::optional<std::s
                                      XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!answer.reply) Fail("the answer is not well-formed XML", body, envelope);
     xmlNode* root = xmlDocGetRootElement(answer.reply.get());
-    if (!server::IsElement(root, server::kEnvelopeNs, "Envelope"))
+    if (!server::IsElement(root, velt::kEnvelopeNs, "Envelope"))
         Fail("the answer is no SOAP envelope", body, envelope);
     xmlNode* soapBody = FirstElement(root->children);
-    if (!server::IsElement(soapBody, server::kEnvelopeNs, "Body")) Fail("the answer has no Body", body, envelope);
+    if (!server::IsElement(soapBody, velt::kEnvelopeNs, "Body")) Fail("the answer has no Body", body, envelope);
     xmlNode* content = FirstElement(soapBody->children);
-    const bool fault = server::IsElement(content, server::kEnvelopeNs, "Fault");
+    const bool fault = server::IsElement(content, velt::kEnvelopeNs, "Fault");
     if (answer.outcome.httpStatus == 500) {
         if (!fault || answer.outcome.verdict.rfind("fault: ", 0) != 0) Fail("a 500 answer is no Fault", body, envelope);
     } else if (answer.outcome.httpStatus == 200) {
         const std::string response = answer.outcome.operation + "Response";
-        if (!server::IsElement(content, server::kOperationsNs, response.c_str()) || answer.outcome.verdict != "echoed")
+        if (!server::IsElement(content, velt::kOperationsNs, response.c_str()) || answer.outcome.verdict != "echoed")
             Fail("a 200 answer is not the operation's response", body, envelope);
     } else {
         Fail("the answer's status is neither 200 nor 500", body, envelope);
