@@ -8,7 +8,7 @@
 
 #include <velt/FlatBinding.h>
 #include "Envelopes.h"
-#include "Reply.h"
+#include "message/Reply.h"
 
 namespace velt {
 namespace {

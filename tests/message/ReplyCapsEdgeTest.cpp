@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <velt/FlatBinding.h>
-#include "Reply.h"
+#include "message/Reply.h"
 
 namespace velt {
 namespace {
