@@ -199,7 +199,13 @@ void CallState::NoteReplyProblems() {
     if (!reason.empty()) Fail(std::move(reason));
 }
 
-const std::string& CallState::LastFailureReason() const {
+const std::string& CallState::LastFailureReason() {
+    try {
+        // A read may have failed since the operation last looked.
+        NoteReplyProblems();
+    } catch (const std::bad_alloc&) {
+        Fail(kOutOfMemory);
+    }
     return InOperation() && !m_operation.reason.empty() ? m_operation.reason : m_lastFailure;
 }
 

@@ -57,7 +57,7 @@ public:
 
     // Why the operation in progress has failed so far, or else the last finished operation
     // that failed; empty when none has.
-    const std::string& LastFailureReason() const;
+    const std::string& LastFailureReason();
 
 private:
     struct Operation {
