@@ -1,6 +1,7 @@
 // Why an operation failed: its first reason, the verdict line in the trace, the report
 // line, and what a library user can ask the Call. Against a scripted loopback server.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -156,6 +157,9 @@ TEST_F(FailureReasonTest, TheCallKeepsTheReasonOfItsLastFailedOperation) {
 TEST_F(FailureReasonTest, AnUnusableSettingFailsEachOperationNamingIt) {
     const TemporaryFile directory("velt-folder");
     std::filesystem::create_directory(directory.Path());
+    // Nobody reads it: opening it to write would wait for good.
+    const TemporaryFile fifo("velt-fifo");
+    ASSERT_EQ(::mkfifo(fifo.Path().c_str(), 0600), 0);
     const std::string range = " (it takes more than 0 and at most 86400 seconds)";
     const struct Case {
         std::vector<std::pair<std::string, std::string>> settings;
@@ -178,6 +182,10 @@ TEST_F(FailureReasonTest, AnUnusableSettingFailsEachOperationNamingIt) {
          "VELT_REPORT cannot be opened: \"" + directory.Path() + "\": Is a directory",
          true,
          false},
+        {{{"VELT_TRACE", fifo.Path()}},
+         "VELT_TRACE cannot be opened: \"" + fifo.Path() + "\": No such device or address",
+         false,
+         true},
         // Nowhere to tell it but the call.
         {{{"VELT_TRACE", directory.Path()}, {"VELT_REPORT", "/no/such/dir/r"}, {"VELT_TIMEOUT", "x"}},
          "VELT_TIMEOUT is not a number of seconds: \"x\"",

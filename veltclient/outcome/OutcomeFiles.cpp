@@ -17,7 +17,8 @@ namespace {
 std::string UsableFile(const char* setting, std::string& problem) {
     const char* path = std::getenv(setting);
     if (path == nullptr || *path == '\0') return "";
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Without O_NONBLOCK a FIFO nobody reads would hold the operation here for good.
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         const int error = errno;
         if (problem.empty())
