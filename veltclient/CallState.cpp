@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "HttpErrorReason.h"
 #include "message/ReasonText.h"
 #include "outcome/OperationReport.h"
 #include "outcome/TraceFile.h"
@@ -13,14 +14,6 @@ namespace {
 
 constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = 1;
-
-// The first line of a body, as a reason may quote it.
-std::string FirstLine(const std::string& body) {
-    const size_t start = body.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos) return "(empty body)";
-    const size_t end = body.find_first_of("\r\n", start);
-    return ReasonText(std::string_view(body).substr(start, end == std::string::npos ? end : end - start));
-}
 
 }  // namespace
 
@@ -66,17 +59,19 @@ int32_t CallState::Initialize(PROVIDERTYPE provider) {
     m_operation.initialized = true;
     m_operation.started = std::chrono::steady_clock::now();
     m_operation.request.style = provider;
-    // Nothing more of this operation will come: it is told at once.
-    if (m_endpoint.empty() || (provider != PROVIDER_OBJECT_LITERAL && provider != PROVIDER_FLAT_ENCODED)) {
+    if (provider != PROVIDER_OBJECT_LITERAL && provider != PROVIDER_FLAT_ENCODED) {
+        // Nothing more of this operation will come: it is told at once.
         try {
-            Fail(m_endpoint.empty() ? (m_endpointProblem.empty() ? "no endpoint URI was set" : m_endpointProblem)
-                                    : "unknown provider " + std::to_string(static_cast<int>(provider)));
+            Fail("unknown provider " + std::to_string(static_cast<int>(provider)));
         } catch (const std::bad_alloc&) {
             Fail(kOutOfMemory);
         }
         Finish();
         return kFailed;
     }
+    // Without an endpoint the operation goes on until Invoke fails it, so that it is told
+    // under the name it is given next.
+    if (m_endpoint.empty()) Fail(m_endpointProblem.empty() ? "no endpoint URI was set" : m_endpointProblem);
     return kOk;
 }
 
@@ -141,7 +136,7 @@ int32_t CallState::Invoke() {
     if (m_operation.request.operation.empty()) return Failed("no operation name");
     try {
         ReadSettings();
-        return Exchange();
+        return m_operation.failed ? kFailed : Exchange();
     } catch (...) {
         // Out of memory somewhere on the way: the call failed, the caller goes on.
         return Failed(kOutOfMemory);
@@ -150,16 +145,19 @@ int32_t CallState::Invoke() {
 
 void CallState::ReadSettings() {
     m_operation.settings = Operation::Settings{TransportSettings::FromEnvironment(), OutcomeFiles::FromEnvironment()};
+    const Operation::Settings& settings = *m_operation.settings;
+    if (!settings.transport.problem.empty()) Fail(settings.transport.problem);
+    if (!settings.outcome.problem.empty()) Fail(settings.outcome.problem);
 }
 
 int32_t CallState::Exchange() {
+    // VELT_TIMEOUT bounds the whole operation, from the request to the last read of the reply.
+    const Reply::Deadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_operation.settings->transport.timeoutMs);
     std::string envelope;
     std::string problem;
     if (!WriteRequest(m_operation.request, envelope, problem)) return Failed("request not written: " + problem);
     m_operation.requestBytes = envelope.size();
-    // VELT_TIMEOUT bounds the whole exchange, the parse of the reply included.
-    const Reply::Deadline deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_operation.settings->transport.timeoutMs);
     HttpReply http;
     TraceFile trace(m_operation.settings->outcome.traceFile);
     const bool answered = m_connection.Post(m_endpoint, m_operation.soapAction, envelope,
@@ -167,13 +165,13 @@ int32_t CallState::Exchange() {
     m_operation.replyBytes = http.body.size();
     if (!answered) return Failed(http.failure);
     if (http.status != 200) {
-        // A Fault says more than its status; any other body is quoted by its first line.
+        // A Fault says more than its status; any other body is quoted by its text.
         if (http.status == 500) {
             std::unique_ptr<Reply> fault =
                 Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
             if (fault && fault->IsFault()) return Failed(fault->FailureReason());
         }
-        return Failed("HTTP status " + std::to_string(http.status) + ": " + FirstLine(http.body));
+        return Failed(HttpErrorReason(http.status, http.reasonPhrase, http.body));
     }
     std::unique_ptr<Reply> reply =
         Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
@@ -201,7 +199,13 @@ void CallState::NoteReplyProblems() {
     if (!reason.empty()) Fail(std::move(reason));
 }
 
-const std::string& CallState::LastFailureReason() const {
+const std::string& CallState::LastFailureReason() {
+    try {
+        // A read may have failed since the operation last looked.
+        NoteReplyProblems();
+    } catch (const std::bad_alloc&) {
+        Fail(kOutOfMemory);
+    }
     return InOperation() && !m_operation.reason.empty() ? m_operation.reason : m_lastFailure;
 }
 
@@ -218,9 +222,9 @@ void CallState::Finish() {
 
 void CallState::TellOutcome() {
     NoteReplyProblems();
+    if (!m_operation.settings) ReadSettings();
     if (!m_operation.failed && !m_operation.invoked) Fail("never invoked");
     if (!m_operation.failed && m_reply && m_reply->Results().ReadStatus() != 0) Fail("a result could not be read");
-    if (!m_operation.settings) ReadSettings();
     const OutcomeFiles& files = m_operation.settings->outcome;
     if (m_operation.failed) m_lastFailure = m_operation.reason;
     // Told once: a second Finish of the same operation finds it closed.

@@ -35,6 +35,7 @@ public:
     int32_t SetEndpointURI(const char* uri);
 
     // Starts an operation in the given style, dropping whatever an unfinished one left.
+    // Fails only for an unknown style; without a usable endpoint the operation's Invoke fails.
     int32_t Initialize(PROVIDERTYPE provider);
     int32_t UnInitialize();
 
@@ -56,7 +57,7 @@ public:
 
     // Why the operation in progress has failed so far, or else the last finished operation
     // that failed; empty when none has.
-    const std::string& LastFailureReason() const;
+    const std::string& LastFailureReason();
 
 private:
     struct Operation {
@@ -81,6 +82,7 @@ private:
     // Writes the request, posts it and keeps the reply when it is one; nonzero otherwise.
     int32_t Exchange();
     bool InOperation() const { return m_operation.initialized; }
+    // Takes the settings from the environment; one that cannot be used fails the operation.
     void ReadSettings();
     // Records the reason and gives kFailed.
     int32_t Failed(std::string reason);

@@ -9,7 +9,12 @@ int main(int argc, char** argv) {
     if (argc != 2) return 2;
     Call* call = new Call;
     call->SetProtocol(PROTOCOL_HTTP);
-    const bool refused = call->SetEndpointURI("not a url") != 0 && call->Initialize(PROVIDER_OBJECT_LITERAL, 0) != 0;
+    bool refused = call->SetEndpointURI("not a url") != 0;
+    if (call->Initialize(PROVIDER_OBJECT_LITERAL, 0) == 0) {
+        call->SetOperation("echoVoid", "http://soapinterop.org/");
+        refused = refused && call->Invoke() != 0;
+        call->UnInitialize();
+    }
     delete call;
     if (!refused) {
         std::printf("an unusable endpoint was taken\n");

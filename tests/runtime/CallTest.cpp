@@ -13,9 +13,18 @@ namespace {
 
 using CallTest = ScriptedCallTest;
 
-TEST(CallSettings, InitializeNeedsAUsableEndpointAndProvider) {
+// Without a usable endpoint the operation still starts, so that it is told under its name,
+// and its Invoke fails; an unknown provider fails Initialize itself.
+TEST(CallSettings, InvokeNeedsAUsableEndpointAndInitializeAKnownProvider) {
     Call call;
-    EXPECT_NE(call.Initialize(PROVIDER_OBJECT_LITERAL, 0), 0) << "no endpoint yet";
+    auto invoke = [&call] {
+        EXPECT_EQ(call.Initialize(PROVIDER_OBJECT_LITERAL, 0), 0);
+        call.SetOperation("echoVoid", "http://soapinterop.org/");
+        const int32_t result = call.Invoke();
+        call.UnInitialize();
+        return result;
+    };
+    EXPECT_NE(invoke(), 0) << "no endpoint yet";
     EXPECT_NE(call.SetProtocol(static_cast<VELT_PROTOCOL_TYPE>(2)), 0);
     EXPECT_EQ(call.SetProtocol(PROTOCOL_HTTP), 0);
 
@@ -28,12 +37,12 @@ TEST(CallSettings, InitializeNeedsAUsableEndpointAndProvider) {
         }
         EXPECT_EQ(call.UnInitialize(), 0);
     }
-    for (const char* unusable :
-         {"", "ftp://host/x", "http://", "http:///path", "127.0.0.1:80/velt", "velt/baseDL", "http://exa mple/"}) {
+    for (const char* unusable : {"", "ftp://host/x", "http://", "http:///path", "127.0.0.1:80/velt", "velt/baseDL",
+                                 "http://exa mple/", "http://127.0.0.1:abc/velt/baseDL"}) {
         ASSERT_EQ(call.SetEndpointURI("http://127.0.0.1/"), 0);
         EXPECT_NE(call.SetEndpointURI(unusable), 0) << unusable;
         // The endpoint set before is gone: nothing goes to an address the tester replaced.
-        EXPECT_NE(call.Initialize(PROVIDER_OBJECT_LITERAL, 0), 0) << unusable;
+        EXPECT_NE(invoke(), 0) << unusable;
     }
     EXPECT_NE(call.SetEndpointURI(nullptr), 0);
 }

@@ -1,6 +1,7 @@
 // Why an operation failed: its first reason, the verdict line in the trace, the report
 // line, and what a library user can ask the Call. Against a scripted loopback server.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,6 +31,24 @@ protected:
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("==== verdict ", 0) == 0) verdicts.push_back(line);
         return verdicts;
+    }
+
+    // The "operation" of each report line, in order.
+    std::vector<std::string> ReportedOperations() const {
+        std::vector<std::string> operations;
+        std::istringstream lines(ReadFile(m_report.Path()));
+        for (std::string line; std::getline(lines, line);) operations.push_back(Field(line, "operation"));
+        return operations;
+    }
+
+    // The text of the string field `name` of a report line, as written (escapes kept).
+    static std::string Field(const std::string& line, const std::string& name) {
+        const std::string key = "\"" + name + "\":\"";
+        const size_t start = line.find(key);
+        if (start == std::string::npos) return "<no " + name + ">";
+        size_t end = start + key.size();
+        while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+        return line.substr(start + key.size(), end - start - key.size());
     }
 
     TemporaryFile m_trace{"velt-trace"};
@@ -63,22 +82,26 @@ TEST_F(FailureReasonTest, EachOperationEndsWithOneVerdictAndOneReportLine) {
     EXPECT_PRED2(MatchesWithNumbers, second, expected("ok", "", requests[1].body.size(), okReply.size()));
 }
 
-// Failures that never reach the wire are told all the same.
+// Failures that never reach the wire are told all the same, under the operation's name.
 TEST_F(FailureReasonTest, FailuresBeforeTheWireAreToldToo) {
     Call unusable;
     unusable.SetProtocol(PROTOCOL_HTTP);
-    EXPECT_NE(unusable.SetEndpointURI("ftp://127.0.0.1/velt"), 0);
-    EXPECT_NE(unusable.Initialize(PROVIDER_OBJECT_LITERAL, 0), 0);
-    EXPECT_STREQ(unusable.LastFailureReason(), "unusable endpoint URI \"ftp://127.0.0.1/velt\"");
+    for (const char* endpoint : {"ftp://127.0.0.1/velt", "http://127.0.0.1:abc/velt/baseDL"}) {
+        EXPECT_NE(unusable.SetEndpointURI(endpoint), 0);
+        EXPECT_EQ(EchoString(unusable, "hello"), "");
+        EXPECT_EQ(unusable.LastFailureReason(), "unusable endpoint URI \"" + std::string(endpoint) + "\"");
+    }
 
     EXPECT_EQ(EchoString(m_call, "bell \x07"), "");
     EXPECT_TRUE(m_server.Requests().empty());
     EXPECT_EQ(
         Verdicts(),
         (std::vector<std::string>{
-            "==== verdict : failed: unusable endpoint URI \"ftp://127.0.0.1/velt\"",
+            "==== verdict echoString: failed: unusable endpoint URI \"ftp://127.0.0.1/velt\"",
+            "==== verdict echoString: failed: unusable endpoint URI \"http://127.0.0.1:abc/velt/baseDL\"",
             "==== verdict echoString: failed: request not written: parameter \"inputString\" is not a value XML 1.0 can "
             "carry as its type"}));
+    EXPECT_EQ(ReportedOperations(), (std::vector<std::string>{"echoString", "echoString", "echoString"}));
 }
 
 TEST_F(FailureReasonTest, TheFirstReasonOfAnOperationStays) {
@@ -107,12 +130,129 @@ TEST_F(FailureReasonTest, TheCallKeepsTheReasonOfItsLastFailedOperation) {
         return reply;
     }());
     EXPECT_EQ(EchoString(m_call, "hello"), "");
-    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404: <html><body>Not Found</body></html>");
+    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404 Not Found: Not Found second line");
     EXPECT_EQ(EchoString(m_call, "hello"), "echo");
-    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404: <html><body>Not Found</body></html>");
+    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404 Not Found: Not Found second line");
     // A copy shares settings only.
     Call copy(m_call);
     EXPECT_STREQ(copy.LastFailureReason(), "");
+}
+
+// A setting that cannot be used fails every operation before the wire, with a reason that
+// names it and its value, told in whichever of the trace and the report can be written.
+TEST_F(FailureReasonTest, AnUnusableSettingFailsEachOperationNamingIt) {
+    const TemporaryFile directory("velt-folder");
+    std::filesystem::create_directory(directory.Path());
+    // Nobody reads it: opening it to write would wait for good.
+    const TemporaryFile fifo("velt-fifo");
+    ASSERT_EQ(::mkfifo(fifo.Path().c_str(), 0600), 0);
+    const std::string range = " (it takes more than 0 and at most 86400 seconds)";
+    const struct Case {
+        std::vector<std::pair<std::string, std::string>> settings;
+        std::string reason;
+        bool traced;
+        bool reported;
+    } cases[] = {
+        {{{"VELT_TIMEOUT", "abc"}}, "VELT_TIMEOUT is not a number of seconds: \"abc\"", true, true},
+        {{{"VELT_TIMEOUT", "0"}}, "VELT_TIMEOUT is out of range: \"0\"" + range, true, true},
+        {{{"VELT_TIMEOUT", "100000"}}, "VELT_TIMEOUT is out of range: \"100000\"" + range, true, true},
+        {{{"VELT_CONNECT_TIMEOUT", "-1"}}, "VELT_CONNECT_TIMEOUT is out of range: \"-1\"" + range, true, true},
+        {{{"VELT_CONNECT_TIMEOUT", "10 s"}}, "VELT_CONNECT_TIMEOUT is not a number of seconds: \"10 s\"", true, true},
+        {{{"VELT_MAX_REPLY", "64MB"}}, "VELT_MAX_REPLY is not a number of bytes: \"64MB\"", true, true},
+        {{{"VELT_MAX_REPLY", "0"}}, "VELT_MAX_REPLY is out of range: \"0\" (it takes at least 1 byte)", true, true},
+        {{{"VELT_TRACE", "/no/such/dir/t"}},
+         "VELT_TRACE cannot be opened: \"/no/such/dir/t\": No such file or directory",
+         false,
+         true},
+        {{{"VELT_REPORT", directory.Path()}},
+         "VELT_REPORT cannot be opened: \"" + directory.Path() + "\": Is a directory",
+         true,
+         false},
+        {{{"VELT_TRACE", fifo.Path()}},
+         "VELT_TRACE cannot be opened: \"" + fifo.Path() + "\": No such device or address",
+         false,
+         true},
+        // Nowhere to tell it but the call.
+        {{{"VELT_TRACE", directory.Path()}, {"VELT_REPORT", "/no/such/dir/r"}, {"VELT_TIMEOUT", "x"}},
+         "VELT_TIMEOUT is not a number of seconds: \"x\"",
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        const TemporaryFile trace("velt-trace"), report("velt-report");
+        ScopedEnvironment environment;
+        environment.Set("VELT_TRACE", trace.Path());
+        environment.Set("VELT_REPORT", report.Path());
+        for (const auto& [name, value] : c.settings) environment.Set(name, value);
+        for (int operation = 0; operation < 2; ++operation) EXPECT_EQ(EchoString(m_call, "hello"), "") << c.reason;
+        EXPECT_EQ(m_call.LastFailureReason(), c.reason);
+
+        const std::string verdict = "\n==== verdict echoString: failed: " + c.reason + "\n";
+        EXPECT_EQ(ReadFile(trace.Path()), c.traced ? verdict + verdict : "") << c.reason;
+        std::istringstream lines(ReadFile(report.Path()));
+        std::vector<std::string> reported;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(Field(line, "operation"), "echoString");
+            EXPECT_EQ(Field(line, "verdict"), "failed");
+            reported.push_back(Field(line, "reason"));
+        }
+        std::string escaped;
+        for (char character : c.reason) escaped += character == '"' ? std::string("\\\"") : std::string(1, character);
+        const std::vector<std::string> expected =
+            c.reported ? std::vector<std::string>{escaped, escaped} : std::vector<std::string>{};
+        EXPECT_EQ(reported, expected) << c.reason;
+    }
+    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_EQ(EchoString(m_call, "hello"), "echo") << "settings that can be used again";
+}
+
+// An HTTP error other than a Fault is told by its status, its reason phrase and the text of
+// its body, as a person reading the page would see it.
+TEST_F(FailureReasonTest, AnHttpErrorIsToldByItsStatusAndTheTextOfItsBody) {
+    const std::string words = "the quick brown fox jumps over the lazy dog; ";
+    const struct Case {
+        int status;
+        std::string reasonPhrase;  // the scripted server's own for the status when empty
+        std::string body;
+        std::string reason;
+    } cases[] = {
+        {404, "",
+         "<!doctype html><html><head><title>404 Not Found</title><style>body { color: red }</style>"
+         "</head><body><h1>Not Found</h1><p>The requested URL was not found.</p></body></html>",
+         "HTTP status 404 Not Found: 404 Not Found"},
+        {503, "Service Unavailable",
+         "<HTML><HEAD><STYLE>p{}</STYLE><SCRIPT>var t = '<b>not text</b>';</SCRIPT></HEAD><BODY><!-- <p>hidden</p> -->"
+         "<H1>Down</H1>\n\n<p class=\"a>b\">for   maintenance &amp; upgrades &#8212; back&#x20;soon</p></BODY></HTML>",
+         "HTTP status 503 Service Unavailable: Down for maintenance & upgrades \xE2\x80\x94 back soon"},
+        {400, "", "<html><head><title>  \n </title></head><body>missing SOAPAction</body></html>",
+         "HTTP status 400 Bad Request: missing SOAPAction"},
+        {500, "", "<error><message>disk full</message><code>28</code></error>",
+         "HTTP status 500 Internal Server Error: disk full 28"},
+        {502, "Bad Gateway", "upstream\r\n\ttimed out", "HTTP status 502 Bad Gateway: upstream timed out"},
+        {404, "", "<html><body></body></html>", "HTTP status 404 Not Found: (no text)"},
+        {302, "", "  \r\n", "HTTP status 302 Found: (empty body)"},
+        {403, std::string(100, 'F'), words + words,
+         "HTTP status 403 " + std::string(80, 'F') + "...: " + (words + words).substr(0, 80) + "..."},
+        {418, "", "&bogus; &#0; &#xD800; a < b", "HTTP status 418 Scripted: &bogus; &#0; &#xD800; a"},
+        {410, "Gone\x01", "<title>caf\xC3\xA9 &lt;closed&gt;</title>",
+         "HTTP status 410 Gone\xEF\xBF\xBD: caf\xC3\xA9 <closed>"},
+    };
+    for (const Case& c : cases) {
+        ScriptedReply reply;
+        reply.status = c.status;
+        reply.reason = c.reasonPhrase;
+        reply.headers = {{"Content-Type", "text/html"}};
+        reply.body = c.body;
+        m_server.Enqueue(reply);
+        EXPECT_EQ(EchoString(m_call, "hello"), "") << c.reason;
+        EXPECT_EQ(m_call.LastFailureReason(), c.reason);
+    }
+    // A status line without a reason phrase.
+    ScriptedReply bare;
+    bare.raw = "HTTP/1.1 404\r\nContent-Type: text/plain\r\nContent-Length: 7\r\n\r\nmissing";
+    m_server.Enqueue(bare);
+    EXPECT_EQ(EchoString(m_call, "hello"), "");
+    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404: missing");
 }
 
 int32_t RefusingRead(void*, void*) { return 1; }
@@ -222,10 +362,7 @@ TEST_F(FailureReasonTest, SettingsAndEndpointChangedBetweenOperationsHoldFromThe
     EXPECT_EQ(Verdicts().size(), 6u);
     std::istringstream lines(ReadFile(m_report.Path()));
     std::vector<std::string> endpoints;
-    for (std::string line; std::getline(lines, line);) {
-        const size_t start = line.find("\"endpoint\":\"") + 12;
-        endpoints.push_back(line.substr(start, line.find('"', start) - start));
-    }
+    for (std::string line; std::getline(lines, line);) endpoints.push_back(Field(line, "endpoint"));
     EXPECT_EQ(endpoints, (std::vector<std::string>{here, there, here, here, here}));
 }
 

@@ -124,6 +124,7 @@ bool EncodedReplyReader::Items(const char* name, const char* ns, bool, std::vect
     if (array == XmlTree::kNone) return false;
     if (IsNil(array)) return true;
     for (uint32_t child = Tree().FirstChild(array); child != XmlTree::kNone; child = Tree().NextSibling(array, child)) {
+        if (!Context().InTime()) return false;
         std::string why;
         uint32_t item = Resolve(child, &why);
         if (item == XmlTree::kNone) {

@@ -12,14 +12,29 @@ constexpr uint64_t kHandBackConstant = 1 << 20;
 // Member lookups per element of the reply, and beyond that in any case.
 constexpr uint64_t kStepsPerElement = 64;
 constexpr uint64_t kStepsConstant = 1 << 20;
+// Units of reading between two looks at the clock: each costs well under a microsecond,
+// a look at the clock a few dozen nanoseconds.
+constexpr uint64_t kWorkPerClockCheck = 32;
 
 }  // namespace
 
-ReadContext::ReadContext(const XmlTree& tree, uint32_t body, size_t replySize)
+ReadContext::ReadContext(const XmlTree& tree, uint32_t body, size_t replySize, Deadline deadline)
     : m_tree(tree),
       m_body(body),
       m_handBackLeft(kHandBackPerReplyByte * replySize + kHandBackConstant),
-      m_stepsLeft(kStepsPerElement * tree.ElementCount() + kStepsConstant) {}
+      m_stepsLeft(kStepsPerElement * tree.ElementCount() + kStepsConstant),
+      m_deadline(deadline) {}
+
+bool ReadContext::InTime(size_t work) {
+    if (m_outOfTime) return false;
+    m_work += work;
+    if (m_work < m_nextClockCheck || m_deadline == Deadline::max()) return true;
+    m_nextClockCheck = m_work + kWorkPerClockCheck;
+    if (std::chrono::steady_clock::now() <= m_deadline) return true;
+    m_outOfTime = true;
+    Fail(kTimeRanOut);
+    return false;
+}
 
 bool ReadContext::HandBack(size_t bytes) {
     if (m_overBudget || bytes > m_handBackLeft) {
@@ -44,7 +59,7 @@ uint32_t ReadContext::ElementWithId(std::string_view id) {
         m_idsIndexed = true;
         if (m_body != XmlTree::kNone) {
             std::string_view value;
-            for (uint32_t e = m_body; e < m_tree.SubtreeEnd(m_body); ++e)
+            for (uint32_t e = m_body; e < m_tree.SubtreeEnd(m_body) && InTime(); ++e)
                 if (m_tree.FindAttribute(e, "id", "", value)) m_ids.emplace(value, e);  // the first one wins
         }
     }

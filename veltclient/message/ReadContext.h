@@ -1,30 +1,37 @@
 // What every reader of one reply shares: the tree, the sticky error state, the id index of
-// multi-reference values, the records being read (to refuse reference cycles) and the
-// budgets that bound what reading the reply may cost.
+// multi-reference values, the records being read (to refuse reference cycles), the
+// budgets that bound what reading the reply may cost and the operation's deadline.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "message/ReasonText.h"
 #include "message/XmlTree.h"
 
 namespace velt {
 
 class ReadContext {
 public:
-    // `replySize`: the bytes the tree was parsed from, the measure of both budgets.
-    ReadContext(const XmlTree& tree, uint32_t body, size_t replySize);
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // `replySize`: the bytes the tree was parsed from, the measure of both budgets. Reads
+    // fail once `deadline` has passed.
+    ReadContext(const XmlTree& tree, uint32_t body, size_t replySize, Deadline deadline = Deadline::max());
 
     const XmlTree& Tree() const { return m_tree; }
 
     // Every read failure goes through here; the first reason is the one kept. A read that
-    // the budgets stopped says so, whatever its site would have said.
+    // the budgets or the deadline stopped says so, whatever its site would have said.
     void Fail(std::string_view reason) {
         if (m_errors++ == 0)
-            m_reason = m_overBudget ? "reading the reply would take more memory or time than its size allows" : reason;
+            m_reason = m_outOfTime    ? kTimeRanOut
+                       : m_overBudget ? "reading the reply would take more memory or time than its size allows"
+                                      : reason;
     }
     const std::string& Reason() const { return m_reason; }
     // Counts every read error, so that a caller can tell whether one happened meanwhile.
@@ -48,6 +55,10 @@ public:
     // Takes `steps` of looking through members; the same kind of bound on time, for lookups
     // repeated through shared references. False, from then on, once they are spent.
     bool Look(size_t steps);
+    // Counts `work` units (an element visited, a value read) and looks at the clock every few
+    // dozen of them, the first time at once. False, a read error, and false from then on,
+    // once the deadline has passed.
+    bool InTime(size_t work = 1);
 
 private:
     const XmlTree& m_tree;
@@ -61,6 +72,10 @@ private:
     uint64_t m_handBackLeft;
     uint64_t m_stepsLeft;
     bool m_overBudget = false;
+    Deadline m_deadline;
+    uint64_t m_work = 0;
+    uint64_t m_nextClockCheck = 0;
+    bool m_outOfTime = false;
 };
 
 }  // namespace velt

@@ -10,6 +10,8 @@ namespace velt {
 
 // Short enough to need no allocation when it becomes a reason.
 inline constexpr char kOutOfMemory[] = "out of memory";
+// VELT_TIMEOUT has passed: whatever the operation was doing stops.
+inline constexpr char kTimeRanOut[] = "the time allowed ran out";
 
 // `text` as one line of valid UTF-8: white space runs become one space, other control
 // characters and invalid bytes U+FFFD, and past `limit` characters it is cut, "..." marking

@@ -50,10 +50,12 @@ private:
 SoapReply::SoapReply(PROVIDERTYPE style, const char* data, size_t size, Deadline deadline) {
     if (m_tree.Parse(data, size, deadline))
         FindBody();
+    else if (m_tree.Error().rfind(kTimeRanOut, 0) == 0)
+        Refuse(std::string(kTimeRanOut) + " while the reply was parsed");
     else
         Refuse("not XML: " + ReasonText(m_tree.Error(), 160));
     FindWrapper(style);
-    m_context.emplace(m_tree, m_body, size);
+    m_context.emplace(m_tree, m_body, size, deadline);
     if (style == PROVIDER_FLAT_ENCODED)
         m_results = std::make_unique<EncodedReplyReader>(*m_context, m_wrapper, BlockAllocation::Malloc,
                                                          AttributesOf::LastRead);

@@ -17,7 +17,7 @@ public:
     // Parses `size` bytes of a reply body in the given style. Never fails as such: a body that
     // is not a well-formed SOAP 1.1 envelope (or holds a DOCTYPE, or nests too deep, or is
     // still being parsed at `deadline`) gives a reply that is not an envelope, whose
-    // CheckMessage is nonzero and whose reads fail.
+    // CheckMessage is nonzero and whose reads fail. Reads fail too once `deadline` has passed.
     static std::unique_ptr<Reply> Parse(PROVIDERTYPE style, const char* data, size_t size,
                                         Deadline deadline = Deadline::max());
     virtual ~Reply() = default;

@@ -88,6 +88,7 @@ bool TreeReader::IsNil(uint32_t element) const {
 }
 
 bool TreeReader::Look(size_t steps) {
+    if (!m_context.InTime(steps)) return false;
     if (m_context.Look(steps)) return true;
     Fail("lookups beyond budget");  // the context names the budget
     return false;
@@ -110,6 +111,7 @@ template <class Result>
 Result TreeReader::ReadValueAs(XSDTYPETag type, const char* name, const char* ns) {
     static_assert(std::is_trivially_copyable_v<Result>, "values are plain data");
     Result value{};
+    if (!m_context.InTime()) return value;
     uint32_t element = Find(name, ns, true, {Wanted::Shape::Value, type});
     if (element == XmlTree::kNone)
         Fail(NotFound("result element", name, ns));
@@ -121,6 +123,7 @@ Result TreeReader::ReadValueAs(XSDTYPETag type, const char* name, const char* ns
 template <class Result>
 Result TreeReader::ReadAttributeValueAs(XSDTYPETag type, const char* name, const char* ns) {
     Result value{};
+    if (!m_context.InTime()) return value;
     std::string_view text;
     bool found = m_attributeElement != XmlTree::kNone && name &&
                  (Tree().FindAttribute(m_attributeElement, name, ns && *ns ? ns : nullptr, text) ||
@@ -143,11 +146,12 @@ VELT_VALUE_KINDS(VELT_KIND_READERS, )
 #undef VELT_KIND_READERS
 
 int32_t TreeReader::HasElement(const char* name, const char* ns) {
-    return Find(name, ns, false, {}) != XmlTree::kNone ? 1 : 0;
+    return m_context.InTime() && Find(name, ns, false, {}) != XmlTree::kNone ? 1 : 0;
 }
 
 Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const char* ns) {
     std::vector<uint32_t> items;
+    if (!m_context.InTime()) return {nullptr, 0};
     if (ValueSize(type) == 0 || !Items(name, ns, true, items) ||
         items.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         Fail(ValueSize(type) == 0 ? "array of an unknown type" : NotFound("array", name, ns));
@@ -161,7 +165,7 @@ Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const c
     }
     char* slot = static_cast<char*>(block);
     for (size_t i = 0; i < items.size(); ++i, slot += ValueSize(type)) {
-        if (!ParseElementValue(items[i], type, slot)) {
+        if (!m_context.InTime() || !ParseElementValue(items[i], type, slot)) {
             for (char* filled = static_cast<char*>(block); filled < slot; filled += ValueSize(type))
                 ReleaseValue(type, filled);
             DeleteBlock(block, type, m_blocks);
@@ -202,6 +206,7 @@ bool TreeReader::FillRecord(void* readFn, void* record, uint32_t element) {
 }
 
 void* TreeReader::ReadObject(void* readFn, void* newFn, void* freeFn, const char* name, const char* ns) {
+    if (!m_context.InTime()) return nullptr;
     uint32_t element = Find(name, ns, true, {Wanted::Shape::Record});
     if (element == XmlTree::kNone || !newFn) {
         Fail(element == XmlTree::kNone ? NotFound("record", name, ns) : "record asked for without a create callback");
@@ -221,6 +226,7 @@ void* TreeReader::ReadObject(void* readFn, void* newFn, void* freeFn, const char
 Velt_Array TreeReader::ReadCmplxArray(void* readFn, void* newFn, void* freeFn, void* sizeFn, const char* name,
                                       const char* ns) {
     std::vector<uint32_t> items;
+    if (!m_context.InTime()) return {nullptr, 0};
     if (!Items(name, ns, false, items) || items.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         Fail(NotFound("record array", name, ns));
         return {nullptr, 0};
@@ -238,7 +244,7 @@ Velt_Array TreeReader::ReadCmplxArray(void* readFn, void* newFn, void* freeFn, v
     }
     char* record = static_cast<char*>(block);
     for (uint32_t item : items) {
-        if (!IsNil(item) && !FillRecord(readFn, record, item)) {
+        if (!m_context.InTime() || (!IsNil(item) && !FillRecord(readFn, record, item))) {
             if (freeFn) reinterpret_cast<FreeCallback>(freeFn)(block, true, count);
             return {nullptr, 0};
         }

@@ -9,6 +9,7 @@
 #include <expat.h>
 
 #include "SoapNamespaces.h"
+#include "message/ReasonText.h"
 
 namespace velt {
 namespace {
@@ -82,8 +83,9 @@ constexpr size_t kNameBlock = 64 * 1024;
 constexpr size_t kWholeDocument = 8 << 20;
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kMaxToken = 4 << 20;
-// Events between two looks at the clock.
-constexpr unsigned kEventsPerClockCheck = 4096;
+// Events between two looks at the clock: few enough that even events of many attributes
+// each keep the time past the deadline a small part of any VELT_TIMEOUT.
+constexpr unsigned kEventsPerClockCheck = 64;
 
 const std::string kXsiTypeKey = std::string(kSchemaInstanceNs) + '\x01' + "type";
 
@@ -147,7 +149,7 @@ uint32_t XmlTreeBuilder::ResolveType(std::string_view qname) {
 void XmlTreeBuilder::CheckDeadline() {
     if (++m_events % kEventsPerClockCheck == 0 && m_deadline != XmlTree::Deadline::max() &&
         std::chrono::steady_clock::now() > m_deadline)
-        Refuse("the time allowed ran out");
+        Refuse(kTimeRanOut);
 }
 
 void XmlTreeBuilder::DeclareNamespace(const char* prefix, const char* uri) {
@@ -336,7 +338,7 @@ bool XmlTreeBuilder::Run(const char* data, size_t size) {
         if (parsed && offset - static_cast<size_t>(XML_GetCurrentByteIndex(m_parser)) > kMaxToken)
             Refuse("a tag, comment or instruction longer than 4 MiB");
         if (parsed && m_deadline != XmlTree::Deadline::max() && std::chrono::steady_clock::now() > m_deadline)
-            Refuse("the time allowed ran out");
+            Refuse(kTimeRanOut);
     }
     if (parsed && !m_refusal && m_open.empty() && !m_tree.m_elements.empty()) return true;
     std::string what = m_refusal ? m_refusal : !parsed ? XML_ErrorString(XML_GetErrorCode(m_parser)) : "no element";

@@ -1,19 +1,42 @@
 #include "outcome/OutcomeFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "message/ReasonText.h"
 
 namespace velt {
 namespace {
 
-std::string ValueOrEmpty(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
+// The file `setting` names, or "" when it is unset, empty or cannot be opened for
+// appending; then `problem` says why, unless it holds an earlier problem.
+std::string UsableFile(const char* setting, std::string& problem) {
+    const char* path = std::getenv(setting);
+    if (path == nullptr || *path == '\0') return "";
+    // Without O_NONBLOCK a FIFO nobody reads would hold the operation here for good.
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        if (problem.empty())
+            problem =
+                std::string(setting) + " cannot be opened: \"" + ReasonText(path, 200) + "\": " + std::strerror(error);
+        return "";
+    }
+    ::close(fd);
+    return path;
 }
 
 }  // namespace
 
 OutcomeFiles OutcomeFiles::FromEnvironment() {
-    return OutcomeFiles{ValueOrEmpty("VELT_TRACE"), ValueOrEmpty("VELT_REPORT")};
+    OutcomeFiles files;
+    files.traceFile = UsableFile("VELT_TRACE", files.problem);
+    files.reportFile = UsableFile("VELT_REPORT", files.problem);
+    return files;
 }
 
 }  // namespace velt

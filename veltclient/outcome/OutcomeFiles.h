@@ -9,7 +9,12 @@ namespace velt {
 struct OutcomeFiles {
     std::string traceFile;   // VELT_TRACE, empty for no trace
     std::string reportFile;  // VELT_REPORT, empty for no report
+    // Why a file named cannot be opened for appending, naming its setting, the path and the
+    // system's reason (the first such one); empty when both can. That file is left empty
+    // above, so that the outcome goes to the other one alone.
+    std::string problem;
 
+    // Opens (creating) each file named, to find out whether it can be written.
     static OutcomeFiles FromEnvironment();
 };
 

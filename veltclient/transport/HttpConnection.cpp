@@ -2,7 +2,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <new>
+#include <string_view>
 
 #include "transport/TransferFailure.h"
 
@@ -39,6 +41,7 @@ constexpr size_t kMaxHeaderBytes = 1 << 20;
 
 struct ReceiveState {
     std::string* body;
+    std::string* reasonPhrase;
     size_t limit;
     CURL* handle;
     size_t headerBytes = 0;
@@ -46,8 +49,24 @@ struct ReceiveState {
     bool sized = false;
 };
 
-// Header lines are not kept, only counted, so that an endless stream of them ends the transfer.
-size_t ReceiveHeader(char*, size_t size, size_t count, void* user) {
+// A reason phrase longer than this says nothing more worth quoting.
+constexpr size_t kMaxReasonPhrase = 200;
+
+// "HTTP/1.1 404 Not Found\r\n" gives "Not Found"; a line that is no status line, nothing.
+void KeepReasonPhrase(std::string_view line, std::string& phrase) {
+    if (line.compare(0, 5, "HTTP/") != 0) return;
+    const size_t code = line.find(' ');
+    if (code == std::string_view::npos) return;
+    const size_t text = line.find_first_not_of(' ', line.find(' ', code + 1));
+    const size_t end = line.find_last_not_of("\r\n");
+    phrase.assign(text == std::string_view::npos || end == std::string_view::npos || end < text
+                      ? std::string_view()
+                      : line.substr(text, std::min(end + 1 - text, kMaxReasonPhrase)));
+}
+
+// Header lines are not kept, only counted, so that an endless stream of them ends the
+// transfer; of each status line (a final one may follow interim ones) the reason phrase is.
+size_t ReceiveHeader(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<ReceiveState*>(user);
     const size_t bytes = size * count;
     state->headerBytes += bytes;
@@ -55,6 +74,7 @@ size_t ReceiveHeader(char*, size_t size, size_t count, void* user) {
         state->overLimit = true;
         return 0;
     }
+    KeepReasonPhrase(std::string_view(data, bytes), *state->reasonPhrase);
     return bytes;
 }
 
@@ -214,7 +234,7 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
         m_url = std::move(parsed);
         m_urlKnown = true;
     }
-    ReceiveState received{&reply.body, settings.maxReplyBytes, handle};
+    ReceiveState received{&reply.body, &reply.reasonPhrase, settings.maxReplyBytes, handle};
 
     // Without a kept connection that was checked, whatever libcurl may still hold is unchecked
     // and not reused.

@@ -15,6 +15,7 @@ namespace velt {
 
 struct HttpReply {
     long status = 0;
+    std::string reasonPhrase;  // of the final status line, as the server sent it
     std::string body;
     std::string failure;  // why Post returned false
 };

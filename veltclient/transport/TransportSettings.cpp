@@ -4,33 +4,59 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include <unistd.h>
+
+#include "message/ReasonText.h"
 
 namespace velt {
 namespace {
 
-// Seconds, fractions allowed, capped at a day.
-void ReadSeconds(const char* text, long& milliseconds) {
-    if (text == nullptr || *text == '\0') return;
-    char* end = nullptr;
-    errno = 0;
-    const double seconds = std::strtod(text, &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) return;
-    const double capped = std::fmin(seconds, 86'400.0);
-    milliseconds = std::lround(std::fmax(capped * 1000.0, 1.0));
+// Far beyond any exchange, and within what libcurl takes as milliseconds.
+constexpr double kMostSeconds = 86'400;
+
+std::string Quoted(const std::string& text) { return "\"" + ReasonText(text) + "\""; }
+
+// The value without the white space around it, which a quoted reason could not show.
+std::string Trimmed(const char* value) {
+    if (value == nullptr) return "";
+    const std::string text = value;
+    const char* space = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(space);
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(space) + 1 - first);
 }
 
-void ReadBytes(const char* text, size_t& bytes) {
-    if (text == nullptr || *text < '0' || *text > '9') return;
+// Seconds, fractions allowed, more than 0 and at most a day. Gives why the text is not
+// that, naming the setting, or "" when it is (or is empty).
+std::string ReadSeconds(const char* name, const std::string& text, long& milliseconds) {
+    if (text.empty()) return "";
     char* end = nullptr;
     errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value == 0) return;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || std::isnan(seconds))
+        return std::string(name) + " is not a number of seconds: " + Quoted(text);
+    if (errno == ERANGE || !(seconds > 0) || seconds > kMostSeconds)
+        return std::string(name) + " is out of range: " + Quoted(text) +
+               " (it takes more than 0 and at most 86400 seconds)";
+    milliseconds = std::lround(std::fmax(seconds * 1000.0, 1.0));
+    return "";
+}
+
+// A count of bytes, at least 1; a larger one than libcurl takes counts as the largest.
+std::string ReadBytes(const char* name, const std::string& text, size_t& bytes) {
+    if (text.empty()) return "";
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0')
+        return std::string(name) + " is not a number of bytes: " + Quoted(text);
+    if (value == 0) return std::string(name) + " is out of range: " + Quoted(text) + " (it takes at least 1 byte)";
     // libcurl takes sizes as signed 64-bit numbers: a larger cap would turn negative there
     // and make every transfer fail, and no reply comes near it anyway.
     constexpr unsigned long long largest = INT64_MAX;
-    bytes = static_cast<size_t>(value < largest ? value : largest);
+    bytes = static_cast<size_t>(errno == ERANGE || value > largest ? largest : value);
+    return "";
 }
 
 // What follows `prefix` in `text`, or null when `text` does not start with it.
@@ -67,9 +93,11 @@ TransportSettings TransportSettings::FromEnvironment() {
             maxReply = value;
     }
     TransportSettings settings;
-    ReadSeconds(connectTimeout, settings.connectTimeoutMs);
-    ReadSeconds(timeout, settings.timeoutMs);
-    ReadBytes(maxReply, settings.maxReplyBytes);
+    for (std::string problem : {ReadSeconds("VELT_TIMEOUT", Trimmed(timeout), settings.timeoutMs),
+                                ReadSeconds("VELT_CONNECT_TIMEOUT", Trimmed(connectTimeout), settings.connectTimeoutMs),
+                                ReadBytes("VELT_MAX_REPLY", Trimmed(maxReply), settings.maxReplyBytes)}) {
+        if (settings.problem.empty()) settings.problem = std::move(problem);
+    }
     return settings;
 }
 

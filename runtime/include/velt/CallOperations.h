@@ -85,14 +85,16 @@
  *  (document/literal; record callbacks get a MessageWriter* / MessageReader*) or
  *  PROVIDER_FLAT_ENCODED (rpc/encoded; they get a FlatWriter* / FlatReader*). Pass 0 as
  *  `reserved`. An operation still open is ended first, as UnInitialize would. 0 when the
- *  operation has begun; nonzero when no usable endpoint is set or the provider is unknown:
- *  the operation is then already over, failed, and nothing more of it need be called. */
+ *  operation has begun (without a usable endpoint it has begun failed, and its Invoke
+ *  fails); nonzero when the provider is unknown: the operation is then already over,
+ *  failed, and nothing more of it need be called. */
 /** \fn int32_t CallBase::Invoke()
  *  Entry 4: writes the request (calling the record write callbacks), sends it and waits
- *  for the reply, within VELT_TIMEOUT. Reads the VELT_ settings from the environment. 0
- *  only for an HTTP 200 reply that is a SOAP 1.1 envelope without a Fault; nonzero for
- *  anything else (a Fault, another status, a reply that is not SOAP, no connection, a
- *  time-out, a request that could not be written), and then there are no results. */
+ *  for the reply, within VELT_TIMEOUT, which bounds the reads of the results too. Reads
+ *  the VELT_ settings from the environment. 0 only for an HTTP 200 reply that is a SOAP
+ *  1.1 envelope without a Fault; nonzero for anything else (a Fault, another status, a
+ *  reply that is not SOAP, no connection, a time-out, a request that could not be written,
+ *  no usable endpoint, a VELT_ setting that cannot be used), and then there are no results. */
 /** \fn int32_t CallBase::UnInitialize()
  *  Entry 5: ends the operation in progress: its verdict goes to VELT_TRACE and VELT_REPORT,
  *  and the reply is released (what reads handed back stays the caller's). The connection
@@ -104,7 +106,7 @@
 /** \fn int32_t CallBase::SetEndpointURI(const char* uri)
  *  Entry 7: the URL every later operation is posted to, "http://host:port/path" (or
  *  https). 0 when usable; nonzero otherwise, and the call then has no endpoint, so that
- *  Initialize fails rather than post to an earlier one. Holds across operations. */
+ *  Invoke fails rather than post to an earlier one. Holds across operations. */
 /** \fn void CallBase::AddCmplxParameter(void* record, void* writeFn, void* freeFn, const char* name, const char* ns)
  *  Entry 8: a record parameter, the element `name` in `ns`. During Invoke the runtime
  *  opens the element and calls writeFn (a WriteCallback) as writeFn(record, writer, false).

@@ -67,8 +67,11 @@
  *
  * Read from the environment at each Invoke: VELT_TRACE (a file that receives every
  * request and reply and each operation's verdict), VELT_REPORT (a file that receives one
- * JSON line per operation), VELT_CONNECT_TIMEOUT and VELT_TIMEOUT (seconds),
- * VELT_MAX_REPLY (bytes), and libcurl's proxy variables.
+ * JSON line per operation), VELT_CONNECT_TIMEOUT and VELT_TIMEOUT (seconds; VELT_TIMEOUT
+ * bounds the whole operation, the reads of its results included), VELT_MAX_REPLY (bytes),
+ * and libcurl's proxy variables. A setting that cannot be used (not a number, out of
+ * range, a file that cannot be opened) fails every operation with a reason naming it and
+ * its value.
  */
 #pragma once
 
