@@ -12,12 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -130,20 +130,45 @@ TEST(ServerProcess, HelpAndBadOptions) {
     }
 }
 
-// A log line: time (RFC 3339, UTC, milliseconds), client, status, milliseconds taken, path,
-// operation, verdict.
-const std::regex kLogLine(
-    R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.\d{3}Z 127\.0\.0\.1:(\d{1,5}) (\d{3}) (\d+\.\d) (\S+) (\S+) (.+)$)");
+// The fields of a log line: time (RFC 3339, UTC, milliseconds), client, status, milliseconds
+// taken, path, operation, verdict (the only one that may hold spaces).
+struct LogLine {
+    std::string time, client, status, milliseconds, path, operation, verdict;
+};
 
-// Seconds since the epoch of the UTC date and time in a log line's match.
-std::time_t LoggedTime(const std::smatch& line) {
+// Whether `text` has the shape of `mask`, where '9' stands for any digit.
+bool Shaped(const std::string& text, const std::string& mask) {
+    return text.size() == mask.size() && std::equal(text.begin(), text.end(), mask.begin(), [](char c, char m) {
+               return m == '9' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == m;
+           });
+}
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// Nothing when the line is not in the log's format.
+std::optional<LogLine> ParseLogLine(const std::string& line) {
+    std::istringstream in(line);
+    LogLine fields;
+    in >> fields.time >> fields.client >> fields.status >> fields.milliseconds >> fields.path >> fields.operation;
+    in.get();
+    std::getline(in, fields.verdict);
+    const std::size_t point = fields.milliseconds.find('.');
+    const std::size_t colon = fields.client.rfind(':');
+    if (!in.eof() || fields.verdict.empty() || !Shaped(fields.time, "9999-99-99T99:99:99.999Z") ||
+        colon == std::string::npos || !AllDigits(fields.client.substr(colon + 1)) || !Shaped(fields.status, "999") ||
+        point == std::string::npos || !AllDigits(fields.milliseconds.substr(0, point)) ||
+        !Shaped(fields.milliseconds.substr(point), ".9"))
+        return std::nullopt;
+    return fields;
+}
+
+// Seconds since the epoch of a log line's time.
+std::time_t LoggedTime(const std::string& time) {
     std::tm utc{};
-    utc.tm_year = std::stoi(line[1]) - 1900;
-    utc.tm_mon = std::stoi(line[2]) - 1;
-    utc.tm_mday = std::stoi(line[3]);
-    utc.tm_hour = std::stoi(line[4]);
-    utc.tm_min = std::stoi(line[5]);
-    utc.tm_sec = std::stoi(line[6]);
+    strptime(time.c_str(), "%Y-%m-%dT%H:%M:%S", &utc);
     return timegm(&utc);
 }
 
@@ -189,23 +214,24 @@ TEST(ServerProcess, LogsOneLinePerRequestWithTimeClientStatusAndDuration) {
     std::string line;
     std::getline(out, line);
     EXPECT_EQ(line.rfind("listening on http://127.0.0.1:", 0), 0u) << line;
-    std::set<std::string> clientPorts;
+    std::set<std::string> clients;
     for (const auto& want : expected) {
         SCOPED_TRACE(want.verdict);
         ASSERT_TRUE(std::getline(out, line)) << server->out();
-        std::smatch fields;
-        ASSERT_TRUE(std::regex_match(line, fields, kLogLine)) << line;
-        EXPECT_GE(LoggedTime(fields), before - 1);
-        EXPECT_LE(LoggedTime(fields), after + 1);
-        clientPorts.insert(fields[7]);
-        EXPECT_EQ(fields[8], want.status);
-        EXPECT_LT(std::stod(fields[9]), 10000.0);
-        EXPECT_EQ(fields[10], want.path);
-        EXPECT_EQ(fields[11], want.operation);
-        EXPECT_EQ(fields[12], want.verdict);
+        const std::optional<LogLine> fields = ParseLogLine(line);
+        ASSERT_TRUE(fields) << line;
+        EXPECT_GE(LoggedTime(fields->time), before - 1);
+        EXPECT_LE(LoggedTime(fields->time), after + 1);
+        EXPECT_EQ(fields->client.rfind("127.0.0.1:", 0), 0u);
+        clients.insert(fields->client);
+        EXPECT_EQ(fields->status, want.status);
+        EXPECT_LT(std::stod(fields->milliseconds), 10000.0);
+        EXPECT_EQ(fields->path, want.path);
+        EXPECT_EQ(fields->operation, want.operation);
+        EXPECT_EQ(fields->verdict, want.verdict);
     }
-    // One kept-alive connection: one client port throughout.
-    EXPECT_EQ(clientPorts.size(), 1u);
+    // One kept-alive connection: one client address and port throughout.
+    EXPECT_EQ(clients.size(), 1u);
     EXPECT_FALSE(std::getline(out, line)) << line;
 }
 
@@ -218,10 +244,12 @@ TEST(ServerProcess, RootPageLinksEveryServiceDescription) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->get_header_value("Content-Type").rfind("text/html", 0), 0u);
-    const std::regex link(R"re(href="([^"]+)")re");
     std::set<std::string> links;
-    for (auto it = std::sregex_iterator(page->body.begin(), page->body.end(), link); it != std::sregex_iterator(); ++it)
-        links.insert((*it)[1]);
+    constexpr std::string_view kHref = "href=\"";
+    for (std::size_t at = page->body.find(kHref); at != std::string::npos; at = page->body.find(kHref, at)) {
+        at += kHref.size();
+        links.insert(page->body.substr(at, page->body.find('"', at) - at));
+    }
     EXPECT_EQ(links, (std::set<std::string>{"/velt/baseDL?wsdl", "/velt/cgroupB?wsdl", "/velt/groupBDL?wsdl"}))
         << page->body;
     for (const std::string& target : links) {
