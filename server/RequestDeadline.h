@@ -22,12 +22,28 @@ public:
     RequestDeadline& operator=(const RequestDeadline&) = delete;
 };
 
+namespace deadline_detail {
+// Calls left until the clock is read again; the fast path of the checks below, inline since
+// they run for every element.
+extern thread_local unsigned t_callsUntilClockRead;
+bool ReadClock();
+[[noreturn]] void ThrowTimeRanOut();
+}  // namespace deadline_detail
+
 // Whether the SOAP work on this thread has run past its deadline. Cheap enough for every
 // iteration of a loop: it reads the clock on only one call in so many, and once it has said
 // yes it keeps saying so.
-bool RequestTimeRanOut();
+inline bool RequestTimeRanOut() {
+    if (deadline_detail::t_callsUntilClockRead > 0) {
+        --deadline_detail::t_callsUntilClockRead;
+        return false;
+    }
+    return deadline_detail::ReadClock();
+}
 
 // Throws RequestRejected ("the request took longer than the 10 s allowed") once the time ran out.
-void CheckRequestTime();
+inline void CheckRequestTime() {
+    if (RequestTimeRanOut()) deadline_detail::ThrowTimeRanOut();
+}
 
 }  // namespace velt::server
