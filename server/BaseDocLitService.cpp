@@ -1,5 +1,6 @@
 #include "DocLitService.h"
 #include "EchoServices.h"
+#include "RequestDeadline.h"
 
 namespace velt::server {
 namespace {
@@ -36,7 +37,10 @@ std::unique_ptr<EchoService> MakeBaseDocLitService(RequestRules rules) {
         const std::string result = echo.result;
         operations[echo.operation] = [result](const XmlElement& request) {
             std::vector<XmlElement> items;
-            for (const XmlElement& item : request.children) items.push_back(Renamed(item, result));
+            for (const XmlElement& item : request.children) {
+                CheckRequestTime();
+                items.push_back(Renamed(item, result));
+            }
             return items;
         };
     }

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 namespace velt::server {
@@ -38,6 +40,16 @@ bool ParseSeconds(const std::string& text, int& seconds) {
     return true;
 }
 
+// Fractions allowed ("0.05"), from a millisecond to a day.
+bool ParseFractionalSeconds(const std::string& text, double& seconds) {
+    if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0.001 || value > 86400) return false;
+    seconds = value;
+    return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options, std::string& error) {
@@ -55,11 +67,16 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
             options.help = true;
             continue;
         }
+        if (argument == "--version" && !hasValue) {
+            options.version = true;
+            continue;
+        }
         if (argument == "--strict" && !hasValue) {
             options.strict = true;
             continue;
         }
-        if (argument != "--listen" && argument != "--log" && argument != "--idle-timeout") {
+        if (argument != "--listen" && argument != "--log" && argument != "--idle-timeout" &&
+            argument != "--request-timeout") {
             error = "unknown option " + argument;
             return false;
         }
@@ -81,6 +98,11 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
                 error = "--idle-timeout takes whole seconds from 1 to 86400, not \"" + value + "\"";
                 return false;
             }
+        } else if (argument == "--request-timeout") {
+            if (!ParseFractionalSeconds(value, options.requestTimeoutSeconds)) {
+                error = "--request-timeout takes seconds from 0.001 to 86400, not \"" + value + "\"";
+                return false;
+            }
         } else if (!ParseListenAddress(value, options)) {
             error = "--listen takes ADDR:PORT, not \"" + value + "\"";
             return false;
@@ -91,23 +113,30 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
 
 std::string UsageText(const std::string& programName) {
     return "usage: " + programName +
-           " [--listen ADDR:PORT] [--log FILE] [--idle-timeout SECONDS] [--strict] [--help]\n"
+           " [--listen ADDR:PORT] [--log FILE] [--idle-timeout SECONDS] [--request-timeout SECONDS]\n"
+           "       [--strict] [--version] [--help]\n"
            "\n"
            "Reference echo server of the interop services /velt/baseDL, /velt/groupBDL\n"
            "(document/literal) and /velt/cgroupB (rpc/encoded). Requests that do not match\n"
            "the service descriptions get a SOAP Fault.\n"
            "\n"
            "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8080; port 0 picks a free port)\n"
-           "  --log FILE          append one line per request: path, operation, verdict\n"
+           "  --log FILE          append one line per request (\"-\": standard output): time (UTC),\n"
+           "                      client ADDR:PORT, HTTP status, milliseconds taken, path,\n"
+           "                      operation, verdict\n"
            "  --idle-timeout SECONDS\n"
            "                      close a kept-alive connection idle this long (default 30); idle\n"
            "                      connections are also the first closed when the server is full\n"
+           "  --request-timeout SECONDS\n"
+           "                      how long one request's SOAP work may take (default 10; fractions\n"
+           "                      allowed); past it the request gets a Fault that says so\n"
            "  --strict            accept only the project's own wire forms: xsi:type on every\n"
            "                      rpc/encoded value, SOAP-ENV:encodingStyle declared, parameters\n"
            "                      in order, the exact SOAPAction. Without it, whatever SOAP 1.1\n"
            "                      allows: types and encoding taken from the WSDL, parameters\n"
            "                      found by name, an empty or absent SOAPAction; a value whose\n"
            "                      xsi:type contradicts the WSDL is refused in both modes\n"
+           "  --version           print the version\n"
            "  --help              show this text\n"
            "\n"
            "Prints \"listening on http://ADDR:PORT\" once ready; SIGINT or SIGTERM stops it.\n";

@@ -7,15 +7,17 @@ namespace velt::server {
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    int port = 8080;              // 0 picks a free port
-    std::string logFile;          // empty: no request log
-    int idleTimeoutSeconds = 30;  // how long a kept-alive connection may wait for its next request
+    int port = 8080;                    // 0 picks a free port
+    std::string logFile;                // empty: no request log; "-": standard output
+    int idleTimeoutSeconds = 30;        // how long a kept-alive connection may wait for its next request
+    double requestTimeoutSeconds = 10;  // how long one request's SOAP work may take
     bool help = false;
+    bool version = false;
     bool strict = false;  // only the forms the project's own clients write
 };
 
-// Parses --listen ADDR:PORT, --log FILE, --idle-timeout SECONDS, --strict and --help (also in the
-// --option=value form).
+// Parses --listen ADDR:PORT, --log FILE, --idle-timeout SECONDS, --request-timeout SECONDS,
+// --strict, --version and --help (also in the --option=value form).
 // Returns false and sets error on anything else.
 bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options, std::string& error);
 

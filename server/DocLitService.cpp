@@ -1,6 +1,7 @@
 #include "DocLitService.h"
 
 #include "EmbeddedWsdl.h"
+#include "RequestDeadline.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
 
@@ -15,6 +16,7 @@ DocLitService::DocLitService(std::string name, std::map<std::string, Reply> oper
       m_validator(EmbeddedWsdl(m_name + ".wsdl"), m_name) {}
 
 XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
+    CheckRequestTime();
     XmlElement element(LocalName(node));
     if (HasElementChildren(node)) {
         for (const xmlNode* child : ElementChildren(node)) element.children.push_back(CanonicalTree(child));
@@ -43,9 +45,12 @@ XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
         throw RequestRejected("a document/literal Body must hold exactly one element");
     if (EncodingStyleAt(request.operation))
         throw RequestRejected("a document/literal request carries no SOAP-ENV:encodingStyle");
+    // libxml2's validation cannot be interrupted: its time is looked at on either side.
+    CheckRequestTime();
     if (std::optional<std::string> error = m_validator.Validate(request.operation))
         throw RequestRejected("request does not match the schema: " + *error);
 
+    CheckRequestTime();
     const std::string operation = LocalName(request.operation);
     XmlElement response(operation + "Response");
     response.children = m_operations.find(operation)->second(CanonicalTree(request.operation));

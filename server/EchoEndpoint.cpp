@@ -48,6 +48,8 @@ const char* FaultCodeName(RequestRejected::Code code) {
             return "VersionMismatch";
         case RequestRejected::Code::MustUnderstand:
             return "MustUnderstand";
+        case RequestRejected::Code::Server:
+            return "Server";
         case RequestRejected::Code::Client:
             break;
     }
@@ -57,10 +59,13 @@ const char* FaultCodeName(RequestRejected::Code code) {
 }  // namespace
 
 EchoOutcome AnswerSoapRequest(const EchoService& service, std::string_view contentType,
-                              const std::optional<std::string>& soapAction, std::string_view body) {
+                              const std::optional<std::string>& soapAction, std::string_view body,
+                              RequestDeadline::Clock::duration budget) {
     EchoOutcome outcome;
     outcome.operation = "-";
     try {
+        // Ends with the try, so that a Fault is written whatever the time.
+        const RequestDeadline deadline(budget);
         CheckContentType(contentType);
         SoapEnvelope request = ReadSoapEnvelope(body);
         const std::string operation = LocalName(request.operation);

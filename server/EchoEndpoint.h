@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EchoService.h"
+#include "RequestDeadline.h"
 
 #include <optional>
 #include <string>
@@ -17,9 +18,11 @@ struct EchoOutcome {
     std::string verdict;    // "echoed" or "fault: <reason>"
 };
 
-// Answers one SOAP request to a service: the echo, or a Fault naming what was wrong. Knows
-// nothing of HTTP beyond the two header values it is given.
+// Answers one SOAP request to a service: the echo, or a Fault naming what was wrong, also
+// when the work takes longer than `budget`. Knows nothing of HTTP beyond the two header
+// values it is given.
 EchoOutcome AnswerSoapRequest(const EchoService& service, std::string_view contentType,
-                              const std::optional<std::string>& soapAction, std::string_view body);
+                              const std::optional<std::string>& soapAction, std::string_view body,
+                              RequestDeadline::Clock::duration budget = kDefaultRequestBudget);
 
 }  // namespace velt::server

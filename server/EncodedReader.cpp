@@ -1,5 +1,6 @@
 #include "EncodedReader.h"
 
+#include "RequestDeadline.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
 #include "SoapNamespaces.h"
@@ -62,6 +63,7 @@ EncodedReader::EncodedReader(const SoapEnvelope& request, RequestRules rules, st
         const xmlNode* node = pending.back();
         pending.pop_back();
         for (const xmlNode* child = node->children; child; child = child->next) {
+            CheckRequestTime();
             if (child->type != XML_ELEMENT_NODE) continue;
             std::string id;
             if (GetAttribute(child, nullptr, "id", id) && !m_identified.emplace(id, child).second)
@@ -106,6 +108,8 @@ void EncodedReader::ExpectType(const xmlNode* value, const std::string& name, co
 }
 
 void EncodedReader::Spend(const XmlElement& element) {
+    // Every value read is spent: the one place that sees them all.
+    CheckRequestTime();
     std::size_t bytes = 2 * element.name.size() + element.text.size() + 5;
     for (const auto& [attribute, value] : element.attributes) bytes += attribute.size() + value.size() + 4;
     m_spent += bytes;

@@ -2,6 +2,7 @@
 
 #include "ConnectionTable.h"
 #include "HttpSession.h"
+#include "ServiceDescription.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -36,13 +37,14 @@ public:
         : m_services(std::move(services)),
           m_log(log),
           m_limits(limits),
+          m_indexPage(ServiceIndexPage(m_services)),
           m_workers(std::max<std::size_t>(1, limits.workers)) {}
     ~Impl() {
         m_smallWorkers.join();
         m_workers.join();
     }
 
-    int Bind(const std::string& host, int port);
+    int Bind(const std::string& host, int port, std::string* whyNot);
     bool Run();
     void Stop() {
         asio::post(m_io, [this] { BeginStop(); });
@@ -53,9 +55,10 @@ public:
     ConnectionTable& Table() override { return m_table; }
     bool Stopping() const override { return m_stopping; }
     const EchoService* ServiceAt(std::string_view path) const override;
-    void Log(std::string_view path, std::string_view operation, std::string_view verdict) override {
-        if (m_log) m_log->Write(path.empty() ? "-" : path, operation, verdict);
+    void Log(const LoggedRequest& request) override {
+        if (m_log) m_log->Write(request);
     }
+    const std::string& IndexPage() const override { return m_indexPage; }
     void AnswerOnWorker(std::size_t requestBytes, Work work, Done done) override;
     void ReplyWritten() override;
 
@@ -69,6 +72,7 @@ private:
     std::vector<std::unique_ptr<EchoService>> m_services;
     RequestLog* m_log;
     const HttpLimits m_limits;
+    const std::string m_indexPage;
     ConnectionTable m_table{m_limits};
     std::size_t m_inFlight = 0;
     bool m_stopping = false;
@@ -112,12 +116,15 @@ void HttpFront::Impl::ReplyWritten() {
     });
 }
 
-int HttpFront::Impl::Bind(const std::string& host, int port) {
+int HttpFront::Impl::Bind(const std::string& host, int port, std::string* whyNot) {
     boost::system::error_code error;
     tcp::resolver resolver(m_io);
     const auto found =
         resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service | tcp::resolver::passive, error);
-    if (error || found.empty()) return -1;
+    if (error || found.empty()) {
+        if (whyNot) *whyNot = error ? error.message() : "the address resolves to nothing";
+        return -1;
+    }
     for (const auto& entry : found) {
         m_acceptor.open(entry.endpoint().protocol(), error);
         if (error) continue;
@@ -127,6 +134,7 @@ int HttpFront::Impl::Bind(const std::string& host, int port) {
         if (!error) return m_acceptor.local_endpoint().port();
         m_acceptor.close();
     }
+    if (whyNot) *whyNot = error.message();
     return -1;
 }
 
@@ -206,7 +214,7 @@ HttpFront::HttpFront(std::vector<std::unique_ptr<EchoService>> services, Request
 
 HttpFront::~HttpFront() = default;
 
-int HttpFront::Bind(const std::string& host, int port) { return m_impl->Bind(host, port); }
+int HttpFront::Bind(const std::string& host, int port, std::string* whyNot) { return m_impl->Bind(host, port, whyNot); }
 
 bool HttpFront::Run() { return m_impl->Run(); }
 

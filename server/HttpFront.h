@@ -27,8 +27,9 @@ public:
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;
 
-    // Binds the listening socket; returns the port bound (the real one for port 0), or -1.
-    int Bind(const std::string& host, int port);
+    // Binds the listening socket; returns the port bound (the real one for port 0), or -1
+    // with the system's reason in *whyNot when it is given.
+    int Bind(const std::string& host, int port, std::string* whyNot = nullptr);
     // Serves until Stop() and the stop has run its course; returns false if serving could not start.
     bool Run();
     // From any thread, also before Run(): stops accepting, answers the requests already

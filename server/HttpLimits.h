@@ -1,6 +1,8 @@
 // What the server's HTTP side allows a client: timeouts, sizes and connection counts.
 #pragma once
 
+#include "RequestDeadline.h"
+
 #include <chrono>
 #include <cstddef>
 
@@ -19,6 +21,8 @@ struct HttpLimits {
     // A body gets this long, plus the time its bytes take at minBodyBytesPerSecond.
     std::chrono::milliseconds bodyTimeout = std::chrono::seconds(10);
     std::size_t minBodyBytesPerSecond = 64 * 1024;
+    // A request's SOAP work gets this long; past it the request gets a Fault.
+    RequestDeadline::Clock::duration requestTimeout = kDefaultRequestBudget;
     std::size_t maxHeaderBytes = 64 * 1024;
     std::size_t maxConnections = 1000;
     std::size_t maxConnectionsPerAddress = 256;

@@ -53,21 +53,23 @@ std::string_view TargetPath(std::string_view target) {
 
 // The SOAP work of one request, for a worker: it holds nothing of the connection.
 ConnectionHost::Work SoapAnswer(ConnectionHost& host, const EchoService& service, std::string path,
-                                http::request<http::string_body> request) {
-    return [&host, &service, path = std::move(path), request = std::move(request)]() mutable {
+                                http::request<http::string_body> request, std::string client,
+                                Clock::time_point started) {
+    return [&host, &service, path = std::move(path), request = std::move(request), client = std::move(client),
+            started]() mutable {
         std::optional<std::string> soapAction;
         if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
         auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
         try {
-            EchoOutcome outcome =
-                AnswerSoapRequest(service, request[http::field::content_type], soapAction, request.body());
-            host.Log(path, outcome.operation, outcome.verdict);
+            EchoOutcome outcome = AnswerSoapRequest(service, request[http::field::content_type], soapAction,
+                                                    request.body(), host.Limits().requestTimeout);
+            host.Log({client, outcome.httpStatus, Clock::now() - started, path, outcome.operation, outcome.verdict});
             response->result(static_cast<http::status>(outcome.httpStatus));
             response->set(http::field::content_type, kXmlContentType);
             response->body() = std::move(outcome.envelope);
         } catch (const std::exception&) {
             // Out of memory and the like: this request fails, the server goes on.
-            host.Log(path, "-", "http 500");
+            host.Log({client, 500, Clock::now() - started, path, "-", "http 500"});
             response->result(http::status::internal_server_error);
             response->set(http::field::content_type, "text/plain; charset=utf-8");
             response->body() = "the request could not be answered\n";
@@ -83,7 +85,10 @@ HttpSession::HttpSession(ConnectionHost& host, tcp::socket socket, std::string a
     : m_host(host),
       m_stream(std::move(socket)),
       m_address(std::move(address)),
-      m_buffer(host.Limits().maxHeaderBytes + 4096) {}
+      m_buffer(host.Limits().maxHeaderBytes + 4096) {
+    beast::error_code error;
+    m_client = Authority(m_stream.socket().remote_endpoint(error));
+}
 
 HttpSession::~HttpSession() {
     m_host.Table().ReleaseBody(m_reserved);
@@ -114,6 +119,7 @@ void HttpSession::WaitForRequest() {
 void HttpSession::ReadHeader() {
     m_phase = Phase::Header;
     m_headOnly = false;
+    m_requestStarted = Clock::now();
     m_parser.emplace();
     m_parser->header_limit(static_cast<std::uint32_t>(m_host.Limits().maxHeaderBytes));
     m_parser->body_limit(HttpFront::kMaxRequestBytes);
@@ -193,6 +199,7 @@ void HttpSession::Answer() {
     m_stream.expires_never();
     Request request = m_parser->release();
     m_parser.reset();
+    if (m_path == "/" && request.method() == http::verb::get) return Send(Index(request));
     const EchoService* service = m_host.ServiceAt(m_path);
     if (!service) return Fail(http::status::not_found, "no service at this path");
     if (request.method() == http::verb::get) return Send(Description(*service, request));
@@ -200,7 +207,7 @@ void HttpSession::Answer() {
 
     const std::size_t bytes = request.body().size();
     m_host.AnswerOnWorker(
-        bytes, SoapAnswer(m_host, *service, m_path, std::move(request)),
+        bytes, SoapAnswer(m_host, *service, m_path, std::move(request), m_client, m_requestStarted),
         [self = shared_from_this()](std::shared_ptr<HttpResponse> response) { self->Send(std::move(response)); });
 }
 
@@ -211,8 +218,20 @@ std::shared_ptr<HttpResponse> HttpSession::Description(const EchoService& servic
     auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
     response->set(http::field::content_type, kXmlContentType);
     response->body() = DescribeService(service, request[http::field::host], own);
-    m_host.Log(m_path, "-", "description");
+    Log(200, "-", "description");
     return response;
+}
+
+std::shared_ptr<HttpResponse> HttpSession::Index(const Request& request) {
+    auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
+    response->set(http::field::content_type, "text/html; charset=utf-8");
+    response->body() = m_host.IndexPage();
+    Log(200, "-", "index");
+    return response;
+}
+
+void HttpSession::Log(int status, std::string_view operation, std::string_view verdict) {
+    m_host.Log({m_client, status, Clock::now() - m_requestStarted, m_path, operation, verdict});
 }
 
 void HttpSession::Refuse(beast::error_code error) {
@@ -235,7 +254,7 @@ void HttpSession::FailAndClose(http::status status, std::string_view reason) {
 }
 
 void HttpSession::Fail(http::status status, std::string_view reason) {
-    m_host.Log(m_path.empty() ? "-" : m_path, "-", "http " + std::to_string(static_cast<int>(status)));
+    Log(static_cast<int>(status), "-", "http " + std::to_string(static_cast<int>(status)));
     auto response = std::make_shared<HttpResponse>(status, 11);
     response->set(http::field::content_type, "text/plain; charset=utf-8");
     if (status == http::status::method_not_allowed) response->set(http::field::allow, kAllowedMethods);

@@ -5,6 +5,7 @@
 #include "ConnectionTable.h"
 #include "EchoService.h"
 #include "HttpLimits.h"
+#include "RequestLog.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -33,7 +34,9 @@ public:
     virtual ConnectionTable& Table() = 0;
     virtual bool Stopping() const = 0;
     virtual const EchoService* ServiceAt(std::string_view path) const = 0;
-    virtual void Log(std::string_view path, std::string_view operation, std::string_view verdict) = 0;
+    virtual void Log(const LoggedRequest& request) = 0;
+    // The page GET / answers.
+    virtual const std::string& IndexPage() const = 0;
     // Runs `work` on a worker and then `done` with its reply on the loop thread, where `done`
     // is also destroyed, run or not: whatever it holds lives and dies on the loop.
     virtual void AnswerOnWorker(std::size_t requestBytes, Work work, Done done) = 0;
@@ -74,6 +77,8 @@ private:
     bool Reserve(std::size_t total);
     void Answer();
     std::shared_ptr<HttpResponse> Description(const EchoService& service, const Request& request);
+    std::shared_ptr<HttpResponse> Index(const Request& request);
+    void Log(int status, std::string_view operation, std::string_view verdict);
     // Parse and framing errors, oversized parts, timeouts and closed connections.
     void Refuse(boost::beast::error_code error);
     void FailAndClose(boost::beast::http::status status, std::string_view reason);
@@ -86,6 +91,7 @@ private:
     ConnectionHost& m_host;
     boost::beast::tcp_stream m_stream;
     std::string m_address;
+    std::string m_client;  // address and port, for the log
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::string m_path;
@@ -95,6 +101,7 @@ private:
     Phase m_phase = Phase::Idle;
     std::chrono::steady_clock::time_point m_idleSince = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point m_bodyDeadline;
+    std::chrono::steady_clock::time_point m_requestStarted;
     std::size_t m_reserved = 0;
     std::size_t m_drained = 0;
 };

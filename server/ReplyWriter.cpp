@@ -1,5 +1,6 @@
 #include "ReplyWriter.h"
 
+#include "RequestDeadline.h"
 #include "SoapNamespaces.h"
 
 namespace velt::server {
@@ -43,6 +44,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
 }
 
 void AppendElement(std::string& out, const XmlElement& element) {
+    CheckRequestTime();
     out += '<';
     out += element.name;
     for (const auto& [name, value] : element.attributes) {

@@ -9,7 +9,7 @@ namespace velt::server {
 // Thrown while a request is checked; the endpoint turns it into a SOAP Fault.
 class RequestRejected : public std::runtime_error {
 public:
-    enum class Code { Client, VersionMismatch, MustUnderstand };
+    enum class Code { Client, Server, VersionMismatch, MustUnderstand };
 
     explicit RequestRejected(const std::string& reason, Code code = Code::Client)
         : std::runtime_error(reason), m_code(code) {}

@@ -1,5 +1,6 @@
 #include "SchemaValidator.h"
 
+#include "RequestDeadline.h"
 #include "SoapNamespaces.h"
 #include "XmlDocument.h"
 
@@ -81,6 +82,7 @@ void CollectErrors(void* sink, xmlErrorPtr error) {
 
 // Trims the text of every element without element children; false if nothing changed.
 bool TrimSimpleValues(xmlNode* element) {
+    CheckRequestTime();
     if (HasElementChildren(element)) {
         bool changed = false;
         for (xmlNode* child = element->children; child; child = child->next) {

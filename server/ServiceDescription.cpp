@@ -33,4 +33,18 @@ std::string DescribeService(const EchoService& service, std::string_view request
     return wsdl;
 }
 
+std::string ServiceIndexPage(const std::vector<std::unique_ptr<EchoService>>& services) {
+    std::string page =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Echo services</title></head><body>\n"
+        "<h1>Echo services</h1>\n<p>SOAP 1.1 over HTTP POST; each description is at its link.</p>\n<ul>\n";
+    // Service names are the server's own, plain letters: nothing in them needs escaping.
+    for (const auto& service : services) {
+        const std::string path = "/velt/" + service->Name();
+        const char* style = service->Style() == EnvelopeStyle::Encoded ? "rpc/encoded" : "document/literal";
+        page += "<li><a href=\"" + path + "?wsdl\">" + path + "</a> (" + style + ")</li>\n";
+    }
+    page += "</ul>\n</body></html>\n";
+    return page;
+}
+
 }  // namespace velt::server

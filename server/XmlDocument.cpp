@@ -1,8 +1,10 @@
 #include "XmlDocument.h"
 
+#include "RequestDeadline.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -23,12 +25,27 @@ struct ParserCtxtFree {
 
 struct ParseState {
     bool sawDoctype = false;
+    bool outOfTime = false;
 };
 
 void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
     auto* ctxt = static_cast<xmlParserCtxt*>(context);
     static_cast<ParseState*>(ctxt->_private)->sawDoctype = true;
     xmlStopParser(ctxt);
+}
+
+// Every element start looks at the request's time, so that a parse stops soon after it ran out.
+void StartElementInTime(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                        int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                        const xmlChar** attributes) {
+    if (RequestTimeRanOut()) {
+        auto* ctxt = static_cast<xmlParserCtxt*>(context);
+        static_cast<ParseState*>(ctxt->_private)->outOfTime = true;
+        xmlStopParser(ctxt);
+        return;
+    }
+    xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+                          attributes);
 }
 
 std::string LastErrorText(xmlParserCtxt* ctxt) {
@@ -83,6 +100,7 @@ void CheckMarkupCounts(std::string_view text) {
     };
     std::size_t at = 0;
     while ((at = text.find('<', at)) != std::string_view::npos) {
+        CheckRequestTime();
         const std::string_view rest = text.substr(at);
         if (rest.rfind("<!--", 0) == 0) {
             at = skipPast(at + 4, "-->");
@@ -240,12 +258,14 @@ XmlDocPtr ParseUntrustedXml(std::string_view text) {
     ctxt->_private = &state;
     ctxt->sax->internalSubset = RefuseDoctype;
     ctxt->sax->externalSubset = RefuseDoctype;
+    ctxt->sax->startElementNs = StartElementInTime;
     ctxt->sax->serror = SilentlyStructured;
     ctxt->vctxt.error = Silently;
     ctxt->vctxt.warning = Silently;
     // Text nodes may be as long as the request cap allows; with HUGE they are read whole.
     XmlDocPtr doc(
         xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr, encoding, options));
+    if (state.outOfTime) CheckRequestTime();
     if (state.sawDoctype || (doc && (doc->intSubset || doc->extSubset)))
         throw RequestRejected("a DOCTYPE is not allowed in a SOAP message");
     // wellFormed alone is not the verdict: some limits stop the parser without clearing it.
@@ -283,6 +303,7 @@ bool HasElementChildren(const xmlNode* node) {
 std::vector<xmlNode*> ElementChildren(const xmlNode* node) {
     std::vector<xmlNode*> elements;
     for (xmlNode* child = node->children; child; child = child->next) {
+        CheckRequestTime();
         if (child->type == XML_ELEMENT_NODE) {
             elements.push_back(child);
         } else if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&

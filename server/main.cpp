@@ -5,6 +5,7 @@
 #include "HttpFront.h"
 #include "RequestLog.h"
 #include "SchemaValidator.h"
+#include "Version.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(argv[0]).c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("velt-echo-server %s\n", VELT_VERSION);
+        return 0;
+    }
     std::signal(SIGPIPE, SIG_IGN);
     // Request bodies and their trees are large and short-lived: give them their own mappings,
     // so that their memory goes back to the system when they are freed instead of staying
@@ -44,6 +49,8 @@ int main(int argc, char** argv) {
         if (!options.logFile.empty()) log = std::make_unique<RequestLog>(options.logFile);
         HttpLimits limits;
         limits.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
+        limits.requestTimeout = std::chrono::duration_cast<RequestDeadline::Clock::duration>(
+            std::chrono::duration<double>(options.requestTimeoutSeconds));
         if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
             files.rlim_cur < limits.maxConnections + 64)
             limits.maxConnections = files.rlim_cur > 128 ? files.rlim_cur - 64 : 64;
@@ -51,9 +58,10 @@ int main(int argc, char** argv) {
                         limits);
         front.StopOnSignals();
 
-        const int port = front.Bind(options.host, options.port);
+        std::string whyNot;
+        const int port = front.Bind(options.host, options.port, &whyNot);
         if (port < 0) {
-            std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
+            std::fprintf(stderr, "cannot listen on %s:%d: %s\n", options.host.c_str(), options.port, whyNot.c_str());
             return 1;
         }
         const bool ipv6 = options.host.find(':') != std::string::npos;

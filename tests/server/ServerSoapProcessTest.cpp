@@ -131,10 +131,10 @@ TEST(ServerSoap, HostileTextGetsAWellFormedFaultAndCleanLogLines) {
             EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << text;
     }
     EXPECT_EQ(lines, 3u) << text;
-    EXPECT_NE(text.find("\n/velt/baseDL echoVoid fault: SOAPAction \"x\xEF\xBF\xBD\xEF\xBF\xBD\\x85 "),
+    EXPECT_NE(text.find(" /velt/baseDL echoVoid fault: SOAPAction \"x\xEF\xBF\xBD\xEF\xBF\xBD\\x85 "),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("\n/velt/base%0ADL%20x - http 404\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" /velt/base%0ADL%20x - http 404\n"), std::string::npos) << text;
 }
 
 // The largest resident size the process has had, in KiB, or -1.
