@@ -8,6 +8,7 @@
 
 #include <expat.h>
 
+#include "KeyedHash.h"
 #include "Namespaces.h"
 
 namespace velt {
@@ -65,7 +66,7 @@ private:
     };
     std::vector<Binding> m_bindings;
     size_t m_declarationsOfNext = 0;  // declarations seen for the element about to start
-    std::unordered_map<std::string_view, uint32_t> m_byKey;
+    std::unordered_map<std::string_view, uint32_t, KeyedHash> m_byKey;
     std::string m_key;  // scratch
     std::string_view m_lastKey;
     uint32_t m_lastName = 0;
