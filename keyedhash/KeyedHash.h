@@ -14,9 +14,11 @@
 
 namespace velt {
 
+// Not noexcept on purpose: std::unordered_map then keeps each key's hash in its node, where
+// it would otherwise hash again every key it passes while rehashing and walking a bucket.
 struct KeyedHash {
-    size_t operator()(std::string_view text) const noexcept { return Of(text.data(), text.size()); }
-    size_t operator()(uint32_t number) const noexcept { return Of(&number, sizeof number); }
+    size_t operator()(std::string_view text) const { return Of(text.data(), text.size()); }
+    size_t operator()(uint32_t number) const { return Of(&number, sizeof number); }
 
 private:
     static size_t Of(const void* data, size_t size) noexcept {

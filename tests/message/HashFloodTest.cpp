@@ -2,7 +2,7 @@
 // same length and count: 65,000 colliding ids (multi-reference values of an rpc/encoded
 // array, each found through its href) and 65,000 colliding element names. Colliding and
 // random keys are timed in the same test, with a factor generous enough for a shared
-// machine; a table on std::hash takes about fifty times longer and fails it.
+// machine; a table on std::hash takes 70 to 120 times longer and fails it.
 #include <chrono>
 #include <cstdlib>
 #include <functional>
