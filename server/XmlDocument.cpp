@@ -1,5 +1,6 @@
 #include "XmlDocument.h"
 
+#include "KeyedHash.h"
 #include "RequestDeadline.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
@@ -80,7 +81,7 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // One linear pass over the markup of a document in UTF-8 (or any encoding that keeps ASCII
 // as it is). Stops quietly at anything malformed: the parser then says what is wrong.
 void CheckMarkupCounts(std::string_view text) {
-    std::unordered_set<std::string_view> names;
+    std::unordered_set<std::string_view, KeyedHash> names;
     std::vector<std::size_t> declaredAt;  // namespace declarations of each open element
     std::size_t inScope = 0;
     const auto note = [&names](std::string_view name) {

@@ -8,6 +8,7 @@
 
 #include <unordered_set>
 
+#include "KeyedHash.h"
 #include "message/TreeReader.h"
 
 namespace velt {
@@ -32,7 +33,7 @@ private:
     Kind KindOf(uint32_t child, std::string_view& typeName);
     bool Carries(uint32_t child, const Wanted& wanted);
 
-    std::unordered_set<uint32_t> m_takenOutOfOrder;
+    std::unordered_set<uint32_t, KeyedHash> m_takenOutOfOrder;
 };
 
 }  // namespace velt

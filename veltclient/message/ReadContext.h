@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KeyedHash.h"
 #include "message/ReasonText.h"
 #include "message/XmlTree.h"
 
@@ -66,7 +67,7 @@ private:
     uint64_t m_errors = 0;
     std::string m_reason;
     bool m_idsIndexed = false;
-    std::unordered_map<std::string_view, uint32_t> m_ids;
+    std::unordered_map<std::string_view, uint32_t, KeyedHash> m_ids;
     std::vector<uint32_t> m_records;
     uint64_t m_recordsEntered = 0;
     uint64_t m_handBackLeft;

@@ -8,6 +8,7 @@
 
 #include <expat.h>
 
+#include "KeyedHash.h"
 #include "SoapNamespaces.h"
 #include "message/ReasonText.h"
 
@@ -66,7 +67,7 @@ private:
     };
     std::vector<Binding> m_bindings;
     size_t m_declarationsOfNext = 0;  // declarations seen for the element about to start
-    std::unordered_map<std::string_view, uint32_t> m_byKey;
+    std::unordered_map<std::string_view, uint32_t, KeyedHash> m_byKey;
     std::string m_key;  // scratch
     std::string_view m_lastKey;
     uint32_t m_lastName = 0;
@@ -104,8 +105,10 @@ uint32_t XmlTreeBuilder::Intern(std::string_view key) {
         return XmlTree::kNone;
     }
     if (key.size() > m_nameTextLeft) {
-        // Small at first: most replies use a handful of names.
-        size_t block = std::max(std::min(kNameBlock, size_t{512} << m_tree.m_nameText.size()), key.size());
+        // Small at first: most replies use a handful of names. Doubling stops at kNameBlock
+        // (512 << 7), before the shift could pass the width of size_t.
+        const size_t doublings = std::min<size_t>(m_tree.m_nameText.size(), 7);
+        size_t block = std::max(std::min(kNameBlock, size_t{512} << doublings), key.size());
         m_tree.m_nameText.push_back(std::make_unique<char[]>(block));
         m_nameCursor = m_tree.m_nameText.back().get();
         m_nameTextLeft = block;
