@@ -148,7 +148,8 @@ void MarkupWriter::AppendSimple(const std::string& name, const void* value, XSDT
     m_out += '>';
 }
 
-// The tags are made once for the whole array, which may hold many items.
+// The tags are made once for the whole array, which may hold many items, and the body
+// grows once for all of them: growing by doubling would copy it over and over.
 void MarkupWriter::AppendItems(const std::string& name, const Velt_Array& array, XSDTYPETag type) {
     const size_t mark = m_out.size();
     m_out += '<';
@@ -160,15 +161,24 @@ void MarkupWriter::AppendItems(const std::string& name, const Velt_Array& array,
     const std::string close = "</" + name + '>';
     const size_t stride = ValueSize(type);
     const bool text = IsTextType(type);
-    const char* item = static_cast<const char*>(array.elements);
-    for (int32_t i = 0; i < array.count && !m_failed; ++i, item += stride) {
-        if (text && !*reinterpret_cast<char* const*>(item)) {
+    const char* const first = static_cast<const char*>(array.elements);
+    const char* const end = first + static_cast<size_t>(array.count) * stride;
+
+    size_t least = static_cast<size_t>(array.count) * (open.size() + close.size());
+    for (const char* item = first; text && item != end; item += stride)
+        if (const char* value = *reinterpret_cast<char* const*>(item)) least += std::strlen(value);
+    constexpr size_t kRoomAfter = 1024;  // for the tags that close the body
+    m_out.reserve(m_out.size() + least + kRoomAfter);
+
+    for (const char* item = first; item != end && !m_failed; item += stride) {
+        const char* value = text ? *reinterpret_cast<char* const*>(item) : nullptr;
+        if (text && !value) {
             AppendNil(name, Typed() ? SchemaType(type) : "");
             continue;
         }
         const size_t start = m_out.size();
         m_out += open;
-        if (!AppendValue(type, item, m_out)) {
+        if (!(text ? AppendEscaped(m_out, value, false) : AppendValue(type, item, m_out))) {
             m_out.resize(start);
             return Fail();
         }

@@ -98,9 +98,10 @@ bool TreeReader::ParseElementValue(uint32_t element, XSDTYPETag type, void* valu
         std::memset(value, 0, ValueSize(type));
         return true;
     }
-    if (!Tree().HasChildren(element) && m_context.HandBack(OwnedBytes(type, Tree().Text(element))) &&
-        ParseValue(type, Tree().Text(element), value))
-        return true;
+    if (!Tree().HasChildren(element)) {
+        const std::string_view text = Tree().Text(element);
+        if (m_context.HandBack(OwnedBytes(type, text)) && ParseValue(type, text, value)) return true;
+    }
     std::memset(value, 0, ValueSize(type));
     Fail(NotOfType(element, type));
     return false;
@@ -159,11 +160,11 @@ Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const c
         Fail("out of memory");
         return {nullptr, 0};
     }
+    const size_t stride = ValueSize(type);
     char* slot = static_cast<char*>(block);
-    for (size_t i = 0; i < items.size(); ++i, slot += ValueSize(type)) {
+    for (size_t i = 0; i < items.size(); ++i, slot += stride) {
         if (!ParseElementValue(items[i], type, slot)) {
-            for (char* filled = static_cast<char*>(block); filled < slot; filled += ValueSize(type))
-                ReleaseValue(type, filled);
+            for (char* filled = static_cast<char*>(block); filled < slot; filled += stride) ReleaseValue(type, filled);
             DeleteBlock(block, type, m_blocks);
             return {nullptr, 0};
         }

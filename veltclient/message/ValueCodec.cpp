@@ -196,8 +196,15 @@ bool AppendValue(XSDTYPETag type, const void* value, std::string& out) {
 }
 
 bool ParseValue(XSDTYPETag type, std::string_view text, void* value) {
+    if (!value) return false;
+    // The one kind an array may hold many of: no zeroing, no dispatch.
+    if (IsTextType(type)) {
+        char*& copy = *static_cast<char**>(value);
+        copy = DuplicateText(type == SCHEMA_STRING ? text : TrimXmlSpace(text));
+        return copy != nullptr;
+    }
     size_t size = ValueSize(type);
-    if (size == 0 || !value) return false;
+    if (size == 0) return false;
     std::memset(value, 0, size);
     bool read = false;
     switch (type) {
@@ -253,12 +260,9 @@ bool ParseValue(XSDTYPETag type, std::string_view text, void* value) {
             read = ParseBinary<xsd__base64Binary>(text, false, value);
             break;
         case SCHEMA_STRING:
-            read = (*static_cast<char**>(value) = DuplicateText(text)) != nullptr;
-            break;
         case SCHEMA_ANYURI:
         case SCHEMA_QNAME:
-            read = (*static_cast<char**>(value) = DuplicateText(TrimXmlSpace(text))) != nullptr;
-            break;
+            break;  // above
     }
     if (!read) std::memset(value, 0, size);
     return read;
