@@ -2,12 +2,19 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 
 #include "SoapNamespaces.h"
 #include "message/ValueCodec.h"
 #include "message/XmlEscape.h"
 
 namespace velt {
+namespace {
+
+// Reserved beyond an array for the tags that close the body, so that they grow nothing.
+constexpr size_t kRoomAfterItems = 1024;
+
+}  // namespace
 
 bool MarkupWriter::Writable() {
     if (!m_structure.InContent()) Fail();
@@ -159,31 +166,53 @@ void MarkupWriter::AppendItems(const std::string& name, const Velt_Array& array,
     const std::string open = m_out.substr(mark);
     m_out.resize(mark);
     const std::string close = "</" + name + '>';
+    if (IsTextType(type) && AppendPlainTextItems(open, close, array)) return;
+
     const size_t stride = ValueSize(type);
     const bool text = IsTextType(type);
-    const char* const first = static_cast<const char*>(array.elements);
-    const char* const end = first + static_cast<size_t>(array.count) * stride;
-
-    size_t least = static_cast<size_t>(array.count) * (open.size() + close.size());
-    for (const char* item = first; text && item != end; item += stride)
-        if (const char* value = *reinterpret_cast<char* const*>(item)) least += std::strlen(value);
-    constexpr size_t kRoomAfter = 1024;  // for the tags that close the body
-    m_out.reserve(m_out.size() + least + kRoomAfter);
-
-    for (const char* item = first; item != end && !m_failed; item += stride) {
-        const char* value = text ? *reinterpret_cast<char* const*>(item) : nullptr;
-        if (text && !value) {
+    m_out.reserve(m_out.size() + static_cast<size_t>(array.count) * (open.size() + close.size()) + kRoomAfterItems);
+    const char* item = static_cast<const char*>(array.elements);
+    for (int32_t i = 0; i < array.count && !m_failed; ++i, item += stride) {
+        if (text && !*reinterpret_cast<char* const*>(item)) {
             AppendNil(name, Typed() ? SchemaType(type) : "");
             continue;
         }
         const size_t start = m_out.size();
         m_out += open;
-        if (!(text ? AppendEscaped(m_out, value, false) : AppendValue(type, item, m_out))) {
+        if (!AppendValue(type, item, m_out)) {
             m_out.resize(start);
             return Fail();
         }
         m_out += close;
     }
+}
+
+// An array of strings none of which is null or needs escaping, the usual kind, is laid out
+// in a buffer of its exact size and appended at once: per item three copies, no checks of
+// the body's room.
+bool MarkupWriter::AppendPlainTextItems(const std::string& open, const std::string& close, const Velt_Array& array) {
+    char* const* const first = static_cast<char* const*>(array.elements);
+    char* const* const end = first + array.count;
+    size_t total = static_cast<size_t>(array.count) * (open.size() + close.size());
+    for (char* const* item = first; item != end; ++item) {
+        const size_t length = *item ? PlainContentLength(*item) : std::string_view::npos;
+        if (length == std::string_view::npos) return false;
+        total += length;
+    }
+    std::unique_ptr<char[]> items(new char[total]);
+    char* at = items.get();
+    for (char* const* item = first; item != end; ++item) {
+        const size_t length = std::strlen(*item);
+        std::memcpy(at, open.data(), open.size());
+        at += open.size();
+        std::memcpy(at, *item, length);
+        at += length;
+        std::memcpy(at, close.data(), close.size());
+        at += close.size();
+    }
+    m_out.reserve(m_out.size() + total + kRoomAfterItems);
+    m_out.append(items.get(), total);
+    return true;
 }
 
 bool MarkupWriter::CheckBasicArray(const Velt_Array* array, XSDTYPETag type) {

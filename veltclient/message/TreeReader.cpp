@@ -80,9 +80,9 @@ void TreeReader::AppendChildren(uint32_t parent, std::vector<uint32_t>& children
         children.push_back(child);
 }
 
-bool TreeReader::IsNil(uint32_t element) const {
+bool TreeReader::HasNilAttribute(uint32_t element) const {
     std::string_view nil;
-    if (!Tree().HasAttributes(element) || !Tree().FindAttribute(element, "nil", kSchemaInstanceNs, nil)) return false;
+    if (!Tree().FindAttribute(element, "nil", kSchemaInstanceNs, nil)) return false;
     nil = TrimXmlSpace(nil);
     return nil == "true" || nil == "1";
 }

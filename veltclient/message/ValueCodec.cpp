@@ -145,8 +145,6 @@ const char* SchemaTypeName(XSDTYPETag type) {
     return nullptr;
 }
 
-bool IsTextType(XSDTYPETag type) { return type == SCHEMA_STRING || type == SCHEMA_ANYURI || type == SCHEMA_QNAME; }
-
 bool AppendValue(XSDTYPETag type, const void* value, std::string& out) {
     if (!value) return false;
     switch (type) {

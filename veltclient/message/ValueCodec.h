@@ -17,7 +17,9 @@ size_t ValueSize(XSDTYPETag type);
 const char* SchemaTypeName(XSDTYPETag type);
 
 // SCHEMA_STRING, SCHEMA_ANYURI and SCHEMA_QNAME: values held as char*, which may be null.
-bool IsTextType(XSDTYPETag type);
+inline bool IsTextType(XSDTYPETag type) {
+    return type == SCHEMA_STRING || type == SCHEMA_ANYURI || type == SCHEMA_QNAME;
+}
 
 // Appends the value at `value` as element content, escaped. False for an unknown code and
 // for a value that has no XML form (bad text, NaN as a decimal, a negative binary size).

@@ -118,6 +118,13 @@ const char* EscapeFor(char c) {
 
 }  // namespace
 
+size_t PlainContentLength(const char* text) {
+    // NUL is a control byte: the scan stops at the end without counting.
+    const char* at = text;
+    while (kBytes.content[static_cast<unsigned char>(*at)] == kPlain) ++at;
+    return *at == '\0' ? static_cast<size_t>(at - text) : std::string_view::npos;
+}
+
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     const ByteKind* kinds = attribute ? kBytes.attribute : kBytes.content;
     const size_t start = out.size();

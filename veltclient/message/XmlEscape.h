@@ -33,4 +33,8 @@ bool IsUriReference(std::string_view text);
 // XML 1.0 cannot carry (control characters other than tab, line feed, carriage return).
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute);
 
+// The length of the NUL-terminated `text` when it goes into element content as it is (printable
+// ASCII, tab, line feed, no markup character); npos when some byte needs an escape or a check.
+size_t PlainContentLength(const char* text);
+
 }  // namespace velt

@@ -50,6 +50,11 @@ private:
     void CheckDeadline();
 
     uint32_t Intern(std::string_view key);
+    // Whether `key` is the one interned last, told without measuring it first.
+    bool IsLastKey(const char* key) const {
+        return !m_lastKey.empty() && std::strncmp(key, m_lastKey.data(), m_lastKey.size()) == 0 &&
+               key[m_lastKey.size()] == '\0';
+    }
     uint32_t ResolveType(std::string_view qname);
 
     XmlTree& m_tree;
@@ -178,7 +183,7 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
         parent.textLength = 0;
     }
 
-    uint32_t elementName = Intern(name);
+    uint32_t elementName = IsLastKey(name) ? m_lastName : Intern(name);
     if (m_refusal) return;
     uint32_t index = static_cast<uint32_t>(m_tree.m_elements.size());
     m_tree.m_elements.push_back(
