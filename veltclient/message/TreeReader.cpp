@@ -102,6 +102,12 @@ bool TreeReader::ParseElementValue(uint32_t element, XSDTYPETag type, void* valu
         const std::string_view text = Tree().Text(element);
         if (m_context.HandBack(OwnedBytes(type, text)) && ParseValue(type, text, value)) return true;
     }
+    return NoValue(element, type, value);
+}
+
+// Apart from ParseElementValue, which is on the path of every item of an array, so that
+// making the reason costs that path nothing.
+bool TreeReader::NoValue(uint32_t element, XSDTYPETag type, void* value) {
     std::memset(value, 0, ValueSize(type));
     Fail(NotOfType(element, type));
     return false;

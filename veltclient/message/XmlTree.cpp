@@ -43,6 +43,8 @@ private:
                                     const XML_Char* publicId, const XML_Char* notation);
 
     void Start(const char* name, const char** attributes);
+    // False when the document was refused meanwhile.
+    [[gnu::noinline]] bool StoreAttributes(uint32_t element, const char** attributes, size_t count);
     void End();
     void Characters(const char* text, size_t length);
     void DeclareNamespace(const char* prefix, const char* uri);
@@ -188,13 +190,22 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
     uint32_t index = static_cast<uint32_t>(m_tree.m_elements.size());
     m_tree.m_elements.push_back(
         {elementName, XmlTree::kNone, 0, static_cast<uint32_t>(m_tree.m_attributes.size()), 0, 0});
-    for (size_t i = 0; i < attributeCount; ++i) {
+    if (attributeCount > 0 && !StoreAttributes(index, attributes, attributeCount)) return;
+    m_open.push_back(index);
+}
+
+// Apart from Start, so that the many elements without attributes do not pay for the loop.
+bool XmlTreeBuilder::StoreAttributes(uint32_t index, const char** attributes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
         const char* attributeName = attributes[2 * i];
         const char* value = attributes[2 * i + 1];
         size_t length = std::strlen(value);
-        if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) return Refuse("too much text");
+        if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) {
+            Refuse("too much text");
+            return false;
+        }
         uint32_t nameIndex = Intern(attributeName);
-        if (m_refusal) return;
+        if (m_refusal) return false;
         uint32_t begin = static_cast<uint32_t>(m_tree.m_text.size());
         m_tree.m_text.append(value, length);
         m_tree.m_attributes.push_back({nameIndex, begin, static_cast<uint32_t>(length)});
@@ -206,7 +217,7 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
                 m_tree.m_elements[index].type = ResolveType(text.substr(first, last - first + 1));
         }
     }
-    m_open.push_back(index);
+    return true;
 }
 
 void XmlTreeBuilder::End() {
