@@ -105,6 +105,18 @@ bool TreeReader::ParseElementValue(uint32_t element, XSDTYPETag type, void* valu
     return NoValue(element, type, value);
 }
 
+bool TreeReader::ParseTextItem(uint32_t element, XSDTYPETag type, char*& value) {
+    if (IsNil(element)) {
+        value = nullptr;
+        return true;
+    }
+    if (!Tree().HasChildren(element)) {
+        const std::string_view text = Tree().Text(element);
+        if (m_context.HandBack(OwnedBytes(type, text)) && (value = ParseText(type, text))) return true;
+    }
+    return NoValue(element, type, &value);
+}
+
 // Apart from ParseElementValue, which is on the path of every item of an array, so that
 // making the reason costs that path nothing.
 bool TreeReader::NoValue(uint32_t element, XSDTYPETag type, void* value) {
@@ -167,9 +179,12 @@ Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const c
         return {nullptr, 0};
     }
     const size_t stride = ValueSize(type);
+    const bool text = IsTextType(type);
     char* slot = static_cast<char*>(block);
     for (size_t i = 0; i < items.size(); ++i, slot += stride) {
-        if (!ParseElementValue(items[i], type, slot)) {
+        const bool read = text ? ParseTextItem(items[i], type, *reinterpret_cast<char**>(slot))
+                               : ParseElementValue(items[i], type, slot);
+        if (!read) {
             for (char* filled = static_cast<char*>(block); filled < slot; filled += stride) ReleaseValue(type, filled);
             DeleteBlock(block, type, m_blocks);
             return {nullptr, 0};

@@ -10,15 +10,6 @@
 namespace velt {
 namespace {
 
-// malloc'd copies, so that callers can free() them.
-char* DuplicateText(std::string_view text) {
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!copy) return nullptr;
-    if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an empty view may hold no data
-    copy[text.size()] = '\0';
-    return copy;
-}
-
 template <class Binary>
 bool AppendBinary(const void* value, bool hex, std::string& out) {
     const Binary& binary = *static_cast<const Binary*>(value);
@@ -193,14 +184,18 @@ bool AppendValue(XSDTYPETag type, const void* value, std::string& out) {
     return false;
 }
 
+char* ParseText(XSDTYPETag type, std::string_view text) {
+    if (type != SCHEMA_STRING) text = TrimXmlSpace(text);
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy) return nullptr;
+    if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an empty view may hold no data
+    copy[text.size()] = '\0';
+    return copy;
+}
+
 bool ParseValue(XSDTYPETag type, std::string_view text, void* value) {
     if (!value) return false;
-    // The one kind an array may hold many of: no zeroing, no dispatch.
-    if (IsTextType(type)) {
-        char*& copy = *static_cast<char**>(value);
-        copy = DuplicateText(type == SCHEMA_STRING ? text : TrimXmlSpace(text));
-        return copy != nullptr;
-    }
+    if (IsTextType(type)) return (*static_cast<char**>(value) = ParseText(type, text)) != nullptr;
     size_t size = ValueSize(type);
     if (size == 0) return false;
     std::memset(value, 0, size);

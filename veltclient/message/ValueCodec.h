@@ -30,6 +30,10 @@ bool AppendValue(XSDTYPETag type, const void* value, std::string& out);
 // allocated with malloc. False, with the bytes zeroed, when the text is no form of the type.
 bool ParseValue(XSDTYPETag type, std::string_view text, void* value);
 
+// ParseValue for a text type: a malloc'd copy (so that callers can free() it) of `text`,
+// trimmed of XML white space but for a string; null when memory runs out.
+char* ParseText(XSDTYPETag type, std::string_view text);
+
 // Frees what ParseValue allocated for the value at `value`.
 void ReleaseValue(XSDTYPETag type, void* value);
 
