@@ -38,6 +38,8 @@ bool LiteralReader::Items(const char* name, const char* ns, bool simpleItems, st
     // share one: each name is compared once.
     uint32_t matching = XmlTree::kNone, other = XmlTree::kNone;
     size_t steps = 0;
+    // The subtree bounds the children, within the tree's own size: the list grows once.
+    items.reserve(Tree().SubtreeEnd(Element()) - Element() - 1);
     for (uint32_t child = Tree().FirstChild(Element()); child != XmlTree::kNone;
          child = Tree().NextSibling(Element(), child), ++steps) {
         const uint32_t id = Tree().NameId(child);

@@ -188,8 +188,8 @@ void MarkupWriter::AppendItems(const std::string& name, const Velt_Array& array,
 }
 
 // An array of strings none of which is null or needs escaping, the usual kind, is laid out
-// in a buffer of its exact size and appended at once: per item three copies, no checks of
-// the body's room.
+// in a buffer of its exact size and appended at once: per item two copies (the text, then
+// the close and next open tags together), no checks of the body's room.
 bool MarkupWriter::AppendPlainTextItems(const std::string& open, const std::string& close, const Velt_Array& array) {
     char* const* const first = static_cast<char* const*>(array.elements);
     char* const* const end = first + array.count;
@@ -199,16 +199,18 @@ bool MarkupWriter::AppendPlainTextItems(const std::string& open, const std::stri
         if (length == std::string_view::npos) return false;
         total += length;
     }
-    std::unique_ptr<char[]> items(new char[total]);
+    if (total == 0) return true;
+    const std::string between = close + open;
+    std::unique_ptr<char[]> items(new char[total + open.size()]);  // an open tag after the last item too
     char* at = items.get();
+    std::memcpy(at, open.data(), open.size());
+    at += open.size();
     for (char* const* item = first; item != end; ++item) {
         const size_t length = std::strlen(*item);
-        std::memcpy(at, open.data(), open.size());
-        at += open.size();
         std::memcpy(at, *item, length);
         at += length;
-        std::memcpy(at, close.data(), close.size());
-        at += close.size();
+        std::memcpy(at, between.data(), between.size());
+        at += between.size();
     }
     m_out.reserve(m_out.size() + total + kRoomAfterItems);
     m_out.append(items.get(), total);
