@@ -105,7 +105,7 @@ bool TreeReader::ParseElementValue(uint32_t element, XSDTYPETag type, void* valu
     return NoValue(element, type, value);
 }
 
-bool TreeReader::ParseTextItem(uint32_t element, XSDTYPETag type, char*& value) {
+inline bool TreeReader::ParseTextItem(uint32_t element, XSDTYPETag type, char*& value) {
     if (IsNil(element)) {
         value = nullptr;
         return true;

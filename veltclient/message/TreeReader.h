@@ -99,7 +99,7 @@ private:
     // Parses the simple value of `element` into `value`; false (a read error) if it is none.
     bool ParseElementValue(uint32_t element, XSDTYPETag type, void* value);
     // ParseElementValue for a text type, without its dispatch: the items of a string array.
-    bool ParseTextItem(uint32_t element, XSDTYPETag type, char*& value);
+    [[gnu::always_inline]] bool ParseTextItem(uint32_t element, XSDTYPETag type, char*& value);
     // Zeroes `value` and fails the read: `element` holds no value of `type`. Always false.
     [[gnu::noinline]] bool NoValue(uint32_t element, XSDTYPETag type, void* value);
 

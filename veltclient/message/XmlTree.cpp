@@ -51,6 +51,11 @@ private:
     void Refuse(const char* why);
     void CheckDeadline();
 
+    // When the elements outgrow their room: room for the elements and the text the whole
+    // document will hold at the rate seen so far, so that a large tree is copied over once
+    // or twice instead of at every doubling. Never less than the doubling; beyond it, held
+    // to the caps below.
+    [[gnu::noinline]] void GrowAhead();
     uint32_t Intern(std::string_view key);
     // Whether `key` is the one interned last, told without measuring it first.
     bool IsLastKey(const char* key) const {
@@ -84,6 +89,13 @@ private:
 namespace {
 
 constexpr size_t kNameBlock = 64 * 1024;
+// Growing ahead starts once the rate is worth extrapolating, and is held to an element per
+// kBytesPerElementReserved bytes of the document (24 bytes each) and a byte of text per
+// kTextBytesReserved: a document whose start is dense and whose rest is not wastes at most
+// that much.
+constexpr size_t kGrowAheadAfter = 1024;
+constexpr size_t kBytesPerElementReserved = 32;
+constexpr size_t kTextBytesReserved = 2;
 // Documents up to kWholeDocument are parsed in one call, larger ones kChunk at a time,
 // refusing any token longer than kMaxToken.
 constexpr size_t kWholeDocument = 8 << 20;
@@ -167,6 +179,21 @@ void XmlTreeBuilder::DeclareNamespace(const char* prefix, const char* uri) {
     m_bindings.push_back({prefix ? prefix : "", Intern(m_key)});
 }
 
+void XmlTreeBuilder::GrowAhead() {
+    std::vector<XmlTree::Element>& elements = m_tree.m_elements;
+    std::string& text = m_tree.m_text;
+    size_t elementRoom = 2 * std::max<size_t>(elements.size(), 1), textRoom = text.capacity();
+    const auto parsed = XML_GetCurrentByteIndex(m_parser);
+    if (elements.size() >= kGrowAheadAfter && parsed > 0 && static_cast<size_t>(parsed) < m_size) {
+        // Below 2^32 times below 2^31: no overflow.
+        auto atTheEnd = [&](size_t sofar) { return sofar * m_size / static_cast<size_t>(parsed) * 17 / 16; };
+        elementRoom = std::max(elementRoom, std::min(atTheEnd(elements.size()), m_size / kBytesPerElementReserved));
+        textRoom = std::max(textRoom, std::min(atTheEnd(text.size()), m_size / kTextBytesReserved));
+    }
+    elements.reserve(elementRoom);
+    text.reserve(textRoom);
+}
+
 void XmlTreeBuilder::Start(const char* name, const char** attributes) {
     if (m_refusal) return;
     CheckDeadline();
@@ -188,6 +215,7 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
     uint32_t elementName = IsLastKey(name) ? m_lastName : Intern(name);
     if (m_refusal) return;
     uint32_t index = static_cast<uint32_t>(m_tree.m_elements.size());
+    if (m_tree.m_elements.size() == m_tree.m_elements.capacity()) GrowAhead();
     m_tree.m_elements.push_back(
         {elementName, XmlTree::kNone, 0, static_cast<uint32_t>(m_tree.m_attributes.size()), 0, 0});
     if (attributeCount > 0 && !StoreAttributes(index, attributes, attributeCount)) return;
