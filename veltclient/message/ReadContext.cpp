@@ -21,13 +21,9 @@ ReadContext::ReadContext(const XmlTree& tree, uint32_t body, size_t replySize)
       m_handBackLeft(kHandBackPerReplyByte * replySize + kHandBackConstant),
       m_stepsLeft(kStepsPerElement * tree.ElementCount() + kStepsConstant) {}
 
-bool ReadContext::HandBack(size_t bytes) {
-    if (m_overBudget || bytes > m_handBackLeft) {
-        m_overBudget = true;
-        return false;
-    }
-    m_handBackLeft -= bytes;
-    return true;
+bool ReadContext::OverBudget() {
+    m_overBudget = true;
+    return false;
 }
 
 bool ReadContext::Look(size_t steps) {

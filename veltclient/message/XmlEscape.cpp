@@ -120,8 +120,12 @@ const char* EscapeFor(char c) {
 
 size_t PlainContentLength(const char* text) {
     // NUL is a control byte: the scan stops at the end without counting.
+    const ByteKind* const kinds = kBytes.content;
+    auto plain = [kinds](const char* at) { return kinds[static_cast<unsigned char>(*at)] == kPlain; };
     const char* at = text;
-    while (kBytes.content[static_cast<unsigned char>(*at)] == kPlain) ++at;
+    // Four at a time: each byte is looked at only once the one before it was plain.
+    while (plain(at) && plain(at + 1) && plain(at + 2) && plain(at + 3)) at += 4;
+    while (plain(at)) ++at;
     return *at == '\0' ? static_cast<size_t>(at - text) : std::string_view::npos;
 }
 
