@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "SoapNamespaces.h"
 #include "message/ValueCodec.h"
@@ -194,9 +195,12 @@ bool MarkupWriter::AppendPlainTextItems(const std::string& open, const std::stri
     char* const* const first = static_cast<char* const*>(array.elements);
     char* const* const end = first + array.count;
     size_t total = static_cast<size_t>(array.count) * (open.size() + close.size());
+    std::vector<size_t> lengths;
+    lengths.reserve(static_cast<size_t>(array.count));
     for (char* const* item = first; item != end; ++item) {
         const size_t length = *item ? PlainContentLength(*item) : std::string_view::npos;
         if (length == std::string_view::npos) return false;
+        lengths.push_back(length);
         total += length;
     }
     if (total == 0) return true;
@@ -205,9 +209,9 @@ bool MarkupWriter::AppendPlainTextItems(const std::string& open, const std::stri
     char* at = items.get();
     std::memcpy(at, open.data(), open.size());
     at += open.size();
-    for (char* const* item = first; item != end; ++item) {
-        const size_t length = std::strlen(*item);
-        std::memcpy(at, *item, length);
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        const size_t length = lengths[i];
+        std::memcpy(at, first[i], length);
         at += length;
         std::memcpy(at, between.data(), between.size());
         at += between.size();

@@ -181,7 +181,7 @@ void XmlTreeBuilder::DeclareNamespace(const char* prefix, const char* uri) {
 
 void XmlTreeBuilder::GrowAhead() {
     std::vector<XmlTree::Element>& elements = m_tree.m_elements;
-    std::string& text = m_tree.m_text;
+    XmlTree::TextBuffer& text = m_tree.m_text;
     size_t elementRoom = 2 * std::max<size_t>(elements.size(), 1), textRoom = text.capacity();
     const auto parsed = XML_GetCurrentByteIndex(m_parser);
     if (elements.size() >= kGrowAheadAfter && parsed > 0 && static_cast<size_t>(parsed) < m_size) {
@@ -208,7 +208,7 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
         // A parent's text around its children is formatting; drop what it collected.
         XmlTree::Element& parent = m_tree.m_elements[m_open.back()];
         if (parent.textLength > 0 && parent.textBegin + parent.textLength == m_tree.m_text.size())
-            m_tree.m_text.resize(parent.textBegin);
+            m_tree.m_text.shrink(parent.textBegin);
         parent.textLength = 0;
     }
 
@@ -407,6 +407,14 @@ bool XmlTree::Parse(const char* data, size_t size, Deadline deadline) {
     return false;
 }
 
+void XmlTree::TextBuffer::reserve(size_t capacity) {
+    if (capacity <= m_capacity) return;
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
 std::string_view XmlTree::TypeLocalName(uint32_t element) const {
     uint32_t type = m_elements[element].type;
     return type == kNone ? std::string_view() : m_names[type].local;
@@ -421,7 +429,7 @@ bool XmlTree::FindAttribute(uint32_t element, std::string_view local, const char
     for (uint32_t a = m_elements[element].firstAttribute; a < AttributeEnd(element); ++a) {
         const Name& name = m_names[m_attributes[a].name];
         if (name.local != local || (ns && name.ns != ns)) continue;
-        value = std::string_view(m_text).substr(m_attributes[a].valueBegin, m_attributes[a].valueLength);
+        value = m_text.View(m_attributes[a].valueBegin, m_attributes[a].valueLength);
         return true;
     }
     return false;

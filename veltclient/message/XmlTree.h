@@ -9,8 +9,10 @@
 // encoding (UTF-8, UTF-16, ISO-8859-1 or US-ASCII; any other declared encoding is refused).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,7 +61,7 @@ public:
     // The character data of an element without child elements; empty for one with them.
     std::string_view Text(uint32_t element) const {
         const Element& e = m_elements[element];
-        return std::string_view(m_text).substr(e.textBegin, e.textLength);
+        return m_text.View(e.textBegin, e.textLength);
     }
     // The xsi:type of the element, its prefix resolved; an empty local name when untyped.
     std::string_view TypeLocalName(uint32_t element) const;
@@ -101,7 +103,29 @@ private:
     std::vector<Attribute> m_attributes;
     std::vector<Name> m_names;
     std::vector<std::unique_ptr<char[]>> m_nameText;  // blocks that never move
-    std::string m_text;
+
+    // All text and attribute values. Appended to once per piece of text of a document, far
+    // more often than anything else is done to the tree: a buffer of its own, so that an
+    // append is a check and a copy rather than a call into the string library.
+    class TextBuffer {
+    public:
+        size_t size() const { return m_size; }
+        size_t capacity() const { return m_capacity; }
+        std::string_view View(uint32_t begin, uint32_t length) const { return {m_data.get() + begin, length}; }
+        void append(const char* text, size_t length) {
+            if (length > m_capacity - m_size) reserve(std::max({m_size + length, 2 * m_capacity, size_t{256}}));
+            if (length > 0) std::memcpy(m_data.get() + m_size, text, length);
+            m_size += length;
+        }
+        void shrink(size_t size) { m_size = size; }  // size not above size()
+        void reserve(size_t capacity);
+
+    private:
+        std::unique_ptr<char[]> m_data;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+    TextBuffer m_text;
     std::string m_error;
 };
 
