@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "SoapNamespaces.h"
 #include "message/ValueCodec.h"
@@ -193,23 +192,18 @@ void MarkupWriter::AppendItems(const std::string& name, const Velt_Array& array,
 // the close and next open tags together), no checks of the body's room.
 bool MarkupWriter::AppendPlainTextItems(const std::string& open, const std::string& close, const Velt_Array& array) {
     char* const* const first = static_cast<char* const*>(array.elements);
-    char* const* const end = first + array.count;
-    size_t total = static_cast<size_t>(array.count) * (open.size() + close.size());
-    std::vector<size_t> lengths;
-    lengths.reserve(static_cast<size_t>(array.count));
-    for (char* const* item = first; item != end; ++item) {
-        const size_t length = *item ? PlainContentLength(*item) : std::string_view::npos;
-        if (length == std::string_view::npos) return false;
-        lengths.push_back(length);
-        total += length;
-    }
-    if (total == 0) return true;
+    const size_t count = static_cast<size_t>(array.count);
+    if (count == 0) return true;
+    std::unique_ptr<size_t[]> lengths(new size_t[count]);
+    const size_t texts = PlainContentLengths(first, count, lengths.get());
+    if (texts == std::string_view::npos) return false;
+    const size_t total = texts + count * (open.size() + close.size());
     const std::string between = close + open;
     std::unique_ptr<char[]> items(new char[total + open.size()]);  // an open tag after the last item too
     char* at = items.get();
     std::memcpy(at, open.data(), open.size());
     at += open.size();
-    for (size_t i = 0; i < lengths.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const size_t length = lengths[i];
         std::memcpy(at, first[i], length);
         at += length;

@@ -118,15 +118,22 @@ const char* EscapeFor(char c) {
 
 }  // namespace
 
-size_t PlainContentLength(const char* text) {
-    // NUL is a control byte: the scan stops at the end without counting.
+size_t PlainContentLengths(const char* const* texts, size_t count, size_t* lengths) {
     const ByteKind* const kinds = kBytes.content;
     auto plain = [kinds](const char* at) { return kinds[static_cast<unsigned char>(*at)] == kPlain; };
-    const char* at = text;
-    // Four at a time: each byte is looked at only once the one before it was plain.
-    while (plain(at) && plain(at + 1) && plain(at + 2) && plain(at + 3)) at += 4;
-    while (plain(at)) ++at;
-    return *at == '\0' ? static_cast<size_t>(at - text) : std::string_view::npos;
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char* const text = texts[i];
+        if (!text) return std::string_view::npos;
+        // NUL is a control byte: the scan stops at the end without counting. Four at a time,
+        // each byte looked at only once the one before it was plain.
+        const char* at = text;
+        while (plain(at) && plain(at + 1) && plain(at + 2) && plain(at + 3)) at += 4;
+        while (plain(at)) ++at;
+        if (*at != '\0') return std::string_view::npos;
+        total += lengths[i] = static_cast<size_t>(at - text);
+    }
+    return total;
 }
 
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {

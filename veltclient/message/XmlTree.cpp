@@ -259,7 +259,8 @@ void XmlTreeBuilder::Characters(const char* text, size_t length) {
     CheckDeadline();
     uint32_t current = m_open.back();
     XmlTree::Element& element = m_tree.m_elements[current];
-    if (m_tree.m_elements.size() - 1 > current) return;  // text beside child elements is formatting
+    // Text beside child elements is formatting.
+    if (m_tree.m_elements.begin() + current + 1 != m_tree.m_elements.end()) return;
     if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) return Refuse("too much text");
     if (element.textLength == 0) element.textBegin = static_cast<uint32_t>(m_tree.m_text.size());
     m_tree.m_text.append(text, length);

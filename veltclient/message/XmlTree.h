@@ -95,8 +95,9 @@ private:
     };
 
     uint32_t AttributeEnd(uint32_t element) const {
-        return element + 1 < m_elements.size() ? m_elements[element + 1].firstAttribute
-                                               : static_cast<uint32_t>(m_attributes.size());
+        // Iterators rather than sizes: no division by the record's size on every item read.
+        const auto next = m_elements.begin() + element + 1;
+        return next != m_elements.end() ? next->firstAttribute : static_cast<uint32_t>(m_attributes.size());
     }
 
     std::vector<Element> m_elements;
