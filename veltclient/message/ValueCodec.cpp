@@ -184,14 +184,7 @@ bool AppendValue(XSDTYPETag type, const void* value, std::string& out) {
     return false;
 }
 
-char* ParseText(XSDTYPETag type, std::string_view text) {
-    if (type != SCHEMA_STRING) text = TrimXmlSpace(text);
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!copy) return nullptr;
-    if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an empty view may hold no data
-    copy[text.size()] = '\0';
-    return copy;
-}
+char* ParseTrimmedText(std::string_view text) { return ParseText(SCHEMA_STRING, TrimXmlSpace(text)); }
 
 bool ParseValue(XSDTYPETag type, std::string_view text, void* value) {
     if (!value) return false;

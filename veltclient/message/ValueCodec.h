@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,8 +33,17 @@ bool AppendValue(XSDTYPETag type, const void* value, std::string& out);
 bool ParseValue(XSDTYPETag type, std::string_view text, void* value);
 
 // ParseValue for a text type: a malloc'd copy (so that callers can free() it) of `text`,
-// trimmed of XML white space but for a string; null when memory runs out.
-char* ParseText(XSDTYPETag type, std::string_view text);
+// trimmed of XML white space but for a string; null when memory runs out. Inline: it is on
+// the path of every item of a string array.
+char* ParseTrimmedText(std::string_view text);
+inline char* ParseText(XSDTYPETag type, std::string_view text) {
+    if (type != SCHEMA_STRING) return ParseTrimmedText(text);
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy) return nullptr;
+    if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an empty view may hold no data
+    copy[text.size()] = '\0';
+    return copy;
+}
 
 // Frees what ParseValue allocated for the value at `value`.
 void ReleaseValue(XSDTYPETag type, void* value);
