@@ -207,13 +207,17 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
     if (!m_open.empty()) {
         // A parent's text around its children is formatting; drop what it collected.
         XmlTree::Element& parent = m_tree.m_elements[m_open.back()];
-        if (parent.textLength > 0 && parent.textBegin + parent.textLength == m_tree.m_text.size())
-            m_tree.m_text.shrink(parent.textBegin);
-        parent.textLength = 0;
+        if (parent.textLength > 0) {
+            if (parent.textBegin + parent.textLength == m_tree.m_text.size()) m_tree.m_text.shrink(parent.textBegin);
+            parent.textLength = 0;
+        }
     }
 
-    uint32_t elementName = IsLastKey(name) ? m_lastName : Intern(name);
-    if (m_refusal) return;
+    uint32_t elementName = m_lastName;
+    if (!IsLastKey(name)) {
+        elementName = Intern(name);
+        if (m_refusal) return;
+    }
     uint32_t index = static_cast<uint32_t>(m_tree.m_elements.size());
     if (m_tree.m_elements.size() == m_tree.m_elements.capacity()) GrowAhead();
     m_tree.m_elements.push_back(

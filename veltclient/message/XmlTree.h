@@ -119,7 +119,7 @@ private:
             m_size += length;
         }
         void shrink(size_t size) { m_size = size; }  // size not above size()
-        void reserve(size_t capacity);
+        [[gnu::noinline]] void reserve(size_t capacity);  // off the path of every append
 
     private:
         std::unique_ptr<char[]> m_data;
