@@ -260,6 +260,44 @@ TEST_F(RecordReading, LiteralRecordArraysAreMadeWithTheExactCount) {
     EXPECT_EQ(g_frees, 1) << "the whole array is released at once";
 }
 
+// A large array grows the tree ahead of the parse from the rate of its start: items that
+// grow longer further on, formatting between them, nil and entities among them must still
+// come back whole, and one bad item at the end still fails the read.
+TEST(LiteralReply, LargeArraysWhoseItemsGrowLongerAreReadWhole) {
+    constexpr int kItems = 20000;
+    auto text = [](int i) { return std::string(static_cast<size_t>(i / 1000), 'x') + std::to_string(i); };
+    std::string items;
+    for (int i = 0; i < kItems; ++i) {
+        if (i == 12345)
+            items += "<r xsi:nil='true'/>";
+        else if (i == 15000)
+            items += "<r>a&amp;b&#x41;</r>";
+        else
+            items += "<r>" + text(i) + "</r>";
+        items += "\n  ";
+    }
+    for (const char* last : {"", "<r><bad/></r>"}) {
+        auto reply = Parse(PROVIDER_OBJECT_LITERAL, Response(items + last));
+        Velt_Array strings = reply->Results().ReadBasicArray(SCHEMA_STRING, "r", nullptr);
+        if (*last) {
+            EXPECT_EQ(strings.elements, nullptr);
+            EXPECT_NE(reply->Results().ReadStatus(), 0) << "an item holding an element is no string";
+            continue;
+        }
+        ASSERT_EQ(strings.count, kItems);
+        char** read = static_cast<char**>(strings.elements);
+        for (int i = 0; i < kItems; ++i) {
+            if (i == 12345)
+                EXPECT_EQ(read[i], nullptr);
+            else
+                EXPECT_STREQ(read[i], i == 15000 ? "a&bA" : text(i).c_str()) << i;
+            std::free(read[i]);
+        }
+        std::free(read);
+        EXPECT_EQ(reply->Results().ReadStatus(), 0);
+    }
+}
+
 TEST(LiteralReply, AttributesOfTheWrapperAndOfTheElementLastRead) {
     auto reply = Parse(PROVIDER_OBJECT_LITERAL,
                        Envelope("<m:r xmlns:m='http://soapinterop.org/' count='2'><v unit='kg' m:q='3'>5</v></m:r>"));

@@ -1,6 +1,7 @@
 // Request envelopes of both styles, compared as XML with what the wire contract shows.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,35 @@ TEST(LiteralRequest, ArraysAreRepeatedElementsAndEmptyIsNone) {
         XmlEquivalent(expected, Write(PROVIDER_OBJECT_LITERAL, {Array("inputStringArray", &stringArray, SCHEMA_STRING),
                                                                 Array("inputIntegerArray", &intArray, SCHEMA_INT),
                                                                 Array("inputFloatArray", &empty, SCHEMA_FLOAT)})));
+}
+
+// Arrays of strings that go out as they are are laid out apart from those that need escapes,
+// checks or nil: both ways give the same items, and a bad item still fails the message.
+TEST(LiteralRequest, StringArraysOfEveryKindOfItem) {
+    struct Case {
+        std::vector<const char*> items;
+        const char* expected;  // the items as sent; null: the request is refused
+    } cases[] = {
+        {{"", "a", "item 7"}, "<s></s><s>a</s><s>item 7</s>"},
+        {{"tab\tand\nline"}, "<s>tab\tand\nline</s>"},
+        {{"x", "a<b&c>"}, "<s>x</s><s>a&lt;b&amp;c&gt;</s>"},
+        {{"\xc3\xa9", "x"}, "<s>\xc3\xa9</s><s>x</s>"},
+        {{"a", nullptr, "b"}, "<s>a</s><s xsi:nil='true'/><s>b</s>"},
+        {{"ok", "\x01"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        Velt_Array array{const_cast<char**>(c.items.data()), static_cast<int32_t>(c.items.size())};
+        const char* after[] = {"z"};
+        Velt_Array next{after, 1};
+        bool written = false;
+        std::string envelope = Write(PROVIDER_OBJECT_LITERAL,
+                                     {Array("s", &array, SCHEMA_STRING), Array("t", &next, SCHEMA_STRING)}, &written);
+        ASSERT_EQ(written, c.expected != nullptr) << c.items.size();
+        if (c.expected) {
+            EXPECT_TRUE(XmlEquivalent(std::string(kLiteralOpen) + c.expected + "<t>z</t>" + kClose, envelope))
+                << envelope;
+        }
+    }
 }
 
 TEST(EncodedRequest, StringArrayIsSoapArrayOfItems) {

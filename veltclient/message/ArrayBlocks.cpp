@@ -1,5 +1,6 @@
 #include "message/ArrayBlocks.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -54,11 +55,11 @@ void WithValueType(XSDTYPETag type, Use use) {
 void* NewBlock(XSDTYPETag type, size_t count, BlockAllocation allocation) {
     size_t size = ValueSize(type);
     if (size == 0 || count == 0) return nullptr;
-    if (allocation == BlockAllocation::Malloc) return std::calloc(count, size);
+    if (allocation == BlockAllocation::Malloc) return count > SIZE_MAX / size ? nullptr : std::malloc(count * size);
     void* block = nullptr;
     WithValueType(type, [&](auto* typed) {
         using Value = std::remove_pointer_t<decltype(typed)>;
-        block = new (std::nothrow) Value[count]();
+        block = new (std::nothrow) Value[count];
     });
     return block;
 }

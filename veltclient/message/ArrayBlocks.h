@@ -10,7 +10,8 @@ namespace velt {
 
 enum class BlockAllocation { Malloc, NewArray };
 
-// A zeroed block of `count` values of `type`, or null when memory runs out.
+// A block of `count` values of `type`, left as the allocator gives it (the reader fills
+// every value), or null when memory runs out.
 void* NewBlock(XSDTYPETag type, size_t count, BlockAllocation allocation);
 // Releases a block from NewBlock, not what its values own.
 void DeleteBlock(void* block, XSDTYPETag type, BlockAllocation allocation);

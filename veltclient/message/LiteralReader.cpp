@@ -38,9 +38,13 @@ bool LiteralReader::Items(const char* name, const char* ns, bool simpleItems, st
     // share one: each name is compared once.
     uint32_t matching = XmlTree::kNone, other = XmlTree::kNone;
     size_t steps = 0;
-    for (uint32_t child = Tree().FirstChild(Element()); child != XmlTree::kNone;
-         child = Tree().NextSibling(Element(), child), ++steps) {
-        const uint32_t id = Tree().NameId(child);
+    const XmlTree& tree = Tree();
+    const uint32_t parent = Element();
+    // The subtree bounds the children, within the tree's own size: the list grows once.
+    items.reserve(tree.SubtreeEnd(parent) - parent - 1);
+    for (uint32_t child = tree.FirstChild(parent); child != XmlTree::kNone;
+         child = tree.NextSibling(parent, child), ++steps) {
+        const uint32_t id = tree.NameId(child);
         if (id == other) continue;
         if (id == matching || Matches(child, name, ns)) {
             matching = id;

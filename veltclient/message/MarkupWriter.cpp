@@ -2,12 +2,19 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 
 #include "SoapNamespaces.h"
 #include "message/ValueCodec.h"
 #include "message/XmlEscape.h"
 
 namespace velt {
+namespace {
+
+// Reserved beyond an array for the tags that close the body, so that they grow nothing.
+constexpr size_t kRoomAfterItems = 1024;
+
+}  // namespace
 
 bool MarkupWriter::Writable() {
     if (!m_structure.InContent()) Fail();
@@ -148,7 +155,8 @@ void MarkupWriter::AppendSimple(const std::string& name, const void* value, XSDT
     m_out += '>';
 }
 
-// The tags are made once for the whole array, which may hold many items.
+// The tags are made once for the whole array, which may hold many items, and the body
+// grows once for all of them: growing by doubling would copy it over and over.
 void MarkupWriter::AppendItems(const std::string& name, const Velt_Array& array, XSDTYPETag type) {
     const size_t mark = m_out.size();
     m_out += '<';
@@ -158,8 +166,11 @@ void MarkupWriter::AppendItems(const std::string& name, const Velt_Array& array,
     const std::string open = m_out.substr(mark);
     m_out.resize(mark);
     const std::string close = "</" + name + '>';
+    if (IsTextType(type) && AppendPlainTextItems(open, close, array)) return;
+
     const size_t stride = ValueSize(type);
     const bool text = IsTextType(type);
+    m_out.reserve(m_out.size() + static_cast<size_t>(array.count) * (open.size() + close.size()) + kRoomAfterItems);
     const char* item = static_cast<const char*>(array.elements);
     for (int32_t i = 0; i < array.count && !m_failed; ++i, item += stride) {
         if (text && !*reinterpret_cast<char* const*>(item)) {
@@ -174,6 +185,34 @@ void MarkupWriter::AppendItems(const std::string& name, const Velt_Array& array,
         }
         m_out += close;
     }
+}
+
+// An array of strings none of which is null or needs escaping, the usual kind, is laid out
+// in a buffer of its exact size and appended at once: per item two copies (the text, then
+// the close and next open tags together), no checks of the body's room.
+bool MarkupWriter::AppendPlainTextItems(const std::string& open, const std::string& close, const Velt_Array& array) {
+    char* const* const first = static_cast<char* const*>(array.elements);
+    const size_t count = static_cast<size_t>(array.count);
+    if (count == 0) return true;
+    std::unique_ptr<size_t[]> lengths(new size_t[count]);
+    const size_t texts = PlainContentLengths(first, count, lengths.get());
+    if (texts == std::string_view::npos) return false;
+    const size_t total = texts + count * (open.size() + close.size());
+    const std::string between = close + open;
+    std::unique_ptr<char[]> items(new char[total + open.size()]);  // an open tag after the last item too
+    char* at = items.get();
+    std::memcpy(at, open.data(), open.size());
+    at += open.size();
+    for (size_t i = 0; i < count; ++i) {
+        const size_t length = lengths[i];
+        std::memcpy(at, first[i], length);
+        at += length;
+        std::memcpy(at, between.data(), between.size());
+        at += between.size();
+    }
+    m_out.reserve(m_out.size() + total + kRoomAfterItems);
+    m_out.append(items.get(), total);
+    return true;
 }
 
 bool MarkupWriter::CheckBasicArray(const Velt_Array* array, XSDTYPETag type) {

@@ -59,6 +59,9 @@ protected:
     void AppendSimple(const std::string& name, const void* value, XSDTYPETag type);
     // Every item of a checked basic array the same way, each named `name`.
     void AppendItems(const std::string& name, const Velt_Array& array, XSDTYPETag type);
+    // AppendItems for strings that all go into content as they are; false, with nothing
+    // appended, when one does not.
+    bool AppendPlainTextItems(const std::string& open, const std::string& close, const Velt_Array& array);
 
     // The element stack, shared by start elements, typed starts and raw markup.
     void Open(const std::string& name) { m_structure.Opened(name); }

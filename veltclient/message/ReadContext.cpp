@@ -25,10 +25,8 @@ ReadContext::ReadContext(const XmlTree& tree, uint32_t body, size_t replySize, D
       m_stepsLeft(kStepsPerElement * tree.ElementCount() + kStepsConstant),
       m_deadline(deadline) {}
 
-bool ReadContext::InTime(size_t work) {
-    if (m_outOfTime) return false;
-    m_work += work;
-    if (m_work < m_nextClockCheck || m_deadline == Deadline::max()) return true;
+bool ReadContext::LooksAtTheClock() {
+    if (m_deadline == Deadline::max()) return true;
     m_nextClockCheck = m_work + kWorkPerClockCheck;
     if (std::chrono::steady_clock::now() <= m_deadline) return true;
     m_outOfTime = true;
@@ -36,13 +34,9 @@ bool ReadContext::InTime(size_t work) {
     return false;
 }
 
-bool ReadContext::HandBack(size_t bytes) {
-    if (m_overBudget || bytes > m_handBackLeft) {
-        m_overBudget = true;
-        return false;
-    }
-    m_handBackLeft -= bytes;
-    return true;
+bool ReadContext::OverBudget() {
+    m_overBudget = true;
+    return false;
 }
 
 bool ReadContext::Look(size_t steps) {

@@ -52,16 +52,29 @@ public:
     // records), all results and records together: about 4x the reply plus a constant, so that
     // a value shared by many references cannot multiply memory. False, and false from then
     // on, once that would be passed: the read fails before allocating.
-    bool HandBack(size_t bytes);
+    bool HandBack(size_t bytes) {
+        if (m_overBudget || bytes > m_handBackLeft) return OverBudget();
+        m_handBackLeft -= bytes;
+        return true;
+    }
     // Takes `steps` of looking through members; the same kind of bound on time, for lookups
     // repeated through shared references. False, from then on, once they are spent.
     bool Look(size_t steps);
     // Counts `work` units (an element visited, a value read) and looks at the clock every few
     // dozen of them, the first time at once. False, a read error, and false from then on,
     // once the deadline has passed.
-    bool InTime(size_t work = 1);
+    bool InTime(size_t work = 1) {
+        if (m_outOfTime) return false;
+        m_work += work;
+        return m_work < m_nextClockCheck || LooksAtTheClock();
+    }
 
 private:
+    // The slow side of InTime: reads the clock and sets when it is read next.
+    bool LooksAtTheClock();
+    // Always false.
+    bool OverBudget();
+
     const XmlTree& m_tree;
     uint32_t m_body;
     uint64_t m_errors = 0;

@@ -80,9 +80,9 @@ void TreeReader::AppendChildren(uint32_t parent, std::vector<uint32_t>& children
         children.push_back(child);
 }
 
-bool TreeReader::IsNil(uint32_t element) const {
+bool TreeReader::HasNilAttribute(uint32_t element) const {
     std::string_view nil;
-    if (!Tree().HasAttributes(element) || !Tree().FindAttribute(element, "nil", kSchemaInstanceNs, nil)) return false;
+    if (!Tree().FindAttribute(element, "nil", kSchemaInstanceNs, nil)) return false;
     nil = TrimXmlSpace(nil);
     return nil == "true" || nil == "1";
 }
@@ -99,9 +99,28 @@ bool TreeReader::ParseElementValue(uint32_t element, XSDTYPETag type, void* valu
         std::memset(value, 0, ValueSize(type));
         return true;
     }
-    if (!Tree().HasChildren(element) && m_context.HandBack(OwnedBytes(type, Tree().Text(element))) &&
-        ParseValue(type, Tree().Text(element), value))
+    if (!Tree().HasChildren(element)) {
+        const std::string_view text = Tree().Text(element);
+        if (m_context.HandBack(OwnedBytes(type, text)) && ParseValue(type, text, value)) return true;
+    }
+    return NoValue(element, type, value);
+}
+
+inline bool TreeReader::ParseTextItem(uint32_t element, XSDTYPETag type, char*& value) {
+    if (IsNil(element)) {
+        value = nullptr;
         return true;
+    }
+    if (!Tree().HasChildren(element)) {
+        const std::string_view text = Tree().Text(element);
+        if (m_context.HandBack(OwnedBytes(type, text)) && (value = ParseText(type, text))) return true;
+    }
+    return NoValue(element, type, &value);
+}
+
+// Apart from ParseElementValue, which is on the path of every item of an array, so that
+// making the reason costs that path nothing.
+bool TreeReader::NoValue(uint32_t element, XSDTYPETag type, void* value) {
     std::memset(value, 0, ValueSize(type));
     Fail(NotOfType(element, type));
     return false;
@@ -163,11 +182,15 @@ Velt_Array TreeReader::ReadBasicArray(XSDTYPETag type, const char* name, const c
         Fail("out of memory");
         return {nullptr, 0};
     }
+    const size_t stride = ValueSize(type);
+    const bool text = IsTextType(type);
     char* slot = static_cast<char*>(block);
-    for (size_t i = 0; i < items.size(); ++i, slot += ValueSize(type)) {
-        if (!m_context.InTime() || !ParseElementValue(items[i], type, slot)) {
-            for (char* filled = static_cast<char*>(block); filled < slot; filled += ValueSize(type))
-                ReleaseValue(type, filled);
+    for (size_t i = 0; i < items.size(); ++i, slot += stride) {
+        const bool read = m_context.InTime() &&
+                          (text ? ParseTextItem(items[i], type, *reinterpret_cast<char**>(slot))
+                                : ParseElementValue(items[i], type, slot));
+        if (!read) {
+            for (char* filled = static_cast<char*>(block); filled < slot; filled += stride) ReleaseValue(type, filled);
             DeleteBlock(block, type, m_blocks);
             return {nullptr, 0};
         }

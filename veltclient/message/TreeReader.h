@@ -74,7 +74,8 @@ protected:
     std::string NameOf(uint32_t element) const;
     // Local name equal, and a namespace that is null or empty or equal or unqualified.
     bool Matches(uint32_t element, const char* name, const char* ns) const;
-    bool IsNil(uint32_t element) const;
+    // Most items have no attributes: only those are looked through.
+    bool IsNil(uint32_t element) const { return Tree().HasAttributes(element) && HasNilAttribute(element); }
     // Counts `steps` of a lookup against the reply's budget; false (a read error) past it.
     bool Look(size_t steps);
     // Where Find has found something, for the attribute readers.
@@ -94,8 +95,13 @@ private:
     Result ReadAttributeValueAs(XSDTYPETag type, const char* name, const char* ns);
     // Reads one record into `record` with the callback; false when it failed in any way.
     bool FillRecord(void* readFn, void* record, uint32_t element);
+    bool HasNilAttribute(uint32_t element) const;
     // Parses the simple value of `element` into `value`; false (a read error) if it is none.
     bool ParseElementValue(uint32_t element, XSDTYPETag type, void* value);
+    // ParseElementValue for a text type, without its dispatch: the items of a string array.
+    [[gnu::always_inline]] bool ParseTextItem(uint32_t element, XSDTYPETag type, char*& value);
+    // Zeroes `value` and fails the read: `element` holds no value of `type`. Always false.
+    [[gnu::noinline]] bool NoValue(uint32_t element, XSDTYPETag type, void* value);
 
     ReadContext& m_context;
     uint32_t m_element;

@@ -10,15 +10,6 @@
 namespace velt {
 namespace {
 
-// malloc'd copies, so that callers can free() them.
-char* DuplicateText(std::string_view text) {
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!copy) return nullptr;
-    if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an empty view may hold no data
-    copy[text.size()] = '\0';
-    return copy;
-}
-
 template <class Binary>
 bool AppendBinary(const void* value, bool hex, std::string& out) {
     const Binary& binary = *static_cast<const Binary*>(value);
@@ -145,8 +136,6 @@ const char* SchemaTypeName(XSDTYPETag type) {
     return nullptr;
 }
 
-bool IsTextType(XSDTYPETag type) { return type == SCHEMA_STRING || type == SCHEMA_ANYURI || type == SCHEMA_QNAME; }
-
 bool AppendValue(XSDTYPETag type, const void* value, std::string& out) {
     if (!value) return false;
     switch (type) {
@@ -195,9 +184,13 @@ bool AppendValue(XSDTYPETag type, const void* value, std::string& out) {
     return false;
 }
 
+char* ParseTrimmedText(std::string_view text) { return ParseText(SCHEMA_STRING, TrimXmlSpace(text)); }
+
 bool ParseValue(XSDTYPETag type, std::string_view text, void* value) {
+    if (!value) return false;
+    if (IsTextType(type)) return (*static_cast<char**>(value) = ParseText(type, text)) != nullptr;
     size_t size = ValueSize(type);
-    if (size == 0 || !value) return false;
+    if (size == 0) return false;
     std::memset(value, 0, size);
     bool read = false;
     switch (type) {
@@ -253,12 +246,9 @@ bool ParseValue(XSDTYPETag type, std::string_view text, void* value) {
             read = ParseBinary<xsd__base64Binary>(text, false, value);
             break;
         case SCHEMA_STRING:
-            read = (*static_cast<char**>(value) = DuplicateText(text)) != nullptr;
-            break;
         case SCHEMA_ANYURI:
         case SCHEMA_QNAME:
-            read = (*static_cast<char**>(value) = DuplicateText(TrimXmlSpace(text))) != nullptr;
-            break;
+            break;  // above
     }
     if (!read) std::memset(value, 0, size);
     return read;

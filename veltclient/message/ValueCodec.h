@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,7 +19,9 @@ size_t ValueSize(XSDTYPETag type);
 const char* SchemaTypeName(XSDTYPETag type);
 
 // SCHEMA_STRING, SCHEMA_ANYURI and SCHEMA_QNAME: values held as char*, which may be null.
-bool IsTextType(XSDTYPETag type);
+inline bool IsTextType(XSDTYPETag type) {
+    return type == SCHEMA_STRING || type == SCHEMA_ANYURI || type == SCHEMA_QNAME;
+}
 
 // Appends the value at `value` as element content, escaped. False for an unknown code and
 // for a value that has no XML form (bad text, NaN as a decimal, a negative binary size).
@@ -27,6 +31,19 @@ bool AppendValue(XSDTYPETag type, const void* value, std::string& out);
 // Reads `text` into the ValueSize(type) bytes at `value`; strings and binary data are
 // allocated with malloc. False, with the bytes zeroed, when the text is no form of the type.
 bool ParseValue(XSDTYPETag type, std::string_view text, void* value);
+
+// ParseValue for a text type: a malloc'd copy (so that callers can free() it) of `text`,
+// trimmed of XML white space but for a string; null when memory runs out. Inline: it is on
+// the path of every item of a string array.
+char* ParseTrimmedText(std::string_view text);
+inline char* ParseText(XSDTYPETag type, std::string_view text) {
+    if (type != SCHEMA_STRING) return ParseTrimmedText(text);
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy) return nullptr;
+    if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an empty view may hold no data
+    copy[text.size()] = '\0';
+    return copy;
+}
 
 // Frees what ParseValue allocated for the value at `value`.
 void ReleaseValue(XSDTYPETag type, void* value);

@@ -77,19 +77,20 @@ bool IsUriReference(std::string_view text) {
 
 namespace {
 
-// What each byte asks of the escaper: nothing (printable ASCII that stays as it is), an
-// escape (in content, or only in an attribute), a check (a control byte or the start of a
-// multi-byte sequence).
-enum ByteKind : unsigned char { kPlain, kEscape, kEscapeInAttribute, kCheck };
+// What each byte asks of the escaper, in element content and in an attribute value:
+// nothing (it stays as it is), an escape, or a check (a control byte or the start of a
+// multi-byte sequence). One table per place, so that a run of plain bytes costs one look each.
+enum ByteKind : unsigned char { kPlain, kEscape, kCheck };
 
 struct ByteKinds {
-    ByteKind kind[256];
+    ByteKind content[256];
+    ByteKind attribute[256];
     ByteKinds() {
-        for (int c = 0; c < 256; ++c) kind[c] = c >= 0x20 && c < 0x80 ? kPlain : kCheck;
-        kind[static_cast<unsigned char>('&')] = kind[static_cast<unsigned char>('<')] = kEscape;
-        kind[static_cast<unsigned char>('>')] = kind[static_cast<unsigned char>('\r')] = kEscape;
-        kind[static_cast<unsigned char>('"')] = kind[static_cast<unsigned char>('\t')] = kEscapeInAttribute;
-        kind[static_cast<unsigned char>('\n')] = kEscapeInAttribute;
+        for (int c = 0; c < 256; ++c) content[c] = c >= 0x20 && c < 0x80 ? kPlain : kCheck;
+        content[static_cast<unsigned char>('\t')] = content[static_cast<unsigned char>('\n')] = kPlain;
+        for (char c : {'&', '<', '>', '\r'}) content[static_cast<unsigned char>(c)] = kEscape;
+        for (int c = 0; c < 256; ++c) attribute[c] = content[c];
+        for (char c : {'"', '\t', '\n'}) attribute[static_cast<unsigned char>(c)] = kEscape;
     }
 };
 const ByteKinds kBytes;
@@ -117,17 +118,34 @@ const char* EscapeFor(char c) {
 
 }  // namespace
 
+size_t PlainContentLengths(const char* const* texts, size_t count, size_t* lengths) {
+    const ByteKind* const kinds = kBytes.content;
+    auto plain = [kinds](const char* at) { return kinds[static_cast<unsigned char>(*at)] == kPlain; };
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char* const text = texts[i];
+        if (!text) return std::string_view::npos;
+        // NUL is a control byte: the scan stops at the end without counting. Four at a time,
+        // each byte looked at only once the one before it was plain.
+        const char* at = text;
+        while (plain(at) && plain(at + 1) && plain(at + 2) && plain(at + 3)) at += 4;
+        while (plain(at)) ++at;
+        if (*at != '\0') return std::string_view::npos;
+        total += lengths[i] = static_cast<size_t>(at - text);
+    }
+    return total;
+}
+
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+    const ByteKind* kinds = attribute ? kBytes.attribute : kBytes.content;
     const size_t start = out.size();
     const char* data = text.data();
     const size_t size = text.size();
     size_t plain = 0;  // the start of the run not yet copied
-    for (size_t at = 0; at < size;) {
-        const unsigned char c = static_cast<unsigned char>(data[at]);
-        const ByteKind kind = kBytes.kind[c];
-        if (kind == kPlain || (kind == kEscapeInAttribute && !attribute)) {
-            ++at;
-        } else if (kind == kCheck) {
+    for (size_t at = 0;;) {
+        while (at < size && kinds[static_cast<unsigned char>(data[at])] == kPlain) ++at;
+        if (at == size) break;
+        if (kinds[static_cast<unsigned char>(data[at])] == kCheck) {
             uint32_t code;
             int length = DecodeUtf8(text, at, code);
             if (length <= 0 || !IsXmlChar(code)) {

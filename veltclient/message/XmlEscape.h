@@ -33,4 +33,9 @@ bool IsUriReference(std::string_view text);
 // XML 1.0 cannot carry (control characters other than tab, line feed, carriage return).
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute);
 
+// For `count` NUL-terminated texts that all go into element content as they are (printable
+// ASCII, tab, line feed, no markup character, none null): their lengths into `lengths` and
+// the sum of them; npos when some byte of one needs an escape or a check.
+size_t PlainContentLengths(const char* const* texts, size_t count, size_t* lengths);
+
 }  // namespace velt

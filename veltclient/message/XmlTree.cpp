@@ -45,13 +45,25 @@ private:
                                     const XML_Char* publicId, const XML_Char* notation);
 
     void Start(const char* name, const char** attributes);
+    // False when the document was refused meanwhile.
+    [[gnu::noinline]] bool StoreAttributes(uint32_t element, const char** attributes, size_t count);
     void End();
     void Characters(const char* text, size_t length);
     void DeclareNamespace(const char* prefix, const char* uri);
     void Refuse(const char* why);
     void CheckDeadline();
 
+    // When the elements outgrow their room: room for the elements and the text the whole
+    // document will hold at the rate seen so far, so that a large tree is copied over once
+    // or twice instead of at every doubling. Never less than the doubling; beyond it, held
+    // to the caps below.
+    [[gnu::noinline]] void GrowAhead();
     uint32_t Intern(std::string_view key);
+    // Whether `key` is the one interned last, told without measuring it first.
+    bool IsLastKey(const char* key) const {
+        return !m_lastKey.empty() && std::strncmp(key, m_lastKey.data(), m_lastKey.size()) == 0 &&
+               key[m_lastKey.size()] == '\0';
+    }
     uint32_t ResolveType(std::string_view qname);
 
     XmlTree& m_tree;
@@ -79,6 +91,13 @@ private:
 namespace {
 
 constexpr size_t kNameBlock = 64 * 1024;
+// Growing ahead starts once the rate is worth extrapolating, and is held to an element per
+// kBytesPerElementReserved bytes of the document (24 bytes each) and a byte of text per
+// kTextBytesReserved: a document whose start is dense and whose rest is not wastes at most
+// that much.
+constexpr size_t kGrowAheadAfter = 1024;
+constexpr size_t kBytesPerElementReserved = 32;
+constexpr size_t kTextBytesReserved = 2;
 // Documents up to kWholeDocument are parsed in one call, larger ones kChunk at a time,
 // refusing any token longer than kMaxToken.
 constexpr size_t kWholeDocument = 8 << 20;
@@ -165,6 +184,21 @@ void XmlTreeBuilder::DeclareNamespace(const char* prefix, const char* uri) {
     m_bindings.push_back({prefix ? prefix : "", Intern(m_key)});
 }
 
+void XmlTreeBuilder::GrowAhead() {
+    std::vector<XmlTree::Element>& elements = m_tree.m_elements;
+    XmlTree::TextBuffer& text = m_tree.m_text;
+    size_t elementRoom = 2 * std::max<size_t>(elements.size(), 1), textRoom = text.capacity();
+    const auto parsed = XML_GetCurrentByteIndex(m_parser);
+    if (elements.size() >= kGrowAheadAfter && parsed > 0 && static_cast<size_t>(parsed) < m_size) {
+        // Below 2^32 times below 2^31: no overflow.
+        auto atTheEnd = [&](size_t sofar) { return sofar * m_size / static_cast<size_t>(parsed) * 17 / 16; };
+        elementRoom = std::max(elementRoom, std::min(atTheEnd(elements.size()), m_size / kBytesPerElementReserved));
+        textRoom = std::max(textRoom, std::min(atTheEnd(text.size()), m_size / kTextBytesReserved));
+    }
+    elements.reserve(elementRoom);
+    text.reserve(textRoom);
+}
+
 void XmlTreeBuilder::Start(const char* name, const char** attributes) {
     if (m_refusal) return;
     CheckDeadline();
@@ -178,23 +212,37 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
     if (!m_open.empty()) {
         // A parent's text around its children is formatting; drop what it collected.
         XmlTree::Element& parent = m_tree.m_elements[m_open.back()];
-        if (parent.textLength > 0 && parent.textBegin + parent.textLength == m_tree.m_text.size())
-            m_tree.m_text.resize(parent.textBegin);
-        parent.textLength = 0;
+        if (parent.textLength > 0) {
+            if (parent.textBegin + parent.textLength == m_tree.m_text.size()) m_tree.m_text.shrink(parent.textBegin);
+            parent.textLength = 0;
+        }
     }
 
-    uint32_t elementName = Intern(name);
-    if (m_refusal) return;
+    uint32_t elementName = m_lastName;
+    if (!IsLastKey(name)) {
+        elementName = Intern(name);
+        if (m_refusal) return;
+    }
     uint32_t index = static_cast<uint32_t>(m_tree.m_elements.size());
+    if (m_tree.m_elements.size() == m_tree.m_elements.capacity()) GrowAhead();
     m_tree.m_elements.push_back(
         {elementName, XmlTree::kNone, 0, static_cast<uint32_t>(m_tree.m_attributes.size()), 0, 0});
-    for (size_t i = 0; i < attributeCount; ++i) {
+    if (attributeCount > 0 && !StoreAttributes(index, attributes, attributeCount)) return;
+    m_open.push_back(index);
+}
+
+// Apart from Start, so that the many elements without attributes do not pay for the loop.
+bool XmlTreeBuilder::StoreAttributes(uint32_t index, const char** attributes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
         const char* attributeName = attributes[2 * i];
         const char* value = attributes[2 * i + 1];
         size_t length = std::strlen(value);
-        if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) return Refuse("too much text");
+        if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) {
+            Refuse("too much text");
+            return false;
+        }
         uint32_t nameIndex = Intern(attributeName);
-        if (m_refusal) return;
+        if (m_refusal) return false;
         uint32_t begin = static_cast<uint32_t>(m_tree.m_text.size());
         m_tree.m_text.append(value, length);
         m_tree.m_attributes.push_back({nameIndex, begin, static_cast<uint32_t>(length)});
@@ -206,7 +254,7 @@ void XmlTreeBuilder::Start(const char* name, const char** attributes) {
                 m_tree.m_elements[index].type = ResolveType(text.substr(first, last - first + 1));
         }
     }
-    m_open.push_back(index);
+    return true;
 }
 
 void XmlTreeBuilder::End() {
@@ -220,7 +268,8 @@ void XmlTreeBuilder::Characters(const char* text, size_t length) {
     CheckDeadline();
     uint32_t current = m_open.back();
     XmlTree::Element& element = m_tree.m_elements[current];
-    if (m_tree.m_elements.size() - 1 > current) return;  // text beside child elements is formatting
+    // Text beside child elements is formatting.
+    if (m_tree.m_elements.begin() + current + 1 != m_tree.m_elements.end()) return;
     if (m_tree.m_text.size() + length >= std::numeric_limits<uint32_t>::max()) return Refuse("too much text");
     if (element.textLength == 0) element.textBegin = static_cast<uint32_t>(m_tree.m_text.size());
     m_tree.m_text.append(text, length);
@@ -368,6 +417,14 @@ bool XmlTree::Parse(const char* data, size_t size, Deadline deadline) {
     return false;
 }
 
+void XmlTree::TextBuffer::reserve(size_t capacity) {
+    if (capacity <= m_capacity) return;
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
 std::string_view XmlTree::TypeLocalName(uint32_t element) const {
     uint32_t type = m_elements[element].type;
     return type == kNone ? std::string_view() : m_names[type].local;
@@ -382,7 +439,7 @@ bool XmlTree::FindAttribute(uint32_t element, std::string_view local, const char
     for (uint32_t a = m_elements[element].firstAttribute; a < AttributeEnd(element); ++a) {
         const Name& name = m_names[m_attributes[a].name];
         if (name.local != local || (ns && name.ns != ns)) continue;
-        value = std::string_view(m_text).substr(m_attributes[a].valueBegin, m_attributes[a].valueLength);
+        value = m_text.View(m_attributes[a].valueBegin, m_attributes[a].valueLength);
         return true;
     }
     return false;

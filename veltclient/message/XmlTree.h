@@ -9,8 +9,10 @@
 // encoding (UTF-8, UTF-16, ISO-8859-1 or US-ASCII; any other declared encoding is refused).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,7 +61,7 @@ public:
     // The character data of an element without child elements; empty for one with them.
     std::string_view Text(uint32_t element) const {
         const Element& e = m_elements[element];
-        return std::string_view(m_text).substr(e.textBegin, e.textLength);
+        return m_text.View(e.textBegin, e.textLength);
     }
     // The xsi:type of the element, its prefix resolved; an empty local name when untyped.
     std::string_view TypeLocalName(uint32_t element) const;
@@ -93,15 +95,38 @@ private:
     };
 
     uint32_t AttributeEnd(uint32_t element) const {
-        return element + 1 < m_elements.size() ? m_elements[element + 1].firstAttribute
-                                               : static_cast<uint32_t>(m_attributes.size());
+        // Iterators rather than sizes: no division by the record's size on every item read.
+        const auto next = m_elements.begin() + element + 1;
+        return next != m_elements.end() ? next->firstAttribute : static_cast<uint32_t>(m_attributes.size());
     }
 
     std::vector<Element> m_elements;
     std::vector<Attribute> m_attributes;
     std::vector<Name> m_names;
     std::vector<std::unique_ptr<char[]>> m_nameText;  // blocks that never move
-    std::string m_text;
+
+    // All text and attribute values. Appended to once per piece of text of a document, far
+    // more often than anything else is done to the tree: a buffer of its own, so that an
+    // append is a check and a copy rather than a call into the string library.
+    class TextBuffer {
+    public:
+        size_t size() const { return m_size; }
+        size_t capacity() const { return m_capacity; }
+        std::string_view View(uint32_t begin, uint32_t length) const { return {m_data.get() + begin, length}; }
+        void append(const char* text, size_t length) {
+            if (length > m_capacity - m_size) reserve(std::max({m_size + length, 2 * m_capacity, size_t{256}}));
+            if (length > 0) std::memcpy(m_data.get() + m_size, text, length);
+            m_size += length;
+        }
+        void shrink(size_t size) { m_size = size; }  // size not above size()
+        [[gnu::noinline]] void reserve(size_t capacity);  // off the path of every append
+
+    private:
+        std::unique_ptr<char[]> m_data;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+    TextBuffer m_text;
     std::string m_error;
 };
 
