@@ -1,16 +1,18 @@
 // One client connection of the server's HTTP side: reads each request under its deadlines,
-// checks its framing and Host, has it answered and writes the reply, on the event loop thread.
+// checks its framing and Host, has it answered and writes the reply, all on its event loop.
 #pragma once
 
 #include "ConnectionTable.h"
 #include "EchoService.h"
 #include "HttpLimits.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -23,7 +25,7 @@ namespace velt::server {
 
 using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
-// What a connection needs of the front that admitted it, on the event loop thread (Log from any).
+// What a connection needs of the front that admitted it, from any loop.
 class ConnectionHost {
 public:
     using Work = std::function<std::shared_ptr<HttpResponse>()>;
@@ -34,9 +36,9 @@ public:
     virtual bool Stopping() const = 0;
     virtual const EchoService* ServiceAt(std::string_view path) const = 0;
     virtual void Log(std::string_view path, std::string_view operation, std::string_view verdict) = 0;
-    // Runs `work` on a worker and then `done` with its reply on the loop thread, where `done`
-    // is also destroyed, run or not: whatever it holds lives and dies on the loop.
-    virtual void AnswerOnWorker(std::size_t requestBytes, Work work, Done done) = 0;
+    // Runs `work` on a worker and then `done` with its reply on `loop`, where `done` is also
+    // destroyed, run or not: whatever it holds lives and dies on the connection's loop.
+    virtual void AnswerOnWorker(const boost::asio::any_io_executor& loop, Work work, Done done) = 0;
     // A reply went out (or failed to).
     virtual void ReplyWritten() = 0;
 
@@ -44,7 +46,8 @@ protected:
     ~ConnectionHost() = default;
 };
 
-// Kept alive by its pending handlers; leaves the table when the last one is done.
+// Kept alive by its pending handlers; leaves the table when the last one is done. Its state
+// belongs to the loop of its socket; only what is marked so is for other threads.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(ConnectionHost& host, boost::asio::ip::tcp::socket socket, std::string address);
@@ -53,19 +56,31 @@ public:
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
-    void Start() { WaitForRequest(); }
-    // Closes at once: used on idle connections under pressure and on a stop.
-    void Abort();
+    // From any thread, once: serves the connection on its loop.
+    void Start();
+    // From any thread, before Start: answers 503 and closes.
+    void TurnAway();
+    // From any thread: closes soon, on its loop (under pressure, and on a stop).
+    void AbortSoon();
+    void AbortSoonUnlessAnswering();
 
-    bool IsIdle() const { return m_phase == Phase::Idle; }
-    bool IsAnswering() const { return m_phase == Phase::Answering; }
+    // From any thread.
     const std::string& Address() const { return m_address; }
-    std::chrono::steady_clock::time_point IdleSince() const { return m_idleSince; }
+    struct Activity {
+        // Idle between requests or still sending a header: closing it loses no work.
+        bool displaceable = false;
+        bool sendingHeader = false;
+        std::chrono::steady_clock::time_point since;
+    };
+    Activity CurrentActivity() const;
 
 private:
     enum class Phase { Idle, Header, Body, Answering, Closing };
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
+    void EnterPhase(Phase phase);
+    // Closes at once.
+    void Abort();
     void WaitForRequest();
     void ReadHeader();
     void OnHeader(boost::beast::error_code error);
@@ -85,15 +100,18 @@ private:
 
     ConnectionHost& m_host;
     boost::beast::tcp_stream m_stream;
-    std::string m_address;
+    const boost::asio::any_io_executor m_loop;
+    const std::string m_address;
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::string m_path;
     bool m_keepAlive = true;
     // A reply to HEAD carries its header only.
     bool m_headOnly = false;
-    Phase m_phase = Phase::Idle;
-    std::chrono::steady_clock::time_point m_idleSince = std::chrono::steady_clock::now();
+    // Read by other threads choosing a connection to displace; a phase and a time of two
+    // moments read together only make a worse choice.
+    std::atomic<Phase> m_phase{Phase::Idle};
+    std::atomic<std::chrono::steady_clock::time_point> m_phaseSince{std::chrono::steady_clock::now()};
     std::chrono::steady_clock::time_point m_bodyDeadline;
     std::size_t m_reserved = 0;
     std::size_t m_drained = 0;
