@@ -5,10 +5,12 @@
 // For each load the server is started afresh (SERVER_PROGRAM --listen 127.0.0.1:0), the load
 // runs from 127.0.0.1 for SECONDS (default 8), and a canary sends a valid echoString from
 // 127.0.0.2 every 100 ms, each on a new connection, waiting at most 10 s for its reply. Prints
-// one line per load: canary calls, unanswered calls, median and worst latency, and the
-// server's resident memory before, at its peak during, and 2 s after the load.
+// one line per load: canary calls, unanswered calls, those answered within 1 s, median and
+// worst latency, and the server's resident memory before, at its peak during, and 2 s after
+// the load. The slow-header-botnet load comes from 200 other loopback addresses.
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -80,6 +82,37 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
                  if (!c->Send("X", 5ms)) c = std::make_unique<RawConnection>(port);
              }
              std::this_thread::sleep_for(1s);
+         }
+     }},
+    {"slow-header-botnet-1200",
+     [](const std::string& port, Clock::time_point end) {
+         // 1,200 clients, 6 from each of 127.0.1.1 to 127.0.1.200, each sending its header at a
+         // byte a second (a header never complete) and reconnecting when closed.
+         const std::string header = "POST /velt/baseDL HTTP/1.1\r\nX-Slow: ";
+         constexpr int kAddresses = 200;
+         constexpr int kEach = 6;
+         struct Slow {
+             std::string source;
+             std::unique_ptr<RawConnection> connection;
+             std::size_t sent = 0;
+         };
+         std::vector<Slow> clients;
+         for (int i = 0; i < kAddresses * kEach; ++i) {
+             std::string source = "127.0.1." + std::to_string(i % kAddresses + 1);
+             clients.push_back({source, std::make_unique<RawConnection>(port, source)});
+         }
+         while (Clock::now() < end) {
+             const auto round = Clock::now();
+             for (Slow& slow : clients) {
+                 const char next = slow.sent < header.size() ? header[slow.sent] : 'a';
+                 if (slow.connection->Send(std::string(1, next), 5ms)) {
+                     ++slow.sent;
+                 } else {
+                     slow.connection = std::make_unique<RawConnection>(port, slow.source);
+                     slow.sent = 0;
+                 }
+             }
+             std::this_thread::sleep_until(round + 1s);
          }
      }},
     {"slow-bodies-200",
@@ -157,13 +190,16 @@ void Run(const std::string& program, const std::string& name, std::chrono::secon
     std::atomic<long> peak{before};
     std::vector<long> latencies;
     int unanswered = 0;
+    int withinASecond = 0;
     std::thread canary([&] {
         while (!done) {
             const auto start = Clock::now();
             RawConnection c(server.port, "127.0.0.2");
             const auto reply = c.connected() && c.Send(EchoRequest(kHello), 10s) ? c.Read(10s) : std::nullopt;
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             if (!reply || reply->status != 200) ++unanswered;
-            latencies.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+            else if (took <= 1000) ++withinASecond;
+            latencies.push_back(took);
             std::this_thread::sleep_until(start + 100ms);
         }
     });
@@ -181,9 +217,9 @@ void Run(const std::string& program, const std::string& name, std::chrono::secon
     const long after = server.RssKiB();
     std::sort(latencies.begin(), latencies.end());
     std::printf(
-        "%-18s canary %3zu calls, %3d unanswered, median %5ld ms, worst %5ld ms;"
+        "%-18s canary %3zu calls, %3d unanswered, %3d answered within 1 s, median %5ld ms, worst %5ld ms;"
         " RSS %ld / %ld / %ld MiB\n",
-        name.c_str(), latencies.size(), unanswered, latencies.empty() ? 0 : latencies[latencies.size() / 2],
+        name.c_str(), latencies.size(), unanswered, withinASecond, latencies.empty() ? 0 : latencies[latencies.size() / 2],
         latencies.empty() ? 0 : latencies.back(), before / 1024, peak / 1024, after / 1024);
     std::fflush(stdout);
 }
@@ -198,12 +234,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
+    // The botnet load holds 1,200 descriptors here, and the server (a child) as many.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     const auto duration = std::chrono::seconds(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8);
     std::vector<std::string> names;
     for (int i = 3; i < argc; ++i) names.push_back(argv[i]);
     if (names.empty()) {
         names = {"none",           "slow-headers-600", "slow-bodies-200", "idle-600",
-                 "kept-alive-200", "one-15MiB",        "burst-16x15MiB"};
+                 "kept-alive-200", "one-15MiB",        "burst-16x15MiB", "slow-header-botnet-1200"};
     }
     for (const std::string& name : names) {
         if (!kLoads.count(name)) {
