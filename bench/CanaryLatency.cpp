@@ -9,8 +9,12 @@
 // worst latency, and the server's resident memory before, at its peak during, and 2 s after
 // the load. The slow-header-botnet load comes from 200 other loopback addresses.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -63,6 +68,53 @@ struct Server {
     }
 };
 
+// A client of the botnet load on a non-blocking socket of its own source address, so that
+// 1,200 of them are watched by one thread.
+class SlowClient {
+public:
+    SlowClient(std::string source, int port) : m_source(std::move(source)), m_port(port) { Reopen(); }
+    SlowClient(SlowClient&& other) noexcept
+        : m_source(std::move(other.m_source)), m_port(other.m_port), m_fd(std::exchange(other.m_fd, -1)),
+          m_sent(other.m_sent) {}
+    SlowClient(const SlowClient&) = delete;
+    SlowClient& operator=(const SlowClient&) = delete;
+    ~SlowClient() {
+        if (m_fd >= 0) close(m_fd);
+    }
+
+    void Reopen() {
+        if (m_fd >= 0) close(m_fd);
+        m_sent = 0;
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, m_source.c_str(), &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(static_cast<uint16_t>(m_port));
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0)
+            connect(m_fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+    }
+    // The server closed or refused it (a 503 is read and dropped).
+    bool Closed() {
+        if (m_fd < 0) return true;
+        char chunk[4096];
+        const ssize_t got = recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != ENOTCONN);
+    }
+    void SendNext(const std::string& header) {
+        const char next = m_sent < header.size() ? header[m_sent] : 'a';
+        if (m_fd >= 0 && send(m_fd, &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) ++m_sent;
+    }
+
+private:
+    std::string m_source;
+    int m_port;
+    int m_fd = -1;
+    std::size_t m_sent = 0;
+};
+
 using Connections = std::vector<std::unique_ptr<RawConnection>>;
 
 Connections Open(const std::string& port, int n) {
@@ -87,32 +139,21 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
     {"slow-header-botnet-1200",
      [](const std::string& port, Clock::time_point end) {
          // 1,200 clients, 6 from each of 127.0.1.1 to 127.0.1.200, each sending its header at a
-         // byte a second (a header never complete) and reconnecting when closed.
+         // byte a second (a header never complete) and reconnecting as soon as it is closed:
+         // a place the server frees is taken again within 100 ms.
          const std::string header = "POST /velt/baseDL HTTP/1.1\r\nX-Slow: ";
          constexpr int kAddresses = 200;
          constexpr int kEach = 6;
-         struct Slow {
-             std::string source;
-             std::unique_ptr<RawConnection> connection;
-             std::size_t sent = 0;
-         };
-         std::vector<Slow> clients;
-         for (int i = 0; i < kAddresses * kEach; ++i) {
-             std::string source = "127.0.1." + std::to_string(i % kAddresses + 1);
-             clients.push_back({source, std::make_unique<RawConnection>(port, source)});
-         }
-         while (Clock::now() < end) {
+         std::vector<SlowClient> clients;
+         for (int i = 0; i < kAddresses * kEach; ++i)
+             clients.emplace_back("127.0.1." + std::to_string(i % kAddresses + 1), std::stoi(port));
+         for (int tick = 0; Clock::now() < end; ++tick) {
              const auto round = Clock::now();
-             for (Slow& slow : clients) {
-                 const char next = slow.sent < header.size() ? header[slow.sent] : 'a';
-                 if (slow.connection->Send(std::string(1, next), 5ms)) {
-                     ++slow.sent;
-                 } else {
-                     slow.connection = std::make_unique<RawConnection>(port, slow.source);
-                     slow.sent = 0;
-                 }
+             for (SlowClient& client : clients) {
+                 if (client.Closed()) client.Reopen();
+                 if (tick % 10 == 0) client.SendNext(header);
              }
-             std::this_thread::sleep_until(round + 1s);
+             std::this_thread::sleep_until(round + 100ms);
          }
      }},
     {"slow-bodies-200",
