@@ -118,13 +118,16 @@ void HttpSession::AbortSoonUnlessAnswering() {
 
 HttpSession::Activity HttpSession::CurrentActivity() const {
     const Phase phase = m_phase.load(std::memory_order_relaxed);
-    return {phase == Phase::Idle || phase == Phase::Header, phase == Phase::Header,
-            m_phaseSince.load(std::memory_order_relaxed)};
+    // A connection that has sent nothing yet is as good as one sending its header slowly.
+    const bool sendingHeader = phase == Phase::Opened || phase == Phase::Header;
+    return {sendingHeader || phase == Phase::Idle, sendingHeader, m_phaseSince.load(std::memory_order_relaxed)};
 }
 
 void HttpSession::EnterPhase(Phase phase) {
-    m_phase.store(phase, std::memory_order_relaxed);
-    if (phase == Phase::Idle || phase == Phase::Header) m_phaseSince.store(Clock::now(), std::memory_order_relaxed);
+    const Phase previous = m_phase.exchange(phase, std::memory_order_relaxed);
+    // A first header has been under way since the connection opened.
+    if (phase == Phase::Idle || (phase == Phase::Header && previous != Phase::Opened))
+        m_phaseSince.store(Clock::now(), std::memory_order_relaxed);
 }
 
 void HttpSession::Abort() {
@@ -135,7 +138,7 @@ void HttpSession::Abort() {
 }
 
 void HttpSession::WaitForRequest() {
-    EnterPhase(Phase::Idle);
+    if (m_phase != Phase::Opened) EnterPhase(Phase::Idle);
     if (m_host.Stopping()) return Abort();
     if (m_buffer.size() > 0) return ReadHeader();  // a pipelined request
     m_stream.expires_after(m_host.Limits().idleTimeout);

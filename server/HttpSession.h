@@ -67,7 +67,7 @@ public:
     // From any thread.
     const std::string& Address() const { return m_address; }
     struct Activity {
-        // Idle between requests or still sending a header: closing it loses no work.
+        // Idle between requests or not done sending a header: closing it loses no work.
         bool displaceable = false;
         bool sendingHeader = false;
         std::chrono::steady_clock::time_point since;
@@ -75,7 +75,8 @@ public:
     Activity CurrentActivity() const;
 
 private:
-    enum class Phase { Idle, Header, Body, Answering, Closing };
+    // Opened: no byte of a request yet; Idle: waiting for the next one on a kept-alive connection.
+    enum class Phase { Opened, Idle, Header, Body, Answering, Closing };
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
     void EnterPhase(Phase phase);
@@ -110,7 +111,7 @@ private:
     bool m_headOnly = false;
     // Read by other threads choosing a connection to displace; a phase and a time of two
     // moments read together only make a worse choice.
-    std::atomic<Phase> m_phase{Phase::Idle};
+    std::atomic<Phase> m_phase{Phase::Opened};
     std::atomic<std::chrono::steady_clock::time_point> m_phaseSince{std::chrono::steady_clock::now()};
     std::chrono::steady_clock::time_point m_bodyDeadline;
     std::size_t m_reserved = 0;

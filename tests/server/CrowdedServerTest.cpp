@@ -53,7 +53,8 @@ private:
     std::thread m_thread;
 };
 
-enum class Holding { Idle, Header, Body };
+// Opened: connected, nothing sent; Served: kept alive after one answered request.
+enum class Holding { Opened, Served, Header, Body };
 
 struct Holder {
     std::string address;
@@ -86,6 +87,10 @@ TEST_P(FullServer, MakesRoomByTheRuleOrTurnsTheNewcomerAway) {
     for (const Holder& holder : c.holders) {
         auto connection = std::make_unique<RawConnection>(front.port(), holder.address);
         ASSERT_TRUE(connection->connected());
+        if (holder.holding == Holding::Served) {
+            ASSERT_TRUE(connection->Send(kHelloRequest));
+            ASSERT_TRUE(IsHelloEcho(connection->Read()));
+        }
         const char* sent = holder.holding == Holding::Header ? "POST /velt/baseDL HTTP/1.1\r\nHo"
                            : holder.holding == Holding::Body
                                ? "POST /velt/baseDL HTTP/1.1\r\nHost: x\r\nContent-Length: 900\r\n\r\n<a"
@@ -112,7 +117,8 @@ TEST_P(FullServer, MakesRoomByTheRuleOrTurnsTheNewcomerAway) {
 
 const Holder kSlowA{"127.0.0.2", Holding::Header};
 const Holder kSlowB{"127.0.0.3", Holding::Header};
-const Holder kIdleB{"127.0.0.3", Holding::Idle};
+const Holder kOpenedA{"127.0.0.2", Holding::Opened};
+const Holder kServedB{"127.0.0.3", Holding::Served};
 const Holder kBodyA{"127.0.0.2", Holding::Body};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,9 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A slow-header crowd from two addresses fills the server: the oldest header goes.
         CrowdCase{"TotalCapDisplacesTheLongestHeader", 6, 4, {kSlowA, kSlowB, kSlowA, kSlowB, kSlowA, kSlowB},
                   "127.0.0.4", 200, 0},
-        // Older idle connections stay: a header still coming in goes first.
-        CrowdCase{"HeaderGoesBeforeIdle", 4, 4, {kIdleB, kIdleB, kSlowA, kSlowA}, "127.0.0.4", 200, 2},
-        CrowdCase{"WithoutHeadersTheLongestIdleGoes", 3, 4, {kIdleB, kIdleB, kIdleB}, "127.0.0.4", 200, 0},
+        // Older kept-alive connections stay: a header still coming in goes first, and so does
+        // a connection that has sent nothing yet, from its opening.
+        CrowdCase{"HeaderGoesBeforeIdle", 4, 4, {kServedB, kServedB, kSlowA, kSlowA}, "127.0.0.4", 200, 2},
+        CrowdCase{"NothingSentCountsAsAHeader", 4, 4, {kServedB, kOpenedA, kSlowA, kSlowA}, "127.0.0.4", 200, 1},
+        CrowdCase{"WithoutHeadersTheLongestIdleGoes", 3, 4, {kServedB, kServedB, kServedB}, "127.0.0.4", 200, 0},
         // At its own cap an address makes room among its own connections, however old the others.
         CrowdCase{"AddressCapDisplacesWithinTheAddress", 100, 3, {kSlowB, kSlowA, kSlowA, kSlowA}, "127.0.0.2",
                   200, 1},
