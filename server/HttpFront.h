@@ -1,4 +1,4 @@
-// The server's HTTP side: the listener and the event loop that serve the echo services.
+// The server's HTTP side: the listener and the event loops that serve the echo services.
 #pragma once
 
 #include "EchoService.h"
