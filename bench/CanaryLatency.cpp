@@ -5,10 +5,16 @@
 // For each load the server is started afresh (SERVER_PROGRAM --listen 127.0.0.1:0), the load
 // runs from 127.0.0.1 for SECONDS (default 8), and a canary sends a valid echoString from
 // 127.0.0.2 every 100 ms, each on a new connection, waiting at most 10 s for its reply. Prints
-// one line per load: canary calls, unanswered calls, median and worst latency, and the
-// server's resident memory before, at its peak during, and 2 s after the load.
+// one line per load: canary calls, unanswered calls, those answered within 1 s, median and
+// worst latency, and the server's resident memory before, at its peak during, and 2 s after
+// the load. The slow-header-botnet load comes from 200 other loopback addresses.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -61,6 +68,53 @@ struct Server {
     }
 };
 
+// A client of the botnet load on a non-blocking socket of its own source address, so that
+// 1,200 of them are watched by one thread.
+class SlowClient {
+public:
+    SlowClient(std::string source, int port) : m_source(std::move(source)), m_port(port) { Reopen(); }
+    SlowClient(SlowClient&& other) noexcept
+        : m_source(std::move(other.m_source)), m_port(other.m_port), m_fd(std::exchange(other.m_fd, -1)),
+          m_sent(other.m_sent) {}
+    SlowClient(const SlowClient&) = delete;
+    SlowClient& operator=(const SlowClient&) = delete;
+    ~SlowClient() {
+        if (m_fd >= 0) close(m_fd);
+    }
+
+    void Reopen() {
+        if (m_fd >= 0) close(m_fd);
+        m_sent = 0;
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, m_source.c_str(), &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(static_cast<uint16_t>(m_port));
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0)
+            connect(m_fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+    }
+    // The server closed or refused it (a 503 is read and dropped).
+    bool Closed() {
+        if (m_fd < 0) return true;
+        char chunk[4096];
+        const ssize_t got = recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != ENOTCONN);
+    }
+    void SendNext(const std::string& header) {
+        const char next = m_sent < header.size() ? header[m_sent] : 'a';
+        if (m_fd >= 0 && send(m_fd, &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) ++m_sent;
+    }
+
+private:
+    std::string m_source;
+    int m_port;
+    int m_fd = -1;
+    std::size_t m_sent = 0;
+};
+
 using Connections = std::vector<std::unique_ptr<RawConnection>>;
 
 Connections Open(const std::string& port, int n) {
@@ -80,6 +134,26 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
                  if (!c->Send("X", 5ms)) c = std::make_unique<RawConnection>(port);
              }
              std::this_thread::sleep_for(1s);
+         }
+     }},
+    {"slow-header-botnet-1200",
+     [](const std::string& port, Clock::time_point end) {
+         // 1,200 clients, 6 from each of 127.0.1.1 to 127.0.1.200, each sending its header at a
+         // byte a second (a header never complete) and reconnecting as soon as it is closed:
+         // a place the server frees is taken again within 100 ms.
+         const std::string header = "POST /velt/baseDL HTTP/1.1\r\nX-Slow: ";
+         constexpr int kAddresses = 200;
+         constexpr int kEach = 6;
+         std::vector<SlowClient> clients;
+         for (int i = 0; i < kAddresses * kEach; ++i)
+             clients.emplace_back("127.0.1." + std::to_string(i % kAddresses + 1), std::stoi(port));
+         for (int tick = 0; Clock::now() < end; ++tick) {
+             const auto round = Clock::now();
+             for (SlowClient& client : clients) {
+                 if (client.Closed()) client.Reopen();
+                 if (tick % 10 == 0) client.SendNext(header);
+             }
+             std::this_thread::sleep_until(round + 100ms);
          }
      }},
     {"slow-bodies-200",
@@ -157,13 +231,16 @@ void Run(const std::string& program, const std::string& name, std::chrono::secon
     std::atomic<long> peak{before};
     std::vector<long> latencies;
     int unanswered = 0;
+    int withinASecond = 0;
     std::thread canary([&] {
         while (!done) {
             const auto start = Clock::now();
             RawConnection c(server.port, "127.0.0.2");
             const auto reply = c.connected() && c.Send(EchoRequest(kHello), 10s) ? c.Read(10s) : std::nullopt;
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             if (!reply || reply->status != 200) ++unanswered;
-            latencies.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+            else if (took <= 1000) ++withinASecond;
+            latencies.push_back(took);
             std::this_thread::sleep_until(start + 100ms);
         }
     });
@@ -181,9 +258,9 @@ void Run(const std::string& program, const std::string& name, std::chrono::secon
     const long after = server.RssKiB();
     std::sort(latencies.begin(), latencies.end());
     std::printf(
-        "%-18s canary %3zu calls, %3d unanswered, median %5ld ms, worst %5ld ms;"
+        "%-18s canary %3zu calls, %3d unanswered, %3d answered within 1 s, median %5ld ms, worst %5ld ms;"
         " RSS %ld / %ld / %ld MiB\n",
-        name.c_str(), latencies.size(), unanswered, latencies.empty() ? 0 : latencies[latencies.size() / 2],
+        name.c_str(), latencies.size(), unanswered, withinASecond, latencies.empty() ? 0 : latencies[latencies.size() / 2],
         latencies.empty() ? 0 : latencies.back(), before / 1024, peak / 1024, after / 1024);
     std::fflush(stdout);
 }
@@ -198,12 +275,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
+    // The botnet load holds 1,200 descriptors here, and the server (a child) as many.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     const auto duration = std::chrono::seconds(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8);
     std::vector<std::string> names;
     for (int i = 3; i < argc; ++i) names.push_back(argv[i]);
     if (names.empty()) {
         names = {"none",           "slow-headers-600", "slow-bodies-200", "idle-600",
-                 "kept-alive-200", "one-15MiB",        "burst-16x15MiB"};
+                 "kept-alive-200", "one-15MiB",        "burst-16x15MiB", "slow-header-botnet-1200"};
     }
     for (const std::string& name : names) {
         if (!kLoads.count(name)) {

@@ -6,67 +6,101 @@
 
 namespace velt::server {
 
-bool ConnectionTable::MakeRoom(const std::string& address) {
-    const auto longestIdle = [this](const std::string& of) {
-        HttpSession* longest = nullptr;
-        for (HttpSession* connection : m_connections) {
-            if (!connection->IsIdle() || (!of.empty() && connection->Address() != of)) continue;
-            if (!longest || connection->IdleSince() < longest->IdleSince()) longest = connection;
-        }
-        return longest;
-    };
+bool ConnectionTable::Admit(HttpSession& connection) {
+    const std::lock_guard lock(m_mutex);
+    const std::string& address = connection.Address();
     const auto count = m_perAddress.find(address);
     if (count != m_perAddress.end() && count->second >= m_limits.maxConnectionsPerAddress) {
-        HttpSession* idle = longestIdle(address);
-        if (!idle) return false;
-        Evict(*idle);
+        HttpSession* victim = Displaceable(&address);
+        if (!victim) return false;
+        Displace(*victim);
     }
     if (m_connections.size() >= m_limits.maxConnections) {
-        HttpSession* idle = longestIdle("");
-        if (!idle) return false;
-        Evict(*idle);
+        HttpSession* victim = Displaceable(nullptr);
+        if (!victim) return false;
+        Displace(*victim);
     }
+    m_connections.insert(&connection);
+    ++m_perAddress[address];
     return true;
 }
 
-void ConnectionTable::Add(HttpSession& connection) {
-    m_connections.insert(&connection);
-    ++m_perAddress[connection.Address()];
+// A header still coming in is what a slow-header flood holds, so it goes before an idle
+// connection, which an ordinary client may be about to use again.
+HttpSession* ConnectionTable::Displaceable(const std::string* address) const {
+    HttpSession* chosen = nullptr;
+    HttpSession::Activity chosenActivity{};
+    for (HttpSession* connection : m_connections) {
+        if (address && connection->Address() != *address) continue;
+        const HttpSession::Activity activity = connection->CurrentActivity();
+        if (!activity.displaceable) continue;
+        if (!chosen || activity.sendingHeader > chosenActivity.sendingHeader ||
+            (activity.sendingHeader == chosenActivity.sendingHeader && activity.since < chosenActivity.since)) {
+            chosen = connection;
+            chosenActivity = activity;
+        }
+    }
+    return chosen;
+}
+
+// Its places are free at once; it is closed on its own loop, and its handlers end it later.
+void ConnectionTable::Displace(HttpSession& connection) {
+    connection.AbortSoon();
+    Remove(connection);
 }
 
 void ConnectionTable::Forget(HttpSession& connection) {
+    std::function<void()> then;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_connections.count(&connection) == 0) return;
+        Remove(connection);
+        if (m_connections.empty()) then = std::exchange(m_whenEmpty, nullptr);
+    }
+    if (then) then();
+}
+
+void ConnectionTable::Remove(HttpSession& connection) {
     if (m_connections.erase(&connection) == 0) return;
     const auto count = m_perAddress.find(connection.Address());
     if (count != m_perAddress.end() && --count->second == 0) m_perAddress.erase(count);
-    if (m_connections.empty() && m_whenEmpty) std::exchange(m_whenEmpty, nullptr)();
-}
-
-// Closed now and its places freed at once; its handlers end it later.
-void ConnectionTable::Evict(HttpSession& connection) {
-    connection.Abort();
-    Forget(connection);
 }
 
 void ConnectionTable::AbortUnanswered() {
-    // Abort only closes the socket: the connection leaves the table later, from its handlers.
-    for (HttpSession* connection : m_connections) {
-        if (!connection->IsAnswering()) connection->Abort();
-    }
+    const std::lock_guard lock(m_mutex);
+    // Only posted: each connection leaves the table later, from its handlers.
+    for (HttpSession* connection : m_connections) connection->AbortSoonUnlessAnswering();
 }
 
 void ConnectionTable::WhenEmpty(std::function<void()> then) {
-    if (m_connections.empty()) return then();
-    m_whenEmpty = std::move(then);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_connections.empty()) {
+            m_whenEmpty = std::move(then);
+            return;
+        }
+    }
+    then();
 }
 
 bool ConnectionTable::ReserveBody(std::size_t bytes) {
+    const std::lock_guard lock(m_bodyMutex);
     if (bytes > m_limits.maxBufferedBodyBytes - m_bufferedBodyBytes) return false;
     m_bufferedBodyBytes += bytes;
     if (bytes >= kLargeBody) m_largeSinceTrim = true;
     return true;
 }
 
+void ConnectionTable::ReleaseBody(std::size_t bytes) {
+    if (bytes == 0) return;
+    const std::lock_guard lock(m_bodyMutex);
+    m_bufferedBodyBytes -= bytes;
+}
+
 bool ConnectionTable::TakeTrimDue() {
+    // Read without the lock on every reply; the lock only once large bodies were held.
+    if (!m_largeSinceTrim.load(std::memory_order_relaxed)) return false;
+    const std::lock_guard lock(m_bodyMutex);
     if (!m_largeSinceTrim || m_bufferedBodyBytes != 0) return false;
     m_largeSinceTrim = false;
     return true;

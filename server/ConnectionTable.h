@@ -3,9 +3,12 @@
 #pragma once
 
 #include "HttpLimits.h"
+#include "KeyedHash.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,7 +17,8 @@ namespace velt::server {
 
 class HttpSession;
 
-// Used on the event loop thread only.
+// Shared by all event loops. A connection is closed only on its own loop: what the table
+// decides for a connection of another loop is posted there.
 class ConnectionTable {
 public:
     // Bodies of this size and over are followed by a trim of the heap once all are gone.
@@ -25,34 +29,40 @@ public:
     ConnectionTable(const ConnectionTable&) = delete;
     ConnectionTable& operator=(const ConnectionTable&) = delete;
 
-    // Whether a connection from `address` may be admitted; when full, a connection that waits
-    // idle (of that address first, then of any) is closed to make room.
-    bool MakeRoom(const std::string& address);
-    void Add(HttpSession& connection);
+    // Admits the connection unless its address or the server is at its cap and no connection
+    // can make room: the one that has been sending its header longest goes, else the one idle
+    // longest; of the same address first when that address is at its cap.
+    bool Admit(HttpSession& connection);
     // Once gone from the table, a connection counts no more; forgetting it twice is harmless.
     void Forget(HttpSession& connection);
-    bool Empty() const { return m_connections.empty(); }
 
     // Closes every connection that is not being answered.
     void AbortUnanswered();
-    // Runs `then` once the last connection is forgotten (at once if none is left).
+    // Runs `then` once the last connection is forgotten (at once if none is left), on the
+    // thread that forgets it.
     void WhenEmpty(std::function<void()> then);
 
     // Large bodies held at once share maxBufferedBodyBytes; false when these would exceed it.
     bool ReserveBody(std::size_t bytes);
-    void ReleaseBody(std::size_t bytes) { m_bufferedBodyBytes -= bytes; }
+    void ReleaseBody(std::size_t bytes);
     // True once after large bodies were held and none is any more: their memory can go back.
     bool TakeTrimDue();
 
 private:
-    void Evict(HttpSession& connection);
+    // The connection that makes room, of `address` or (null) of any; null if none may go.
+    HttpSession* Displaceable(const std::string* address) const;
+    void Displace(HttpSession& connection);
+    void Remove(HttpSession& connection);
 
     const HttpLimits& m_limits;
+    mutable std::mutex m_mutex;
     std::unordered_set<HttpSession*> m_connections;
-    std::unordered_map<std::string, std::size_t> m_perAddress;
-    std::size_t m_bufferedBodyBytes = 0;
-    bool m_largeSinceTrim = false;
+    // Keyed: IPv6 clients choose their addresses within their prefix.
+    std::unordered_map<std::string, std::size_t, KeyedHash> m_perAddress;
     std::function<void()> m_whenEmpty;
+    std::mutex m_bodyMutex;
+    std::size_t m_bufferedBodyBytes = 0;
+    std::atomic<bool> m_largeSinceTrim{false};
 };
 
 }  // namespace velt::server

@@ -4,6 +4,7 @@
 #include "HttpSession.h"
 #include "ServiceDescription.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -11,10 +12,12 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <malloc.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <thread>
 #include <utility>
 
 namespace velt::server {
@@ -27,27 +30,26 @@ constexpr int kListenBacklog = 1024;
 // How long a stop waits for replies under way before it closes everything.
 constexpr auto kStopGrace = std::chrono::seconds(3);
 
+std::size_t UsableCpus() {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
-// The loop, the listener and the workers. Everything but the workers' SOAP work runs on the
-// loop thread.
+// The loops, the listener and the workers. Each connection lives on one loop, which reads its
+// requests, answers the small ones and writes the replies; the listener, the stop and the
+// signals are on the first loop.
 class HttpFront::Impl final : public ConnectionHost {
 public:
-    Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)
-        : m_services(std::move(services)),
-          m_log(log),
-          m_limits(limits),
-          m_indexPage(ServiceIndexPage(m_services)),
-          m_workers(std::max<std::size_t>(1, limits.workers)) {}
-    ~Impl() {
-        m_smallWorkers.join();
-        m_workers.join();
-    }
+    Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits);
+    ~Impl() { m_workers.join(); }
 
     int Bind(const std::string& host, int port, std::string* whyNot);
     bool Run();
     void Stop() {
-        asio::post(m_io, [this] { BeginStop(); });
+        asio::post(Listener(), [this] { BeginStop(); });
     }
     void StopOnSignals();
 
@@ -59,66 +61,84 @@ public:
         if (m_log) m_log->Write(request);
     }
     const std::string& IndexPage() const override { return m_indexPage; }
-    void AnswerOnWorker(std::size_t requestBytes, Work work, Done done) override;
+    void AnswerOnWorker(const asio::any_io_executor& loop, Work work, Done done) override;
     void ReplyWritten() override;
 
 private:
+    asio::io_context& Listener() { return *m_loops.front(); }
     void Accept();
     void Admit(tcp::socket socket);
     void BeginStop();
+    void StopLoops();
 
-    // Declared so that the event loop goes first: the connections its pending handlers still
-    // hold then find the table, the services and the pools in place.
+    // Declared so that the loops go first: the connections their pending handlers still hold
+    // then find the table, the services and the workers in place.
     std::vector<std::unique_ptr<EchoService>> m_services;
     RequestLog* m_log;
     const HttpLimits m_limits;
     const std::string m_indexPage;
     ConnectionTable m_table{m_limits};
-    std::size_t m_inFlight = 0;
-    bool m_stopping = false;
+    std::atomic<std::size_t> m_onWorkers{0};
+    std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_abandoned{false};
     asio::thread_pool m_workers;
-    asio::thread_pool m_smallWorkers{2};
-    asio::io_context m_io{1};
-    tcp::acceptor m_acceptor{m_io};
-    asio::steady_timer m_retryAccept{m_io};
-    asio::steady_timer m_stopTimer{m_io};
-    asio::signal_set m_signals{m_io};
+    std::vector<std::unique_ptr<asio::io_context>> m_loops;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_keepLoops;
+    std::size_t m_nextLoop = 0;
+    tcp::acceptor m_acceptor{Listener()};
+    asio::steady_timer m_retryAccept{Listener()};
+    asio::steady_timer m_stopTimer{Listener()};
+    asio::signal_set m_signals{Listener()};
 };
 
+HttpFront::Impl::Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)
+    : m_services(std::move(services)),
+      m_log(log),
+      m_limits(limits),
+      m_indexPage(ServiceIndexPage(m_services)),
+      m_workers(std::max<std::size_t>(1, limits.workers)),
+      m_loops([&] {
+          std::vector<std::unique_ptr<asio::io_context>> loops(limits.loops > 0 ? limits.loops : UsableCpus());
+          for (auto& loop : loops) loop = std::make_unique<asio::io_context>(1);
+          return loops;
+      }()) {
+    for (auto& loop : m_loops) m_keepLoops.push_back(asio::make_work_guard(*loop));
+}
+
 const EchoService* HttpFront::Impl::ServiceAt(std::string_view path) const {
+    constexpr std::string_view prefix = "/velt/";
+    if (path.substr(0, prefix.size()) != prefix) return nullptr;
+    path.remove_prefix(prefix.size());
     for (const auto& service : m_services) {
-        if (path == "/velt/" + service->Name()) return service.get();
+        if (path == service->Name()) return service.get();
     }
     return nullptr;
 }
 
-void HttpFront::Impl::AnswerOnWorker(std::size_t requestBytes, Work work, Done done) {
-    ++m_inFlight;
-    asio::thread_pool& lane = requestBytes < kSmallRequestBytes ? m_smallWorkers : m_workers;
-    asio::post(lane, [this, work = std::move(work), done = std::move(done)]() mutable {
+void HttpFront::Impl::AnswerOnWorker(const asio::any_io_executor& loop, Work work, Done done) {
+    ++m_onWorkers;
+    asio::post(m_workers, [this, loop, work = std::move(work), done = std::move(done)]() mutable {
         // Once the stop's grace ran out nobody would get the reply. Either way `done` (and the
         // connection it holds) goes back to the loop, so that it is never freed on this thread;
         // a stopped loop frees it when it is destroyed.
         std::shared_ptr<HttpResponse> response = m_abandoned ? nullptr : work();
-        asio::post(m_io, [this, response = std::move(response), done = std::exchange(done, nullptr)] {
-            --m_inFlight;
+        asio::post(loop, [this, response = std::move(response), done = std::exchange(done, nullptr)] {
+            --m_onWorkers;
             if (response) done(response);
         });
     });
 }
 
-// After a burst of large requests, hands the freed memory back to the system. Posted, so that
-// a connection ending with this reply has released its body first.
+// After a burst of large requests, hands the freed memory back to the system. On a worker, so
+// that the connection ending with this reply has released its body first.
 void HttpFront::Impl::ReplyWritten() {
-    asio::post(m_io, [this] {
-        if (m_inFlight == 0 && !m_stopping && m_table.TakeTrimDue()) asio::post(m_workers, [] { malloc_trim(0); });
-    });
+    if (m_onWorkers != 0 || m_stopping || !m_table.TakeTrimDue()) return;
+    asio::post(m_workers, [] { malloc_trim(0); });
 }
 
 int HttpFront::Impl::Bind(const std::string& host, int port, std::string* whyNot) {
     boost::system::error_code error;
-    tcp::resolver resolver(m_io);
+    tcp::resolver resolver(Listener());
     const auto found =
         resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service | tcp::resolver::passive, error);
     if (error || found.empty()) {
@@ -141,9 +161,11 @@ int HttpFront::Impl::Bind(const std::string& host, int port, std::string* whyNot
 bool HttpFront::Impl::Run() {
     if (!m_acceptor.is_open()) return false;
     Accept();
-    m_io.run();
-    // The loop ended: connections still answering are cut off, their workers finish first.
-    m_smallWorkers.join();
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < m_loops.size(); ++i) others.emplace_back([loop = m_loops[i].get()] { loop->run(); });
+    Listener().run();
+    for (std::thread& other : others) other.join();
+    // The loops ended: connections still answering are cut off, their workers finish first.
     m_workers.join();
     return true;
 }
@@ -157,7 +179,10 @@ void HttpFront::Impl::StopOnSignals() {
 }
 
 void HttpFront::Impl::Accept() {
-    m_acceptor.async_accept([this](boost::system::error_code error, tcp::socket socket) {
+    // Each new connection goes to the next loop in turn.
+    asio::io_context& loop = *m_loops[m_nextLoop];
+    m_nextLoop = (m_nextLoop + 1) % m_loops.size();
+    m_acceptor.async_accept(loop, [this](boost::system::error_code error, tcp::socket socket) {
         if (m_stopping || !m_acceptor.is_open()) return;
         if (error) {
             // Out of descriptors or the like: try again shortly rather than spin.
@@ -176,18 +201,9 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
     boost::system::error_code error;
     const tcp::endpoint peer = socket.remote_endpoint(error);
     if (error) return;
-    const std::string address = peer.address().to_string();
-    if (!m_table.MakeRoom(address)) {
-        static constexpr std::string_view busy =
-            "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-        socket.non_blocking(true, error);
-        socket.write_some(asio::buffer(busy.data(), busy.size()), error);
-        socket.shutdown(tcp::socket::shutdown_send, error);
-        return;
-    }
     socket.set_option(tcp::no_delay(true), error);
-    auto connection = std::make_shared<HttpSession>(*this, std::move(socket), address);
-    m_table.Add(*connection);
+    auto connection = std::make_shared<HttpSession>(*this, std::move(socket), peer.address().to_string());
+    if (!m_table.Admit(*connection)) return connection->TurnAway();
     connection->Start();
 }
 
@@ -204,9 +220,13 @@ void HttpFront::Impl::BeginStop() {
     m_stopTimer.async_wait([this](boost::system::error_code error) {
         if (error) return;
         m_abandoned = true;
-        m_io.stop();
+        StopLoops();
     });
-    m_table.WhenEmpty([this] { m_io.stop(); });
+    m_table.WhenEmpty([this] { StopLoops(); });
+}
+
+void HttpFront::Impl::StopLoops() {
+    for (auto& loop : m_loops) loop->stop();
 }
 
 HttpFront::HttpFront(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)

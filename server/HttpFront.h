@@ -1,4 +1,4 @@
-// The server's HTTP side: the listener and the event loop that serve the echo services.
+// The server's HTTP side: the listener and the event loops that serve the echo services.
 #pragma once
 
 #include "EchoService.h"
@@ -13,8 +13,9 @@
 namespace velt::server {
 
 // The HTTP side: serves each echo service at /velt/<name> (POST for SOAP, GET for its WSDL)
-// on persistent HTTP/1.1 connections. One event loop thread does all network input and
-// output, so no connection holds a thread; the SOAP work runs on a small worker pool.
+// on persistent HTTP/1.1 connections. A few event loop threads share the connections and do
+// all network input and output, so no connection holds a thread; each answers the small
+// requests it reads, and large ones go to a small worker pool.
 class HttpFront {
 public:
     // The cap on a request body after any decoding, whatever its framing.

@@ -9,7 +9,8 @@
 namespace velt::server {
 
 // Requests under this size are small: never turned away by the body budget, and answered on
-// a lane of workers of their own, so that they never queue behind large ones.
+// the event loop that read them, so that they never queue behind large ones nor behind
+// another client's.
 constexpr std::size_t kSmallRequestBytes = 64 * 1024;
 
 // What the HTTP side allows a client. The defaults suit a server shared by many testers.
@@ -26,11 +27,14 @@ struct HttpLimits {
     std::size_t maxHeaderBytes = 64 * 1024;
     std::size_t maxConnections = 1000;
     std::size_t maxConnectionsPerAddress = 256;
+    // Event loop threads, each serving its share of the connections; 0: one per CPU the
+    // process may run on.
+    std::size_t loops = 0;
     // Large request bodies (64 KiB and over) held at once, all connections together; beyond
     // it a large request gets 503.
     std::size_t maxBufferedBodyBytes = 256 * 1024 * 1024;
-    // Large requests parsed and answered at once (small ones have two more threads); the
-    // others wait without holding a thread.
+    // Large requests parsed and answered at once, on workers beside the loops; the others
+    // wait without holding a thread.
     std::size_t workers = 4;
 };
 

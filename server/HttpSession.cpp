@@ -4,6 +4,7 @@
 #include "HttpFront.h"
 #include "ServiceDescription.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/string.hpp>
 
 #include <algorithm>
@@ -51,32 +52,29 @@ std::string_view TargetPath(std::string_view target) {
     return target.substr(0, target.find('?'));
 }
 
-// The SOAP work of one request, for a worker: it holds nothing of the connection.
-ConnectionHost::Work SoapAnswer(ConnectionHost& host, const EchoService& service, std::string path,
-                                http::request<http::string_body> request, std::string client,
-                                Clock::time_point started) {
-    return [&host, &service, path = std::move(path), request = std::move(request), client = std::move(client),
-            started]() mutable {
-        std::optional<std::string> soapAction;
-        if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
-        auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
-        try {
-            EchoOutcome outcome = AnswerSoapRequest(service, request[http::field::content_type], soapAction,
-                                                    request.body(), host.Limits().requestTimeout);
-            host.Log({client, outcome.httpStatus, Clock::now() - started, path, outcome.operation, outcome.verdict});
-            response->result(static_cast<http::status>(outcome.httpStatus));
-            response->set(http::field::content_type, kXmlContentType);
-            response->body() = std::move(outcome.envelope);
-        } catch (const std::exception&) {
-            // Out of memory and the like: this request fails, the server goes on.
-            host.Log({client, 500, Clock::now() - started, path, "-", "http 500"});
-            response->result(http::status::internal_server_error);
-            response->set(http::field::content_type, "text/plain; charset=utf-8");
-            response->body() = "the request could not be answered\n";
-        }
-        std::string().swap(request.body());
-        return response;
-    };
+// The SOAP work of one request; on a worker it holds nothing of the connection.
+std::shared_ptr<HttpResponse> AnswerSoap(ConnectionHost& host, const EchoService& service, const std::string& path,
+                                         http::request<http::string_body>& request, const std::string& client,
+                                         Clock::time_point started) {
+    std::optional<std::string> soapAction;
+    if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
+    auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
+    try {
+        EchoOutcome outcome = AnswerSoapRequest(service, request[http::field::content_type], soapAction,
+                                                request.body(), host.Limits().requestTimeout);
+        host.Log({client, outcome.httpStatus, Clock::now() - started, path, outcome.operation, outcome.verdict});
+        response->result(static_cast<http::status>(outcome.httpStatus));
+        response->set(http::field::content_type, kXmlContentType);
+        response->body() = std::move(outcome.envelope);
+    } catch (const std::exception&) {
+        // Out of memory and the like: this request fails, the server goes on.
+        host.Log({client, 500, Clock::now() - started, path, "-", "http 500"});
+        response->result(http::status::internal_server_error);
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        response->body() = "the request could not be answered\n";
+    }
+    std::string().swap(request.body());
+    return response;
 }
 
 }  // namespace
@@ -84,6 +82,7 @@ ConnectionHost::Work SoapAnswer(ConnectionHost& host, const EchoService& service
 HttpSession::HttpSession(ConnectionHost& host, tcp::socket socket, std::string address)
     : m_host(host),
       m_stream(std::move(socket)),
+      m_loop(m_stream.get_executor()),
       m_address(std::move(address)),
       m_buffer(host.Limits().maxHeaderBytes + 4096) {
     beast::error_code error;
@@ -95,16 +94,56 @@ HttpSession::~HttpSession() {
     m_host.Table().Forget(*this);
 }
 
+void HttpSession::Start() {
+    asio::post(m_loop, [self = shared_from_this()] { self->WaitForRequest(); });
+}
+
+void HttpSession::TurnAway() {
+    static constexpr std::string_view busy =
+        "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    beast::error_code ignored;
+    tcp::socket& socket = m_stream.socket();
+    socket.non_blocking(true, ignored);
+    socket.write_some(asio::buffer(busy.data(), busy.size()), ignored);
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+void HttpSession::AbortSoon() {
+    asio::post(m_loop, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->Abort();
+    });
+}
+
+void HttpSession::AbortSoonUnlessAnswering() {
+    asio::post(m_loop, [weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (self && self->m_phase != Phase::Answering) self->Abort();
+    });
+}
+
+HttpSession::Activity HttpSession::CurrentActivity() const {
+    const Phase phase = m_phase.load(std::memory_order_relaxed);
+    // A connection that has sent nothing yet is as good as one sending its header slowly.
+    const bool sendingHeader = phase == Phase::Opened || phase == Phase::Header;
+    return {sendingHeader || phase == Phase::Idle, sendingHeader, m_phaseSince.load(std::memory_order_relaxed)};
+}
+
+void HttpSession::EnterPhase(Phase phase) {
+    const Phase previous = m_phase.exchange(phase, std::memory_order_relaxed);
+    // A first header has been under way since the connection opened.
+    if (phase == Phase::Idle || (phase == Phase::Header && previous != Phase::Opened))
+        m_phaseSince.store(Clock::now(), std::memory_order_relaxed);
+}
+
 void HttpSession::Abort() {
-    m_phase = Phase::Closing;
+    EnterPhase(Phase::Closing);
     beast::error_code ignored;
     m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
     m_stream.close();
 }
 
 void HttpSession::WaitForRequest() {
-    m_phase = Phase::Idle;
-    m_idleSince = Clock::now();
+    if (m_phase != Phase::Opened) EnterPhase(Phase::Idle);
     if (m_host.Stopping()) return Abort();
     if (m_buffer.size() > 0) return ReadHeader();  // a pipelined request
     m_stream.expires_after(m_host.Limits().idleTimeout);
@@ -117,7 +156,7 @@ void HttpSession::WaitForRequest() {
 }
 
 void HttpSession::ReadHeader() {
-    m_phase = Phase::Header;
+    EnterPhase(Phase::Header);
     m_headOnly = false;
     m_requestStarted = Clock::now();
     m_parser.emplace();
@@ -170,7 +209,7 @@ void HttpSession::OnHeader(beast::error_code error) {
 
 void HttpSession::ReadBody() {
     if (m_parser->is_done()) return Answer();
-    m_phase = Phase::Body;
+    EnterPhase(Phase::Body);
     const auto now = Clock::now();
     if (m_bodyDeadline <= now) return Abort();
     m_stream.expires_after(m_bodyDeadline - now);
@@ -195,7 +234,7 @@ bool HttpSession::Reserve(std::size_t total) {
 }
 
 void HttpSession::Answer() {
-    m_phase = Phase::Answering;
+    EnterPhase(Phase::Answering);
     m_stream.expires_never();
     Request request = m_parser->release();
     m_parser.reset();
@@ -205,9 +244,14 @@ void HttpSession::Answer() {
     if (request.method() == http::verb::get) return Send(Description(*service, request));
     if (request.method() != http::verb::post) return Fail(http::status::method_not_allowed, "use POST or GET");
 
-    const std::size_t bytes = request.body().size();
+    // A small request is answered here: the hop to a thread and back would cost more than
+    // its SOAP work, and no client's request waits behind another client's queue.
+    if (request.body().size() < kSmallRequestBytes)
+        return Send(AnswerSoap(m_host, *service, m_path, request, m_client, m_requestStarted));
     m_host.AnswerOnWorker(
-        bytes, SoapAnswer(m_host, *service, m_path, std::move(request), m_client, m_requestStarted),
+        m_loop,
+        [&host = m_host, service, path = m_path, request = std::move(request), client = m_client,
+         started = m_requestStarted]() mutable { return AnswerSoap(host, *service, path, request, client, started); },
         [self = shared_from_this()](std::shared_ptr<HttpResponse> response) { self->Send(std::move(response)); });
 }
 
@@ -263,7 +307,7 @@ void HttpSession::Fail(http::status status, std::string_view reason) {
 }
 
 void HttpSession::Send(std::shared_ptr<HttpResponse> response) {
-    m_phase = Phase::Answering;
+    EnterPhase(Phase::Answering);
     m_host.Table().ReleaseBody(std::exchange(m_reserved, 0));
     const bool keepAlive = m_keepAlive && !m_host.Stopping();
     response->keep_alive(keepAlive);
@@ -286,7 +330,7 @@ void HttpSession::Send(std::shared_ptr<HttpResponse> response) {
 }
 
 void HttpSession::Linger() {
-    m_phase = Phase::Closing;
+    EnterPhase(Phase::Closing);
     m_parser.reset();
     m_buffer.clear();
     beast::error_code ignored;

@@ -1,5 +1,5 @@
 // One client connection of the server's HTTP side: reads each request under its deadlines,
-// checks its framing and Host, has it answered and writes the reply, on the event loop thread.
+// checks its framing and Host, has it answered and writes the reply, all on its event loop.
 #pragma once
 
 #include "ConnectionTable.h"
@@ -7,11 +7,13 @@
 #include "HttpLimits.h"
 #include "RequestLog.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -24,7 +26,7 @@ namespace velt::server {
 
 using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
-// What a connection needs of the front that admitted it, on the event loop thread (Log from any).
+// What a connection needs of the front that admitted it, from any loop.
 class ConnectionHost {
 public:
     using Work = std::function<std::shared_ptr<HttpResponse>()>;
@@ -37,9 +39,9 @@ public:
     virtual void Log(const LoggedRequest& request) = 0;
     // The page GET / answers.
     virtual const std::string& IndexPage() const = 0;
-    // Runs `work` on a worker and then `done` with its reply on the loop thread, where `done`
-    // is also destroyed, run or not: whatever it holds lives and dies on the loop.
-    virtual void AnswerOnWorker(std::size_t requestBytes, Work work, Done done) = 0;
+    // Runs `work` on a worker and then `done` with its reply on `loop`, where `done` is also
+    // destroyed, run or not: whatever it holds lives and dies on the connection's loop.
+    virtual void AnswerOnWorker(const boost::asio::any_io_executor& loop, Work work, Done done) = 0;
     // A reply went out (or failed to).
     virtual void ReplyWritten() = 0;
 
@@ -47,7 +49,8 @@ protected:
     ~ConnectionHost() = default;
 };
 
-// Kept alive by its pending handlers; leaves the table when the last one is done.
+// Kept alive by its pending handlers; leaves the table when the last one is done. Its state
+// belongs to the loop of its socket; only what is marked so is for other threads.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(ConnectionHost& host, boost::asio::ip::tcp::socket socket, std::string address);
@@ -56,19 +59,32 @@ public:
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
-    void Start() { WaitForRequest(); }
-    // Closes at once: used on idle connections under pressure and on a stop.
-    void Abort();
+    // From any thread, once: serves the connection on its loop.
+    void Start();
+    // From any thread, before Start: answers 503 and closes.
+    void TurnAway();
+    // From any thread: closes soon, on its loop (under pressure, and on a stop).
+    void AbortSoon();
+    void AbortSoonUnlessAnswering();
 
-    bool IsIdle() const { return m_phase == Phase::Idle; }
-    bool IsAnswering() const { return m_phase == Phase::Answering; }
+    // From any thread.
     const std::string& Address() const { return m_address; }
-    std::chrono::steady_clock::time_point IdleSince() const { return m_idleSince; }
+    struct Activity {
+        // Idle between requests or not done sending a header: closing it loses no work.
+        bool displaceable = false;
+        bool sendingHeader = false;
+        std::chrono::steady_clock::time_point since;
+    };
+    Activity CurrentActivity() const;
 
 private:
-    enum class Phase { Idle, Header, Body, Answering, Closing };
+    // Opened: no byte of a request yet; Idle: waiting for the next one on a kept-alive connection.
+    enum class Phase { Opened, Idle, Header, Body, Answering, Closing };
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
+    void EnterPhase(Phase phase);
+    // Closes at once.
+    void Abort();
     void WaitForRequest();
     void ReadHeader();
     void OnHeader(boost::beast::error_code error);
@@ -90,7 +106,8 @@ private:
 
     ConnectionHost& m_host;
     boost::beast::tcp_stream m_stream;
-    std::string m_address;
+    const boost::asio::any_io_executor m_loop;
+    const std::string m_address;
     std::string m_client;  // address and port, for the log
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
@@ -98,8 +115,10 @@ private:
     bool m_keepAlive = true;
     // A reply to HEAD carries its header only.
     bool m_headOnly = false;
-    Phase m_phase = Phase::Idle;
-    std::chrono::steady_clock::time_point m_idleSince = std::chrono::steady_clock::now();
+    // Read by other threads choosing a connection to displace; a phase and a time of two
+    // moments read together only make a worse choice.
+    std::atomic<Phase> m_phase{Phase::Opened};
+    std::atomic<std::chrono::steady_clock::time_point> m_phaseSince{std::chrono::steady_clock::now()};
     std::chrono::steady_clock::time_point m_bodyDeadline;
     std::chrono::steady_clock::time_point m_requestStarted;
     std::size_t m_reserved = 0;

@@ -142,14 +142,37 @@ SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& s
 }
 
 std::optional<std::string> SchemaValidator::ValidateAsIs(xmlNode* element) const {
-    std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> context(
-        xmlSchemaNewValidCtxt(m_schema.get()), xmlSchemaFreeValidCtxt);
-    if (!context) return std::string("out of memory");
+    KeptContext kept = Borrow();
+    if (!kept.context) return std::string("out of memory");
+    xmlSchemaValidCtxt* context = kept.context.get();
     std::string firstError;
-    xmlSchemaSetValidStructuredErrors(context.get(), CollectErrors, &firstError);
-    const int result = xmlSchemaValidateOneElement(context.get(), element);
+    xmlSchemaSetValidStructuredErrors(context, CollectErrors, &firstError);
+    const int result = xmlSchemaValidateOneElement(context, element);
+    GiveBack(std::move(kept));
     if (result == 0) return std::nullopt;
     return firstError.empty() ? std::string("validation failed") : firstError;
+}
+
+// Validation contexts are kept for a number of uses: making and freeing one takes libxml2's
+// process-wide locks, which threads answering at once contend for. One is made afresh now
+// and then, since it keeps some names of what it validated.
+SchemaValidator::KeptContext SchemaValidator::Borrow() const {
+    {
+        const std::lock_guard lock(m_keptMutex);
+        if (!m_kept.empty()) {
+            KeptContext kept = std::move(m_kept.back());
+            m_kept.pop_back();
+            return kept;
+        }
+    }
+    return {ValidCtxtPtr(xmlSchemaNewValidCtxt(m_schema.get())), 0};
+}
+
+void SchemaValidator::GiveBack(KeptContext kept) const {
+    constexpr int kUses = 100;
+    if (++kept.uses >= kUses) return;
+    const std::lock_guard lock(m_keptMutex);
+    m_kept.push_back(std::move(kept));
 }
 
 std::optional<std::string> SchemaValidator::Validate(xmlNode* element) const {

@@ -6,14 +6,16 @@
 #include <libxml/xmlschemas.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velt::server {
 
 // Validates elements against the XML Schemas embedded in a WSDL's wsdl:types. The compiled
-// schema is read-only and shared by all request threads; each validation gets its own context.
+// schema is read-only and shared by all request threads; each validation borrows a context no other uses meanwhile.
 class SchemaValidator {
 public:
     // Throws std::runtime_error when the WSDL or its schemas do not compile.
@@ -24,11 +26,23 @@ public:
 
 private:
     std::optional<std::string> ValidateAsIs(xmlNode* element) const;
+    struct ValidCtxtFree {
+        void operator()(xmlSchemaValidCtxt* context) const { xmlSchemaFreeValidCtxt(context); }
+    };
+    using ValidCtxtPtr = std::unique_ptr<xmlSchemaValidCtxt, ValidCtxtFree>;
+    struct KeptContext {
+        ValidCtxtPtr context;
+        int uses = 0;
+    };
+    KeptContext Borrow() const;
+    void GiveBack(KeptContext kept) const;
 
     struct SchemaFree {
         void operator()(xmlSchema* schema) const { xmlSchemaFree(schema); }
     };
     std::unique_ptr<xmlSchema, SchemaFree> m_schema;
+    mutable std::mutex m_keptMutex;
+    mutable std::vector<KeptContext> m_kept;
 };
 
 // Makes libxml2 load external resources only from the schemas the validators embed: nothing

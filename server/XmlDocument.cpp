@@ -6,6 +6,7 @@
 #include "RequestText.h"
 
 #include <libxml/SAX2.h>
+#include <libxml/dict.h>
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -28,6 +29,8 @@ struct ParseState {
     bool sawDoctype = false;
     bool outOfTime = false;
 };
+
+using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
 
 void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
     auto* ctxt = static_cast<xmlParserCtxt*>(context);
@@ -221,9 +224,49 @@ void CheckDeclaredEncoding(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+ParserCtxtPtr NewParser() {
+    ParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt) throw std::runtime_error("out of memory");
+    ctxt->sax->internalSubset = RefuseDoctype;
+    ctxt->sax->externalSubset = RefuseDoctype;
+    ctxt->sax->startElementNs = StartElementInTime;
+    ctxt->sax->serror = SilentlyStructured;
+    ctxt->vctxt.error = Silently;
+    ctxt->vctxt.warning = Silently;
+    return ctxt;
+}
+
+// Each parse resets the thread's parser instead of making one: making and freeing one takes
+// libxml2's process-wide locks (its dictionary's and its random seed's), which threads
+// answering at once contend for. Options stick to a parser, so one for other options than
+// the usual is made for that parse alone; and a parser whose dictionary of names has grown
+// past a bound is made afresh, so that the names of many requests do not pile up.
+xmlParserCtxt* ThreadParser(int options, ParserCtxtPtr& uncached) {
+    constexpr int kMaxKeptNames = 20000;
+    thread_local ParserCtxtPtr kept;
+    thread_local int keptOptions = 0;
+    if (kept && keptOptions != options) {
+        uncached = NewParser();
+        return uncached.get();
+    }
+    if (kept && xmlDictSize(kept->dict) > kMaxKeptNames) kept.reset();
+    if (!kept) {
+        kept = NewParser();
+        keptOptions = options;
+    }
+    return kept.get();
+}
+
+}  // namespace
+
 XmlDocPtr ParseUntrustedXml(std::string_view text) {
     if (text.size() > static_cast<std::size_t>(INT32_MAX) / 2) throw RequestRejected("request too large");
-    int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+    // NODICT: a document sharing its parser's dictionary takes libxml2's process-wide lock
+    // twice more (when made and when freed), which threads answering at once contend for.
+    int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE |
+                  XML_PARSE_NODICT;
     const char* encoding = nullptr;
     std::string decoded;
     if (text.size() >= 4) {
@@ -253,25 +296,18 @@ XmlDocPtr ParseUntrustedXml(std::string_view text) {
 
     xmlSetGenericErrorFunc(nullptr, Silently);
     xmlSetStructuredErrorFunc(nullptr, SilentlyStructured);
-    std::unique_ptr<xmlParserCtxt, ParserCtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt) throw std::runtime_error("out of memory");
+    ParserCtxtPtr uncached;
+    xmlParserCtxt* ctxt = ThreadParser(options, uncached);
     ParseState state;
     ctxt->_private = &state;
-    ctxt->sax->internalSubset = RefuseDoctype;
-    ctxt->sax->externalSubset = RefuseDoctype;
-    ctxt->sax->startElementNs = StartElementInTime;
-    ctxt->sax->serror = SilentlyStructured;
-    ctxt->vctxt.error = Silently;
-    ctxt->vctxt.warning = Silently;
     // Text nodes may be as long as the request cap allows; with HUGE they are read whole.
-    XmlDocPtr doc(
-        xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr, encoding, options));
+    XmlDocPtr doc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, encoding, options));
     if (state.outOfTime) CheckRequestTime();
     if (state.sawDoctype || (doc && (doc->intSubset || doc->extSubset)))
         throw RequestRejected("a DOCTYPE is not allowed in a SOAP message");
     // wellFormed alone is not the verdict: some limits stop the parser without clearing it.
     if (!doc || !ctxt->wellFormed || ctxt->errNo != XML_ERR_OK || ctxt->disableSAX)
-        throw RequestRejected("request is not well-formed XML: " + LastErrorText(ctxt.get()));
+        throw RequestRejected("request is not well-formed XML: " + LastErrorText(ctxt));
     return doc;
 }
 

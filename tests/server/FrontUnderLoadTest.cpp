@@ -1,6 +1,7 @@
-// The HTTP front in process under many short connections whose requests go to the workers
-// while new ones are admitted: built with ThreadSanitizer, it shows that a connection's state
-// is touched by the event loop thread only.
+// The HTTP front in process under many short connections spread over its loops, some of whose
+// requests go to the workers, while new ones are admitted: built with ThreadSanitizer, it
+// shows that a connection's state is touched by its own loop only, and the shared counts
+// under their lock.
 
 #include "EchoServices.h"
 #include "HttpFront.h"
@@ -29,12 +30,13 @@ TEST(FrontUnderLoad, ConnectionsThatLeaveBeforeTheirReplyDoNotDisturbTheOthers) 
     constexpr int kClients = 32;
     constexpr int kConnectionsEach = 300;
     const std::string request = EchoRequest(EchoStringEnvelope("hello"));
+    const std::string large = EchoRequest(EchoStringEnvelope(std::string(80 * 1024, 'x')));
     std::vector<std::thread> clients;
     for (int client = 0; client < kClients; ++client) {
         clients.emplace_back([&] {
             for (int i = 0; i < kConnectionsEach; ++i) {
                 RawConnection connection(std::to_string(port));
-                connection.Send(request, std::chrono::seconds(2));
+                connection.Send(i % 10 == 5 ? large : request, std::chrono::seconds(2));
                 if (i % 10 == 0) connection.Read(std::chrono::seconds(5));
             }
         });
