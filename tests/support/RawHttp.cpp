@@ -118,13 +118,15 @@ std::optional<RawConnection::Reply> RawConnection::Read(std::chrono::millisecond
 
 bool RawConnection::ClosedWithin(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
+    // Looks at least once, so that a limit of zero asks whether it is closed already.
+    do {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd ready{m_fd, POLLIN, 0};
-        if (poll(&ready, 1, 50) != 1) continue;
+        if (poll(&ready, 1, static_cast<int>(std::clamp<long long>(left, 0, 50))) != 1) continue;
         char chunk[65536];
         const ssize_t got = recv(m_fd, chunk, sizeof chunk, 0);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return true;
-    }
+    } while (Clock::now() < deadline);
     return false;
 }
 
