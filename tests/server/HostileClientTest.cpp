@@ -376,6 +376,8 @@ long RssKiB(pid_t pid) {
 TEST(HostileClientMemory, ReturnsAfterABurst) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator keeps freed memory for itself";
 #endif
     auto server = ServerProcess::StartReferenceServer();
     ASSERT_TRUE(server);
