@@ -21,12 +21,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # connections at once are built. Every process writes its reports to a file of its own, so
 # that a race is caught also where a test does not look at how its server ended (at stop).
 "$root/scripts/build.sh" "$root/build-tsan" -DVELT_TSAN=ON -DVELT_WERROR=ON --target velt-echo-server \
-  server_http_test server_process_test server_hostile_test
+  server_http_test server_process_test server_hostile_test server_front_test server_crowded_test
 tsan_reports="$root/build-tsan/tsan-reports"
 rm -rf "$tsan_reports" && mkdir "$tsan_reports"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$tsan_reports/report" \
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" \
-  -R '^server\.(ServerHttp\.(ServesOneHundred|AnswersTenThousand|FaultsComeWith)|ServerProcess\.|Attacks/HostileClient\..*/(ManyKeptAliveClients|IdleConnectionsMakeRoom))'
+  -R '^server\.(FrontUnderLoad\.|CrowdedServer\.|Caps/FullServer\.|ServerHttp\.(ServesOneHundred|AnswersTenThousand|FaultsComeWith)|ServerProcess\.|Attacks/HostileClient\..*/(ManyKeptAliveClients|IdleConnectionsMakeRoom))'
 if [ -n "$(ls -A "$tsan_reports")" ]; then
   cat "$tsan_reports"/* >&2
   echo "ThreadSanitizer reported the above" >&2

@@ -5,11 +5,14 @@
 
 #include "EchoServices.h"
 #include "HttpFront.h"
+#include "Polling.h"
 #include "RawHttp.h"
 #include "SchemaValidator.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,12 +46,19 @@ TEST(FrontUnderLoad, ConnectionsThatLeaveBeforeTheirReplyDoNotDisturbTheOthers) 
     }
     for (std::thread& client : clients) client.join();
 
-    RawConnection canary(std::to_string(port));
-    ASSERT_TRUE(canary.Send(request));
-    const auto reply = canary.Read();
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status, 200);
-    EXPECT_NE(reply->body.find("<echoStringReturn>hello</echoStringReturn>"), std::string::npos) << reply->body;
+    // The loops may still be closing what the clients left (a full table turns a newcomer
+    // away meanwhile); once they have, an ordinary request is echoed.
+    std::string last;
+    const bool echoed = PollUntil(
+        [&] {
+            RawConnection canary(std::to_string(port));
+            const auto reply = canary.Send(request) ? canary.Read() : std::nullopt;
+            last = reply ? std::to_string(reply->status) + " " + reply->body : "no reply";
+            return reply && reply->status == 200 &&
+                   reply->body.find("<echoStringReturn>hello</echoStringReturn>") != std::string::npos;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(50));
+    EXPECT_TRUE(echoed) << last;
 
     front.Stop();
     loop.join();
