@@ -19,7 +19,9 @@ XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
     CheckRequestTime();
     XmlElement element(LocalName(node));
     if (HasElementChildren(node)) {
-        for (const xmlNode* child : ElementChildren(node)) element.children.push_back(CanonicalTree(child));
+        const std::vector<xmlNode*> children = ElementChildren(node);
+        element.children.reserve(children.size());
+        for (const xmlNode* child : children) element.children.push_back(CanonicalTree(child));
         return element;
     }
     const std::string text = TextContent(node);

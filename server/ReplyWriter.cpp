@@ -43,10 +43,17 @@ void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
     }
 }
 
-void AppendElement(std::string& out, const XmlElement& element) {
+// The wrapper is written in the operations namespace; prefix and declaration come first.
+void AppendElement(std::string& out, const XmlElement& element, bool isWrapper = false) {
     CheckRequestTime();
     out += '<';
+    if (isWrapper) out += "ns1:";
     out += element.name;
+    if (isWrapper) {
+        out += " xmlns:ns1=\"";
+        out += kOperationsNs;
+        out += '"';
+    }
     for (const auto& [name, value] : element.attributes) {
         out += ' ';
         out += name;
@@ -62,6 +69,7 @@ void AppendElement(std::string& out, const XmlElement& element) {
     AppendEscaped(out, element.text, false);
     for (const XmlElement& child : element.children) AppendElement(out, child);
     out += "</";
+    if (isWrapper) out += "ns1:";
     out += element.name;
     out += '>';
 }
@@ -83,11 +91,8 @@ constexpr std::string_view kEnvelopeEnd = "</SOAP-ENV:Body></SOAP-ENV:Envelope>\
 }  // namespace
 
 std::string WriteReplyEnvelope(const XmlElement& responseWrapper, EnvelopeStyle style) {
-    XmlElement wrapper = responseWrapper;
-    wrapper.name = "ns1:" + responseWrapper.name;
-    wrapper.attributes.insert(wrapper.attributes.begin(), {"xmlns:ns1", kOperationsNs});
     std::string out = EnvelopeStart(style);
-    AppendElement(out, wrapper);
+    AppendElement(out, responseWrapper, true);
     out += kEnvelopeEnd;
     return out;
 }

@@ -324,6 +324,13 @@ std::string NamespaceOf(const xmlNode* node) {
 }
 
 std::string TextContent(const xmlNode* node) {
+    // The usual case, one text node, read in place rather than gathered into a copy.
+    if (node->type == XML_ELEMENT_NODE) {
+        const xmlNode* only = node->children;
+        if (!only) return {};
+        if (!only->next && only->type == XML_TEXT_NODE)
+            return only->content ? reinterpret_cast<const char*>(only->content) : "";
+    }
     xmlChar* content = xmlNodeGetContent(node);
     std::string text = content ? reinterpret_cast<const char*>(content) : "";
     xmlFree(content);
