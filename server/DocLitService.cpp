@@ -24,10 +24,10 @@ XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
         for (const xmlNode* child : children) element.children.push_back(CanonicalTree(child));
         return element;
     }
-    const std::string text = TextContent(node);
+    std::string text = TextContent(node);
     auto simple = m_simpleElements.find(element.name);
-    if (simple == m_simpleElements.end()) {
-        element.text = text;
+    if (simple == m_simpleElements.end() || simple->second == SimpleType::String) {
+        element.text = std::move(text);
         return element;
     }
     std::optional<std::string> canonical = CanonicalText(simple->second, text);
