@@ -3,6 +3,7 @@
 # under callgrind: one curl posting N1, then N2 requests over one kept-alive connection to a
 # fresh server each time; the difference divided by N2 - N1 cancels start-up and the
 # connection. Prints the figure and leaves both profiles in OUT_DIR for callgrind_annotate.
+# Installs Debian's curl and valgrind when missing; never run by ctest or CI.
 #   bench/server_callgrind.sh [BUILD_DIR] [echoString|echoStructArray] [OUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +14,7 @@ counts=(100 600)
 port=$((20000 + RANDOM % 20000))
 server=$build/server/velt-echo-server
 mkdir -p "$out"
+for tool in curl valgrind; do command -v "$tool" >/dev/null || apt-get install -y "$tool" >/dev/null; done
 
 envelope() { # BODY
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"><SOAP-ENV:Body>%s</SOAP-ENV:Body></SOAP-ENV:Envelope>' "$1"
