@@ -35,11 +35,12 @@ std::unique_ptr<EchoService> MakeBaseDocLitService(RequestRules rules) {
     std::map<std::string, DocLitService::Reply> operations;
     for (const Echo& echo : kEchoes) {
         const std::string result = echo.result;
-        operations[echo.operation] = [result](const XmlElement& request) {
+        operations[echo.operation] = [result](XmlElement request) {
             std::vector<XmlElement> items;
-            for (const XmlElement& item : request.children) {
+            items.reserve(request.children.size());
+            for (XmlElement& item : request.children) {
                 CheckRequestTime();
-                items.push_back(Renamed(item, result));
+                items.push_back(Renamed(std::move(item), result));
             }
             return items;
         };

@@ -19,13 +19,15 @@ XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
     CheckRequestTime();
     XmlElement element(LocalName(node));
     if (HasElementChildren(node)) {
-        for (const xmlNode* child : ElementChildren(node)) element.children.push_back(CanonicalTree(child));
+        const std::vector<xmlNode*> children = ElementChildren(node);
+        element.children.reserve(children.size());
+        for (const xmlNode* child : children) element.children.push_back(CanonicalTree(child));
         return element;
     }
-    const std::string text = TextContent(node);
+    std::string text = TextContent(node);
     auto simple = m_simpleElements.find(element.name);
-    if (simple == m_simpleElements.end()) {
-        element.text = text;
+    if (simple == m_simpleElements.end() || simple->second == SimpleType::String) {
+        element.text = std::move(text);
         return element;
     }
     std::optional<std::string> canonical = CanonicalText(simple->second, text);

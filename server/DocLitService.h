@@ -19,7 +19,7 @@ namespace velt::server {
 // its response.
 class DocLitService : public EchoService {
 public:
-    using Reply = std::function<std::vector<XmlElement>(const XmlElement& request)>;
+    using Reply = std::function<std::vector<XmlElement>(XmlElement request)>;
     // The type of every element that holds a simple value, by its local name: the service's
     // schema gives each such name one type.
     using SimpleElements = std::map<std::string, SimpleType>;

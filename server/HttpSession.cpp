@@ -5,9 +5,11 @@
 #include "ServiceDescription.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/string.hpp>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace velt::server {
@@ -75,6 +77,24 @@ std::shared_ptr<HttpResponse> AnswerSoap(ConnectionHost& host, const EchoService
     }
     std::string().swap(request.body());
     return response;
+}
+
+// The status line and fields as Beast's serializer writes them; the fields are the server's
+// own, never a client's text.
+void WriteHead(const HttpResponse& response, std::string& out) {
+    out.clear();
+    out += response.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    out += std::to_string(response.result_int());
+    out += ' ';
+    out += response.reason();
+    out += "\r\n";
+    for (const auto& field : response) {
+        out += field.name_string();
+        out += ": ";
+        out += field.value();
+        out += "\r\n";
+    }
+    out += "\r\n";
 }
 
 }  // namespace
@@ -320,7 +340,11 @@ void HttpSession::Send(std::shared_ptr<HttpResponse> response) {
     if (m_headOnly) response->body().clear();
     const std::size_t size = response->body().size();
     m_stream.expires_after(kWriteTimeout + std::chrono::seconds(size / m_host.Limits().minBodyBytesPerSecond));
-    http::async_write(m_stream, *response,
+    // Header and body go out in one gather write; Beast's serializer cost more than the SOAP
+    // work of a small request.
+    WriteHead(*response, m_replyHead);
+    const std::array<asio::const_buffer, 2> wire{asio::buffer(m_replyHead), asio::buffer(response->body())};
+    asio::async_write(m_stream, wire,
                       [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
                           self->m_host.ReplyWritten();
                           if (error) return self->Abort();

@@ -112,6 +112,8 @@ private:
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::string m_path;
+    // The reply's status line and fields while it is written; kept for the next reply.
+    std::string m_replyHead;
     bool m_keepAlive = true;
     // A reply to HEAD carries its header only.
     bool m_headOnly = false;

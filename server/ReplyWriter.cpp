@@ -6,47 +6,53 @@
 namespace velt::server {
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            // A literal CR would be turned into LF by the reader's line-end normalisation.
-            case '\r':
-                out += "&#13;";
-                break;
-            case '"':
-                if (inAttribute) {
-                    out += "&quot;";
-                    break;
-                }
-                out += c;
-                break;
-            case '\t':
-            case '\n':
-                if (inAttribute) {  // attribute value normalisation would turn them into spaces
-                    out += c == '\t' ? "&#9;" : "&#10;";
-                    break;
-                }
-                out += c;
-                break;
-            default:
-                out += c;
-        }
+const char* Escape(char c, bool inAttribute) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        // A literal CR would be turned into LF by the reader's line-end normalisation.
+        case '\r':
+            return "&#13;";
+        // Attribute value normalisation would turn tabs and line ends into spaces.
+        case '"':
+            return inAttribute ? "&quot;" : nullptr;
+        case '\t':
+            return inAttribute ? "&#9;" : nullptr;
+        case '\n':
+            return inAttribute ? "&#10;" : nullptr;
+        default:
+            return nullptr;
     }
 }
 
-void AppendElement(std::string& out, const XmlElement& element) {
+// Runs of text that need no escape are appended whole.
+void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
+    std::size_t runStart = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char* escaped = Escape(text[at], inAttribute);
+        if (!escaped) continue;
+        out.append(text, runStart, at - runStart);
+        out += escaped;
+        runStart = at + 1;
+    }
+    out.append(text, runStart, std::string_view::npos);
+}
+
+// The wrapper is written in the operations namespace; prefix and declaration come first.
+void AppendElement(std::string& out, const XmlElement& element, bool isWrapper = false) {
     CheckRequestTime();
     out += '<';
+    if (isWrapper) out += "ns1:";
     out += element.name;
+    if (isWrapper) {
+        out += " xmlns:ns1=\"";
+        out += kOperationsNs;
+        out += '"';
+    }
     for (const auto& [name, value] : element.attributes) {
         out += ' ';
         out += name;
@@ -62,6 +68,7 @@ void AppendElement(std::string& out, const XmlElement& element) {
     AppendEscaped(out, element.text, false);
     for (const XmlElement& child : element.children) AppendElement(out, child);
     out += "</";
+    if (isWrapper) out += "ns1:";
     out += element.name;
     out += '>';
 }
@@ -83,11 +90,8 @@ constexpr std::string_view kEnvelopeEnd = "</SOAP-ENV:Body></SOAP-ENV:Envelope>\
 }  // namespace
 
 std::string WriteReplyEnvelope(const XmlElement& responseWrapper, EnvelopeStyle style) {
-    XmlElement wrapper = responseWrapper;
-    wrapper.name = "ns1:" + responseWrapper.name;
-    wrapper.attributes.insert(wrapper.attributes.begin(), {"xmlns:ns1", kOperationsNs});
     std::string out = EnvelopeStart(style);
-    AppendElement(out, wrapper);
+    AppendElement(out, responseWrapper, true);
     out += kEnvelopeEnd;
     return out;
 }

@@ -14,6 +14,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -85,9 +86,17 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // as it is). Stops quietly at anything malformed: the parser then says what is wrong.
 void CheckMarkupCounts(std::string_view text) {
     std::unordered_set<std::string_view, KeyedHash> names;
+    // Names recently noted, by a cheap index: the few names of a record repeat at each item,
+    // and a name found here is in the set already, unhashed.
+    std::array<std::string_view, 16> recent{};
     std::vector<std::size_t> declaredAt;  // namespace declarations of each open element
     std::size_t inScope = 0;
-    const auto note = [&names](std::string_view name) {
+    const auto note = [&names, &recent](std::string_view name) {
+        const std::size_t index = name.size() + static_cast<unsigned char>(name.back()) * 3u +
+                                  static_cast<unsigned char>(name[name.size() / 2]);
+        std::string_view& slot = recent[index % recent.size()];
+        if (slot == name) return;
+        slot = name;
         if (names.insert(name).second && names.size() > kMaxDistinctNames)
             throw RequestRejected("the request uses more than " + std::to_string(kMaxDistinctNames) +
                                   " distinct names");
@@ -324,6 +333,13 @@ std::string NamespaceOf(const xmlNode* node) {
 }
 
 std::string TextContent(const xmlNode* node) {
+    // The usual case, one text node, read in place rather than gathered into a copy.
+    if (node->type == XML_ELEMENT_NODE) {
+        const xmlNode* only = node->children;
+        if (!only) return {};
+        if (!only->next && only->type == XML_TEXT_NODE)
+            return only->content ? reinterpret_cast<const char*>(only->content) : "";
+    }
     xmlChar* content = xmlNodeGetContent(node);
     std::string text = content ? reinterpret_cast<const char*>(content) : "";
     xmlFree(content);
@@ -339,6 +355,9 @@ bool HasElementChildren(const xmlNode* node) {
 
 std::vector<xmlNode*> ElementChildren(const xmlNode* node) {
     std::vector<xmlNode*> elements;
+    std::size_t count = 0;
+    for (const xmlNode* child = node->children; child; child = child->next) count += child->type == XML_ELEMENT_NODE;
+    elements.reserve(count);
     for (xmlNode* child = node->children; child; child = child->next) {
         CheckRequestTime();
         if (child->type == XML_ELEMENT_NODE) {
