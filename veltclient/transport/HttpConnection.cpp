@@ -46,6 +46,7 @@ struct ReceiveState {
     CURL* handle;
     size_t headerBytes = 0;
     bool overLimit = false;
+    bool outOfMemory = false;
     bool sized = false;
 };
 
@@ -100,7 +101,13 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
             }
         }
     }
-    state->body->append(data, bytes);
+    // No exception may cross libcurl's C frames: running out of memory ends the transfer.
+    try {
+        state->body->append(data, bytes);
+    } catch (const std::bad_alloc&) {
+        state->outOfMemory = true;
+        return 0;
+    }
     return bytes;
 }
 
@@ -260,7 +267,8 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     const CURLcode result = curl_easy_perform(handle);
     forget();
     if (result != CURLE_OK) {
-        reply.failure = TransferFailure(handle, result, received.overLimit, settings);
+        reply.failure = received.outOfMemory ? "out of memory while the reply was received"
+                                             : TransferFailure(handle, result, received.overLimit, settings);
         if (wire != nullptr) wire->Note("failed: " + reply.failure);
         reply.body.clear();
         return false;
