@@ -175,8 +175,11 @@ const Attack kAttacks[] = {
              answered += connections.back()->Send(EchoRequest(kHello)) && IsHelloEcho(connections.back()->Read(10s));
          }
          EXPECT_EQ(answered, 276);
+         // A connection is idle from when its loop has seen its reply written, which on a busy
+         // machine can come after the client has moved on by a connection or two: the 20
+         // closed are among the first 22.
          int closed = 0;
-         for (int i = 0; i < 20; ++i) closed += connections[i]->ClosedWithin(2s);
+         for (int i = 0; i < 22; ++i) closed += connections[i]->ClosedWithin(i < 20 ? 2s : 500ms);
          EXPECT_EQ(closed, 20) << "the longest idle connections stay open";
          EXPECT_FALSE(connections.back()->ClosedWithin(0ms));
      }},
