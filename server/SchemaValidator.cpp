@@ -7,6 +7,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -107,7 +108,15 @@ void RestrictXmlLoadingToEmbeddedSchemas() {
     xmlSetExternalEntityLoader(LoadEmbeddedOnly);
 }
 
-SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& serviceName) {
+namespace {
+std::uint64_t NextValidatorId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+}  // namespace
+
+SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& serviceName)
+    : m_id(NextValidatorId()) {
     XmlDocPtr wsdl(
         xmlReadMemory(wsdlText.data(), static_cast<int>(wsdlText.size()), nullptr, nullptr, XML_PARSE_NONET));
     xmlNode* definitions = wsdl ? xmlDocGetRootElement(wsdl.get()) : nullptr;
@@ -175,7 +184,29 @@ void SchemaValidator::GiveBack(KeptContext kept) const {
     m_kept.push_back(std::move(kept));
 }
 
+// A thread's runs, by the id of their validator: an id is never reused, so a run of a
+// validator that is gone is never found again.
+KeptValidationRun& SchemaValidator::ThreadRun() const {
+    struct Entry {
+        std::uint64_t validator;
+        KeptValidationRun* run;
+    };
+    thread_local std::vector<Entry> runs;
+    for (const Entry& entry : runs) {
+        if (entry.validator == m_id) return *entry.run;
+    }
+    auto run = std::make_unique<KeptValidationRun>(m_schema.get());
+    KeptValidationRun* found = run.get();
+    {
+        const std::lock_guard lock(m_keptMutex);
+        m_runs.push_back(std::move(run));
+    }
+    runs.push_back({m_id, found});
+    return *found;
+}
+
 std::optional<std::string> SchemaValidator::Validate(xmlNode* element) const {
+    if (ThreadRun().Accepts(element)) return std::nullopt;
     std::optional<std::string> error = ValidateAsIs(element);
     if (!error) return error;
     // libxml2 does not collapse the white space around numbers, dates and the like, which

@@ -2,9 +2,12 @@
 // that keeps libxml2 from reading anything but those schemas.
 #pragma once
 
+#include "KeptValidationRun.h"
+
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +28,7 @@ public:
     std::optional<std::string> Validate(xmlNode* element) const;
 
 private:
+    KeptValidationRun& ThreadRun() const;
     std::optional<std::string> ValidateAsIs(xmlNode* element) const;
     struct ValidCtxtFree {
         void operator()(xmlSchemaValidCtxt* context) const { xmlSchemaFreeValidCtxt(context); }
@@ -43,6 +47,9 @@ private:
     std::unique_ptr<xmlSchema, SchemaFree> m_schema;
     mutable std::mutex m_keptMutex;
     mutable std::vector<KeptContext> m_kept;
+    // One run per thread that validates, owned here; threads find theirs by m_id.
+    const std::uint64_t m_id;
+    mutable std::vector<std::unique_ptr<KeptValidationRun>> m_runs;
 };
 
 // Makes libxml2 load external resources only from the schemas the validators embed: nothing
