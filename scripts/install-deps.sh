@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config doxygen
   libcurl4-openssl-dev libxml2-dev libexpat1-dev libboost-dev libcpp-httplib-dev
-  libsodium-dev
+  libsodium-dev libgoogle-perftools-dev
   libgtest-dev libgmock-dev libbenchmark-dev libabsl-dev
   php-cli php-soap
   clang libclang-rt-14-dev valgrind

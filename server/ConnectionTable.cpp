@@ -87,7 +87,6 @@ bool ConnectionTable::ReserveBody(std::size_t bytes) {
     const std::lock_guard lock(m_bodyMutex);
     if (bytes > m_limits.maxBufferedBodyBytes - m_bufferedBodyBytes) return false;
     m_bufferedBodyBytes += bytes;
-    if (bytes >= kLargeBody) m_largeSinceTrim = true;
     return true;
 }
 
@@ -95,15 +94,6 @@ void ConnectionTable::ReleaseBody(std::size_t bytes) {
     if (bytes == 0) return;
     const std::lock_guard lock(m_bodyMutex);
     m_bufferedBodyBytes -= bytes;
-}
-
-bool ConnectionTable::TakeTrimDue() {
-    // Read without the lock on every reply; the lock only once large bodies were held.
-    if (!m_largeSinceTrim.load(std::memory_order_relaxed)) return false;
-    const std::lock_guard lock(m_bodyMutex);
-    if (!m_largeSinceTrim || m_bufferedBodyBytes != 0) return false;
-    m_largeSinceTrim = false;
-    return true;
 }
 
 }  // namespace velt::server

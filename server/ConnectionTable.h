@@ -5,7 +5,6 @@
 #include "HttpLimits.h"
 #include "KeyedHash.h"
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -21,9 +20,6 @@ class HttpSession;
 // decides for a connection of another loop is posted there.
 class ConnectionTable {
 public:
-    // Bodies of this size and over are followed by a trim of the heap once all are gone.
-    static constexpr std::size_t kLargeBody = 1024 * 1024;
-
     explicit ConnectionTable(const HttpLimits& limits) : m_limits(limits) {}
 
     ConnectionTable(const ConnectionTable&) = delete;
@@ -45,8 +41,6 @@ public:
     // Large bodies held at once share maxBufferedBodyBytes; false when these would exceed it.
     bool ReserveBody(std::size_t bytes);
     void ReleaseBody(std::size_t bytes);
-    // True once after large bodies were held and none is any more: their memory can go back.
-    bool TakeTrimDue();
 
 private:
     // The connection that makes room, of `address` or (null) of any; null if none may go.
@@ -62,7 +56,6 @@ private:
     std::function<void()> m_whenEmpty;
     std::mutex m_bodyMutex;
     std::size_t m_bufferedBodyBytes = 0;
-    std::atomic<bool> m_largeSinceTrim{false};
 };
 
 }  // namespace velt::server

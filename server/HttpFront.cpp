@@ -11,7 +11,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -62,7 +61,6 @@ public:
     }
     const std::string& IndexPage() const override { return m_indexPage; }
     void AnswerOnWorker(const asio::any_io_executor& loop, Work work, Done done) override;
-    void ReplyWritten() override;
 
 private:
     asio::io_context& Listener() { return *m_loops.front(); }
@@ -78,7 +76,6 @@ private:
     const HttpLimits m_limits;
     const std::string m_indexPage;
     ConnectionTable m_table{m_limits};
-    std::atomic<std::size_t> m_onWorkers{0};
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_abandoned{false};
     asio::thread_pool m_workers;
@@ -116,24 +113,15 @@ const EchoService* HttpFront::Impl::ServiceAt(std::string_view path) const {
 }
 
 void HttpFront::Impl::AnswerOnWorker(const asio::any_io_executor& loop, Work work, Done done) {
-    ++m_onWorkers;
     asio::post(m_workers, [this, loop, work = std::move(work), done = std::move(done)]() mutable {
         // Once the stop's grace ran out nobody would get the reply. Either way `done` (and the
         // connection it holds) goes back to the loop, so that it is never freed on this thread;
         // a stopped loop frees it when it is destroyed.
         std::shared_ptr<HttpResponse> response = m_abandoned ? nullptr : work();
-        asio::post(loop, [this, response = std::move(response), done = std::exchange(done, nullptr)] {
-            --m_onWorkers;
+        asio::post(loop, [response = std::move(response), done = std::exchange(done, nullptr)] {
             if (response) done(response);
         });
     });
-}
-
-// After a burst of large requests, hands the freed memory back to the system. On a worker, so
-// that the connection ending with this reply has released its body first.
-void HttpFront::Impl::ReplyWritten() {
-    if (m_onWorkers != 0 || m_stopping || !m_table.TakeTrimDue()) return;
-    asio::post(m_workers, [] { malloc_trim(0); });
 }
 
 int HttpFront::Impl::Bind(const std::string& host, int port, std::string* whyNot) {

@@ -346,7 +346,6 @@ void HttpSession::Send(std::shared_ptr<HttpResponse> response) {
     const std::array<asio::const_buffer, 2> wire{asio::buffer(m_replyHead), asio::buffer(response->body())};
     asio::async_write(m_stream, wire,
                       [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
-                          self->m_host.ReplyWritten();
                           if (error) return self->Abort();
                           if (keepAlive && !self->m_host.Stopping()) return self->WaitForRequest();
                           self->Linger();

@@ -42,8 +42,6 @@ public:
     // Runs `work` on a worker and then `done` with its reply on `loop`, where `done` is also
     // destroyed, run or not: whatever it holds lives and dies on the connection's loop.
     virtual void AnswerOnWorker(const boost::asio::any_io_executor& loop, Work work, Done done) = 0;
-    // A reply went out (or failed to).
-    virtual void ReplyWritten() = 0;
 
 protected:
     ~ConnectionHost() = default;

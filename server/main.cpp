@@ -7,8 +7,10 @@
 #include "SchemaValidator.h"
 #include "Version.h"
 
-#include <malloc.h>
 #include <sys/resource.h>
+#ifdef VELT_TCMALLOC
+#include <gperftools/malloc_extension_c.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -32,10 +34,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    // Request bodies and their trees are large and short-lived: give them their own mappings,
-    // so that their memory goes back to the system when they are freed instead of staying
-    // in the heap after a burst.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#ifdef VELT_TCMALLOC
+    // Request bodies and their trees can be large and are short-lived: their memory goes back
+    // to the system as they are freed, instead of staying in the heap after a burst.
+    MallocExtension_SetNumericProperty("tcmalloc.aggressive_memory_decommit", 1);
+#endif
     // One descriptor per connection: allow as many as the system lets us.
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
