@@ -6,6 +6,7 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/string.hpp>
 
 #include <algorithm>
@@ -107,6 +108,9 @@ HttpSession::HttpSession(ConnectionHost& host, tcp::socket socket, std::string a
       m_buffer(host.Limits().maxHeaderBytes + 4096) {
     beast::error_code error;
     m_client = Authority(m_stream.socket().remote_endpoint(error));
+    // Replies are first written straight away (Send); this makes such a write return at once
+    // when the socket's buffer is full, rather than wait for room.
+    m_stream.socket().non_blocking(true, error);
 }
 
 HttpSession::~HttpSession() {
@@ -182,6 +186,7 @@ void HttpSession::ReadHeader() {
     m_parser.emplace();
     m_parser->header_limit(static_cast<std::uint32_t>(m_host.Limits().maxHeaderBytes));
     m_parser->body_limit(HttpFront::kMaxRequestBytes);
+    if (const beast::error_code error = ParseBuffered(); error || m_parser->is_header_done()) return OnHeader(error);
     m_stream.expires_after(m_host.Limits().headerTimeout);
     http::async_read_header(
         m_stream, m_buffer, *m_parser,
@@ -227,7 +232,28 @@ void HttpSession::OnHeader(beast::error_code error) {
     ReadBody();
 }
 
+// The bytes already read go to the parser here: Beast's reads would parse them too, but only
+// after a round through the loop with a timer set, which costs more than a small request's
+// SOAP work. The header is parsed alone, so that it is judged before any of the body is taken.
+beast::error_code HttpSession::ParseBuffered() {
+    beast::error_code error;
+    while (m_buffer.size() > 0 && !m_parser->is_done()) {
+        const bool hadHeader = m_parser->is_header_done();
+        const std::size_t used = m_parser->put(m_buffer.data(), error);
+        m_buffer.consume(used);
+        if (error == http::error::need_more) return {};
+        if (error) return error;
+        if (used == 0 || (!hadHeader && m_parser->is_header_done())) return {};
+    }
+    return {};
+}
+
 void HttpSession::ReadBody() {
+    if (!m_parser->is_done()) {
+        if (const beast::error_code error = ParseBuffered()) return Refuse(error);
+        if (!Reserve(m_parser->get().body().size()))
+            return FailAndClose(http::status::service_unavailable, "too many large requests at once");
+    }
     if (m_parser->is_done()) return Answer();
     EnterPhase(Phase::Body);
     const auto now = Clock::now();
@@ -255,7 +281,6 @@ bool HttpSession::Reserve(std::size_t total) {
 
 void HttpSession::Answer() {
     EnterPhase(Phase::Answering);
-    m_stream.expires_never();
     Request request = m_parser->release();
     m_parser.reset();
     if (m_path == "/" && request.method() == http::verb::get) return Send(Index(request));
@@ -268,6 +293,7 @@ void HttpSession::Answer() {
     // its SOAP work, and no client's request waits behind another client's queue.
     if (request.body().size() < kSmallRequestBytes)
         return Send(AnswerSoap(m_host, *service, m_path, request, m_client, m_requestStarted));
+    m_stream.expires_never();
     m_host.AnswerOnWorker(
         m_loop,
         [&host = m_host, service, path = m_path, request = std::move(request), client = m_client,
@@ -338,18 +364,34 @@ void HttpSession::Send(std::shared_ptr<HttpResponse> response) {
     response->prepare_payload();
     // Content-Length still says what the body would be; the client expects no body bytes.
     if (m_headOnly) response->body().clear();
-    const std::size_t size = response->body().size();
-    m_stream.expires_after(kWriteTimeout + std::chrono::seconds(size / m_host.Limits().minBodyBytesPerSecond));
     // Header and body go out in one gather write; Beast's serializer cost more than the SOAP
-    // work of a small request.
+    // work of a small request. Most replies fit the socket's buffer and are written at once,
+    // without a write operation, its timer and a round through the loop.
     WriteHead(*response, m_replyHead);
     const std::array<asio::const_buffer, 2> wire{asio::buffer(m_replyHead), asio::buffer(response->body())};
-    asio::async_write(m_stream, wire,
+    beast::error_code error;
+    const std::size_t written = m_stream.socket().write_some(wire, error);
+    if (!error && written == asio::buffer_size(wire)) {
+        // A pipelined request waits for the next round, so that a client's burst of them does
+        // not nest one answer inside another.
+        if (m_buffer.size() > 0 && keepAlive) return asio::post(m_loop, [self = shared_from_this()] { self->Sent(true); });
+        return Sent(keepAlive);
+    }
+    if (error && error != asio::error::would_block && error != asio::error::try_again) return Abort();
+    beast::buffers_suffix<std::array<asio::const_buffer, 2>> rest(wire);
+    rest.consume(written);
+    const std::size_t size = response->body().size();
+    m_stream.expires_after(kWriteTimeout + std::chrono::seconds(size / m_host.Limits().minBodyBytesPerSecond));
+    asio::async_write(m_stream, rest,
                       [self = shared_from_this(), response, keepAlive](beast::error_code error, std::size_t) {
                           if (error) return self->Abort();
-                          if (keepAlive && !self->m_host.Stopping()) return self->WaitForRequest();
-                          self->Linger();
+                          self->Sent(keepAlive);
                       });
+}
+
+void HttpSession::Sent(bool keepAlive) {
+    if (keepAlive && !m_host.Stopping()) return WaitForRequest();
+    Linger();
 }
 
 void HttpSession::Linger() {

@@ -86,6 +86,7 @@ private:
     void WaitForRequest();
     void ReadHeader();
     void OnHeader(boost::beast::error_code error);
+    boost::beast::error_code ParseBuffered();
     void ReadBody();
     // Makes sure that a body of this total size is covered by the budget.
     bool Reserve(std::size_t total);
@@ -98,6 +99,7 @@ private:
     void FailAndClose(boost::beast::http::status status, std::string_view reason);
     void Fail(boost::beast::http::status status, std::string_view reason);
     void Send(std::shared_ptr<HttpResponse> response);
+    void Sent(bool keepAlive);
     // Closes our side and drains what the client still sends, briefly, so that it reads the reply.
     void Linger();
     void DrainOnce();

@@ -84,6 +84,26 @@ TEST(ServerHttp, OversizedRequestIsRefused) {
     EXPECT_EQ(reply->status, 413);
 }
 
+// A reply larger than the socket's buffer is written in part at once and the rest as the
+// client reads; a slow reader gets it whole, then the answer to the request it sent behind.
+TEST(ServerHttp, AReplyTooLargeForTheSocketReachesASlowReaderWhole) {
+    auto server = ServerProcess::StartReferenceServer();
+    ASSERT_TRUE(server);
+    std::string large;
+    for (int i = 0; large.size() < 8 * 1024 * 1024; ++i) large += std::to_string(i) + ",";
+    RawConnection connection(server->port());
+    ASSERT_TRUE(connection.Send(EchoRequest(EchoStringEnvelope(large)) + EchoRequest(EchoStringEnvelope("behind")),
+                                std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto first = connection.Read(std::chrono::seconds(20));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 200);
+    EXPECT_NE(first->body.find("<echoStringReturn>" + large + "</echoStringReturn>"), std::string::npos);
+    const auto second = connection.Read(std::chrono::seconds(10));
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->body.find(">behind<"), std::string::npos) << second->body;
+}
+
 // The description names the address the client used, or the one it reached when it named none.
 TEST(ServerHttp, DescriptionNamesTheAddressTheClientUsed) {
     auto server = ServerProcess::StartReferenceServer();
