@@ -35,6 +35,20 @@ std::size_t UsableCpus() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Runs a loop until it stops. With nothing ready it looks again for a short while before
+// sleeping in the kernel: a kept-alive client's next request often comes within tens of
+// microseconds, and sleeping and being woken for it costs more than answering it.
+void RunLoop(asio::io_context& loop) {
+    constexpr auto kLookAgainFor = std::chrono::microseconds(50);
+    while (!loop.stopped()) {
+        if (loop.poll_one() > 0) continue;
+        const auto until = std::chrono::steady_clock::now() + kLookAgainFor;
+        bool ran = false;
+        while (!ran && !loop.stopped() && std::chrono::steady_clock::now() < until) ran = loop.poll_one() > 0;
+        if (!ran) loop.run_one();
+    }
+}
+
 }  // namespace
 
 // The loops, the listener and the workers. Each connection lives on one loop, which reads its
@@ -150,8 +164,8 @@ bool HttpFront::Impl::Run() {
     if (!m_acceptor.is_open()) return false;
     Accept();
     std::vector<std::thread> others;
-    for (std::size_t i = 1; i < m_loops.size(); ++i) others.emplace_back([loop = m_loops[i].get()] { loop->run(); });
-    Listener().run();
+    for (std::size_t i = 1; i < m_loops.size(); ++i) others.emplace_back([loop = m_loops[i].get()] { RunLoop(*loop); });
+    RunLoop(Listener());
     for (std::thread& other : others) other.join();
     // The loops ended: connections still answering are cut off, their workers finish first.
     m_workers.join();
