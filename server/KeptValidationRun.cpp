@@ -19,17 +19,24 @@ const xmlChar* Empty() { return reinterpret_cast<const xmlChar*>(""); }
 
 KeptValidationRun::KeptValidationRun(xmlSchema* schema) : m_schema(schema) {}
 
-KeptValidationRun::~KeptValidationRun() { Close(); }
+KeptValidationRun::~KeptValidationRun() {
+    End();
+    if (m_context) xmlSchemaFreeValidCtxt(m_context);
+}
 
-bool KeptValidationRun::Open() {
-    m_context = xmlSchemaNewValidCtxt(m_schema);
-    if (!m_context) return false;
-    xmlSchemaSetValidStructuredErrors(m_context, NoteError, &m_sawError);
+// A run begins and ends on the same context: ending one remakes the context's dictionary,
+// beginning one takes no lock.
+bool KeptValidationRun::Begin() {
+    if (!m_context) {
+        m_context = xmlSchemaNewValidCtxt(m_schema);
+        if (!m_context) return false;
+        xmlSchemaSetValidStructuredErrors(m_context, NoteError, &m_sawError);
+    }
     m_sax = nullptr;
     m_userData = nullptr;
     m_plug = xmlSchemaSAXPlug(m_context, &m_sax, &m_userData);
     if (!m_plug || !m_sax || !m_sax->startElementNs || !m_sax->endElementNs || !m_sax->characters) {
-        Close();
+        End();
         return false;
     }
     m_elements = 0;
@@ -37,21 +44,19 @@ bool KeptValidationRun::Open() {
     return true;
 }
 
-void KeptValidationRun::Close() {
+void KeptValidationRun::End() {
     if (m_plug) xmlSchemaSAXUnplug(m_plug);
-    if (m_context) xmlSchemaFreeValidCtxt(m_context);
     m_plug = nullptr;
-    m_context = nullptr;
 }
 
 bool KeptValidationRun::Accepts(const xmlNode* element) {
-    if (m_plug && m_elements >= kElementsPerRun) Close();
-    if (!m_plug && !Open()) return false;
+    if (m_plug && m_elements >= kElementsPerRun) End();
+    if (!m_plug && !Begin()) return false;
     ++m_elements;
     const bool fed = Feed(element, true);
     if (fed && !m_sawError && xmlSchemaIsValid(m_context) == 1) return true;
     // A run that has seen an error, or an element it could not take, is not trusted further.
-    Close();
+    End();
     return false;
 }
 

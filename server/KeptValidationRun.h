@@ -25,8 +25,8 @@ public:
     bool Accepts(const xmlNode* element);
 
 private:
-    bool Open();
-    void Close();
+    bool Begin();
+    void End();
     bool Feed(const xmlNode* element, bool isRoot);
     void CollectNamespaces(const xmlNode* element, bool isRoot);
 
