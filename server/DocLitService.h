@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velt::server {
@@ -22,7 +23,7 @@ public:
     using Reply = std::function<std::vector<XmlElement>(XmlElement request)>;
     // The type of every element that holds a simple value, by its local name: the service's
     // schema gives each such name one type.
-    using SimpleElements = std::map<std::string, SimpleType>;
+    using SimpleElements = std::unordered_map<std::string, SimpleType>;
 
     // Compiles the schema of the embedded "<name>.wsdl"; throws std::runtime_error.
     DocLitService(std::string name, std::map<std::string, Reply> operations, SimpleElements simpleElements,
