@@ -4,12 +4,10 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_map>
-
 #include <expat.h>
 
-#include "KeyedHash.h"
 #include "SoapNamespaces.h"
+#include "message/NameIndex.h"
 #include "message/ReasonText.h"
 
 namespace velt {
@@ -79,7 +77,7 @@ private:
     };
     std::vector<Binding> m_bindings;
     size_t m_declarationsOfNext = 0;  // declarations seen for the element about to start
-    std::unordered_map<std::string_view, uint32_t, KeyedHash> m_byKey;
+    NameIndex m_byKey;
     std::string m_key;  // scratch
     std::string_view m_lastKey;
     uint32_t m_lastName = 0;
@@ -114,10 +112,10 @@ const std::string kXsiTypeKey = std::string(kSchemaInstanceNs) + '\x01' + "type"
 uint32_t XmlTreeBuilder::Intern(std::string_view key) {
     // Siblings of an array share one name: the last one is looked at first.
     if (!m_lastKey.empty() && key == m_lastKey) return m_lastName;
-    auto found = m_byKey.find(key);
-    if (found != m_byKey.end()) {
-        m_lastKey = found->first;
-        return m_lastName = found->second;
+    NameIndex::Entry found;
+    if (m_byKey.Find(key, found)) {
+        m_lastKey = found.key;
+        return m_lastName = found.number;
     }
     if (m_tree.m_names.size() >= XmlTree::kMaxNames) {
         Refuse("too many distinct names");
@@ -143,7 +141,7 @@ uint32_t XmlTreeBuilder::Intern(std::string_view key) {
                              : XmlTree::Name{text.substr(separator + 1), text.substr(0, separator)};
     uint32_t index = static_cast<uint32_t>(m_tree.m_names.size());
     m_tree.m_names.push_back(name);
-    m_byKey.emplace(text, index);
+    m_byKey.Add(text);
     m_lastKey = text;
     return m_lastName = index;
 }
@@ -356,7 +354,6 @@ XmlTreeBuilder::~XmlTreeBuilder() {
 bool XmlTreeBuilder::Run(const char* data, size_t size) {
     m_size = size;
     // Room for the names and elements of a small reply, so that it grows nothing.
-    m_byKey.reserve(32);
     m_tree.m_names.reserve(32);
     m_tree.m_elements.reserve(32);
     m_parser = TakeParser();
