@@ -135,6 +135,10 @@ bool Configure(CURL* handle, const std::string& url, CURLU* parsedUrl, const std
            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.timeoutMs) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxReplyBytes)) ==
                CURLE_OK &&
+           // Told outright when the environment names no proxy, which spares libcurl five
+           // looks through the environment at every post; otherwise libcurl reads it.
+           curl_easy_setopt(handle, CURLOPT_PROXY, settings.proxyVariables ? nullptr : "") == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_NOPROXY, settings.proxyVariables ? nullptr : "") == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK &&
