@@ -123,6 +123,13 @@ bool ConfigureHandle(CURL* handle) {
            curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReceiveHeader) == CURLE_OK;
 }
 
+// libcurl copies the body into its upload buffer piece by piece. A body of several MiB goes in
+// pieces of the largest size libcurl takes, half the body or less beside it.
+long UploadBufferFor(const std::string& body) {
+    constexpr long kDefault = 64 * 1024, kLargest = 2 * 1024 * 1024;
+    return body.size() >= 2 * static_cast<size_t>(kLargest) ? kLargest : kDefault;
+}
+
 // The options of one POST: every one that points into this post's data or depends on the
 // settings is set again, so nothing of the previous post is left in use.
 bool Configure(CURL* handle, const std::string& url, CURLU* parsedUrl, const std::string& body, curl_slist* headers,
@@ -140,6 +147,7 @@ bool Configure(CURL* handle, const std::string& url, CURLU* parsedUrl, const std
            curl_easy_setopt(handle, CURLOPT_PROXY, settings.proxyVariables ? nullptr : "") == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_NOPROXY, settings.proxyVariables ? nullptr : "") == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferFor(body)) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
