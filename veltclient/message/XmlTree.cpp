@@ -14,6 +14,9 @@ namespace velt {
 namespace {
 
 constexpr char kSeparator = '\x01';  // cannot occur in a name or a URI
+// Events between two looks at the clock: few enough that even events of many attributes
+// each keep the time past the deadline a small part of any VELT_TIMEOUT.
+constexpr unsigned kEventsPerClockCheck = 64;
 
 }  // namespace
 
@@ -49,7 +52,11 @@ private:
     void Characters(const char* text, size_t length);
     void DeclareNamespace(const char* prefix, const char* uri);
     void Refuse(const char* why);
-    void CheckDeadline();
+    // Counts an event, and every kEventsPerClockCheck events looks at the clock.
+    void CheckDeadline() {
+        if (++m_events % kEventsPerClockCheck == 0) LookAtTheClock();
+    }
+    [[gnu::noinline]] void LookAtTheClock();
 
     // When the elements outgrow their room: room for the elements and the text the whole
     // document will hold at the rate seen so far, so that a large tree is copied over once
@@ -101,9 +108,6 @@ constexpr size_t kTextBytesReserved = 2;
 constexpr size_t kWholeDocument = 8 << 20;
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kMaxToken = 4 << 20;
-// Events between two looks at the clock: few enough that even events of many attributes
-// each keep the time past the deadline a small part of any VELT_TIMEOUT.
-constexpr unsigned kEventsPerClockCheck = 64;
 
 const std::string kXsiTypeKey = std::string(kSchemaInstanceNs) + '\x01' + "type";
 
@@ -166,10 +170,8 @@ uint32_t XmlTreeBuilder::ResolveType(std::string_view qname) {
     return Intern(m_key);
 }
 
-void XmlTreeBuilder::CheckDeadline() {
-    if (++m_events % kEventsPerClockCheck == 0 && m_deadline != XmlTree::Deadline::max() &&
-        std::chrono::steady_clock::now() > m_deadline)
-        Refuse(kTimeRanOut);
+void XmlTreeBuilder::LookAtTheClock() {
+    if (m_deadline != XmlTree::Deadline::max() && std::chrono::steady_clock::now() > m_deadline) Refuse(kTimeRanOut);
 }
 
 void XmlTreeBuilder::DeclareNamespace(const char* prefix, const char* uri) {
