@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+
 #include <expat.h>
 
 #include "SoapNamespaces.h"

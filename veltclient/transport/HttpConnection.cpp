@@ -123,8 +123,9 @@ bool ConfigureHandle(CURL* handle) {
            curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReceiveHeader) == CURLE_OK;
 }
 
-// libcurl copies the body into its upload buffer piece by piece. A body of several MiB goes in
-// pieces of the largest size libcurl takes, half the body or less beside it.
+// libcurl copies the body into its upload buffer a piece at a time. A body of 4 MiB or more
+// goes in pieces of the largest size libcurl takes, a buffer of at most half the body's size;
+// smaller ones keep libcurl's usual buffer, so that they hold no more memory than before.
 long UploadBufferFor(const std::string& body) {
     constexpr long kDefault = 64 * 1024, kLargest = 2 * 1024 * 1024;
     return body.size() >= 2 * static_cast<size_t>(kLargest) ? kLargest : kDefault;
