@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -58,25 +59,30 @@ protected:
 };
 
 TEST_F(HttpConnectionTest, PostsTheBodyWithSoapHeaders) {
-    // Large enough that a client which asks for "100 Continue" would do so.
-    const std::string body = kEnvelope + std::string(2 << 20, ' ');
-    HttpReply reply;
-    ASSERT_TRUE(Post(reply, body, "baseDL#echoString"));
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body, kEnvelope);
+    // Large enough that a client which asks for "100 Continue" would do so; the second goes
+    // through libcurl's largest upload buffer, the third through its usual one again.
+    const size_t paddings[] = {2 << 20, 5 << 20, 2 << 20};
+    for (size_t padding : paddings) {
+        const std::string body = kEnvelope + std::string(padding, ' ');
+        HttpReply reply;
+        ASSERT_TRUE(Post(reply, body, "baseDL#echoString")) << padding;
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, kEnvelope);
 
-    const auto requests = m_server.Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    const RecordedRequest& request = requests[0];
-    EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.target, "/velt/baseDL");
-    EXPECT_EQ(request.version, "HTTP/1.1");
-    EXPECT_EQ(request.Header("Host"), "127.0.0.1:" + std::to_string(m_server.Port()));
-    EXPECT_EQ(request.Header("Content-Type"), "text/xml; charset=utf-8");
-    EXPECT_EQ(request.Header("SOAPAction"), "\"baseDL#echoString\"");
-    EXPECT_EQ(request.Header("Content-Length"), std::to_string(body.size()));
-    EXPECT_FALSE(request.HasHeader("Expect"));
-    EXPECT_EQ(request.body, body);
+        const auto requests = m_server.Requests();
+        ASSERT_FALSE(requests.empty());
+        const RecordedRequest& request = requests.back();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/velt/baseDL");
+        EXPECT_EQ(request.version, "HTTP/1.1");
+        EXPECT_EQ(request.Header("Host"), "127.0.0.1:" + std::to_string(m_server.Port()));
+        EXPECT_EQ(request.Header("Content-Type"), "text/xml; charset=utf-8");
+        EXPECT_EQ(request.Header("SOAPAction"), "\"baseDL#echoString\"");
+        EXPECT_EQ(request.Header("Content-Length"), std::to_string(body.size()));
+        EXPECT_FALSE(request.HasHeader("Expect"));
+        EXPECT_TRUE(request.body == body) << padding << ": " << request.body.size() << " bytes arrived";
+    }
+    EXPECT_EQ(m_server.Requests().size(), std::size(paddings));
 }
 
 TEST_F(HttpConnectionTest, QuotesTheSoapActionAndRefusesHeaderBreaks) {

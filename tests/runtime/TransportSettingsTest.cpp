@@ -1,6 +1,7 @@
 // Transport limits read from the environment; an unusable value leaves its default and is named.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "ScopedEnvironment.h"
@@ -91,6 +92,32 @@ TEST(TransportSettings, TheFirstUnusableSettingIsNamed) {
     EXPECT_EQ(settings.timeoutMs, 7'000);
     EXPECT_EQ(settings.connectTimeoutMs, 10'000);
     EXPECT_EQ(settings.problem, "VELT_CONNECT_TIMEOUT is not a number of seconds: \"soon\"");
+}
+
+// Whether the environment names a proxy decides whether libcurl is left to look for one:
+// every variable it reads counts, in either case and even when empty, and no other does.
+TEST(TransportSettings, ToldWhetherAnyProxyVariableIsSet) {
+    const std::string proxyNames[] = {"http_proxy", "https_proxy", "all_proxy", "no_proxy"};
+    auto withOnly = [&](const std::string& name, const std::string& value) {
+        ScopedEnvironment environment;
+        environment.UseRuntimeDefaults();
+        for (const std::string& proxy : proxyNames) {
+            std::string upper;
+            for (char c : proxy) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            environment.Unset(proxy);
+            environment.Unset(upper);
+        }
+        if (!name.empty()) environment.Set(name, value);
+        return TransportSettings::FromEnvironment().proxyVariables;
+    };
+    for (const std::string name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                   "no_proxy", "NO_PROXY", "Https_Proxy"}) {
+        EXPECT_TRUE(withOnly(name, "http://127.0.0.1:9")) << name;
+        EXPECT_TRUE(withOnly(name, "")) << name;
+    }
+    for (const std::string name : {"", "h", "n", "http_prox", "http_proxy_", "https_proxies", "allproxy", "no-proxy",
+                                   "proxy", "socks_proxy"})
+        EXPECT_FALSE(withOnly(name, "http://127.0.0.1:9")) << name;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "SoapNamespaces.h"
+#include "message/CopyBytes.h"
 #include "message/ValueCodec.h"
 #include "message/XmlEscape.h"
 
@@ -205,9 +206,9 @@ bool MarkupWriter::AppendPlainTextItems(const std::string& open, const std::stri
     at += open.size();
     for (size_t i = 0; i < count; ++i) {
         const size_t length = lengths[i];
-        std::memcpy(at, first[i], length);
+        CopyBytes(at, first[i], length);
         at += length;
-        std::memcpy(at, between.data(), between.size());
+        CopyBytes(at, between.data(), between.size());
         at += between.size();
     }
     m_out.reserve(m_out.size() + total + kRoomAfterItems);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <velt/VeltTypes.h>
+#include "message/CopyBytes.h"
 
 namespace velt {
 
@@ -40,7 +41,7 @@ inline char* ParseText(XSDTYPETag type, std::string_view text) {
     if (type != SCHEMA_STRING) return ParseTrimmedText(text);
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (!copy) return nullptr;
-    if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an empty view may hold no data
+    CopyBytes(copy, text.data(), text.size());
     copy[text.size()] = '\0';
     return copy;
 }

@@ -126,10 +126,23 @@ size_t PlainContentLengths(const char* const* texts, size_t count, size_t* lengt
         const char* const text = texts[i];
         if (!text) return std::string_view::npos;
         // NUL is a control byte: the scan stops at the end without counting. Four at a time,
-        // each byte looked at only once the one before it was plain.
+        // each byte looked at once, and only once the one before it was plain.
         const char* at = text;
-        while (plain(at) && plain(at + 1) && plain(at + 2) && plain(at + 3)) at += 4;
-        while (plain(at)) ++at;
+        for (;; at += 4) {
+            if (!plain(at)) break;
+            if (!plain(at + 1)) {
+                at += 1;
+                break;
+            }
+            if (!plain(at + 2)) {
+                at += 2;
+                break;
+            }
+            if (!plain(at + 3)) {
+                at += 3;
+                break;
+            }
+        }
         if (*at != '\0') return std::string_view::npos;
         total += lengths[i] = static_cast<size_t>(at - text);
     }

@@ -4,18 +4,20 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_map>
 
 #include <expat.h>
 
-#include "KeyedHash.h"
 #include "SoapNamespaces.h"
+#include "message/NameIndex.h"
 #include "message/ReasonText.h"
 
 namespace velt {
 namespace {
 
 constexpr char kSeparator = '\x01';  // cannot occur in a name or a URI
+// Events between two looks at the clock: few enough that even events of many attributes
+// each keep the time past the deadline a small part of any VELT_TIMEOUT.
+constexpr unsigned kEventsPerClockCheck = 64;
 
 }  // namespace
 
@@ -51,7 +53,11 @@ private:
     void Characters(const char* text, size_t length);
     void DeclareNamespace(const char* prefix, const char* uri);
     void Refuse(const char* why);
-    void CheckDeadline();
+    // Counts an event, and every kEventsPerClockCheck events looks at the clock.
+    void CheckDeadline() {
+        if (++m_events % kEventsPerClockCheck == 0) LookAtTheClock();
+    }
+    [[gnu::noinline]] void LookAtTheClock();
 
     // When the elements outgrow their room: room for the elements and the text the whole
     // document will hold at the rate seen so far, so that a large tree is copied over once
@@ -79,7 +85,7 @@ private:
     };
     std::vector<Binding> m_bindings;
     size_t m_declarationsOfNext = 0;  // declarations seen for the element about to start
-    std::unordered_map<std::string_view, uint32_t, KeyedHash> m_byKey;
+    NameIndex m_byKey;
     std::string m_key;  // scratch
     std::string_view m_lastKey;
     uint32_t m_lastName = 0;
@@ -103,9 +109,6 @@ constexpr size_t kTextBytesReserved = 2;
 constexpr size_t kWholeDocument = 8 << 20;
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kMaxToken = 4 << 20;
-// Events between two looks at the clock: few enough that even events of many attributes
-// each keep the time past the deadline a small part of any VELT_TIMEOUT.
-constexpr unsigned kEventsPerClockCheck = 64;
 
 const std::string kXsiTypeKey = std::string(kSchemaInstanceNs) + '\x01' + "type";
 
@@ -114,10 +117,10 @@ const std::string kXsiTypeKey = std::string(kSchemaInstanceNs) + '\x01' + "type"
 uint32_t XmlTreeBuilder::Intern(std::string_view key) {
     // Siblings of an array share one name: the last one is looked at first.
     if (!m_lastKey.empty() && key == m_lastKey) return m_lastName;
-    auto found = m_byKey.find(key);
-    if (found != m_byKey.end()) {
-        m_lastKey = found->first;
-        return m_lastName = found->second;
+    NameIndex::Entry found;
+    if (m_byKey.Find(key, found)) {
+        m_lastKey = found.key;
+        return m_lastName = found.number;
     }
     if (m_tree.m_names.size() >= XmlTree::kMaxNames) {
         Refuse("too many distinct names");
@@ -143,7 +146,7 @@ uint32_t XmlTreeBuilder::Intern(std::string_view key) {
                              : XmlTree::Name{text.substr(separator + 1), text.substr(0, separator)};
     uint32_t index = static_cast<uint32_t>(m_tree.m_names.size());
     m_tree.m_names.push_back(name);
-    m_byKey.emplace(text, index);
+    m_byKey.Add(text);
     m_lastKey = text;
     return m_lastName = index;
 }
@@ -168,10 +171,8 @@ uint32_t XmlTreeBuilder::ResolveType(std::string_view qname) {
     return Intern(m_key);
 }
 
-void XmlTreeBuilder::CheckDeadline() {
-    if (++m_events % kEventsPerClockCheck == 0 && m_deadline != XmlTree::Deadline::max() &&
-        std::chrono::steady_clock::now() > m_deadline)
-        Refuse(kTimeRanOut);
+void XmlTreeBuilder::LookAtTheClock() {
+    if (m_deadline != XmlTree::Deadline::max() && std::chrono::steady_clock::now() > m_deadline) Refuse(kTimeRanOut);
 }
 
 void XmlTreeBuilder::DeclareNamespace(const char* prefix, const char* uri) {
@@ -356,7 +357,6 @@ XmlTreeBuilder::~XmlTreeBuilder() {
 bool XmlTreeBuilder::Run(const char* data, size_t size) {
     m_size = size;
     // Room for the names and elements of a small reply, so that it grows nothing.
-    m_byKey.reserve(32);
     m_tree.m_names.reserve(32);
     m_tree.m_elements.reserve(32);
     m_parser = TakeParser();

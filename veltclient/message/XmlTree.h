@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "message/CopyBytes.h"
+
 namespace velt {
 
 class XmlTree {
@@ -115,7 +117,7 @@ private:
         std::string_view View(uint32_t begin, uint32_t length) const { return {m_data.get() + begin, length}; }
         void append(const char* text, size_t length) {
             if (length > m_capacity - m_size) reserve(std::max({m_size + length, 2 * m_capacity, size_t{256}}));
-            if (length > 0) std::memcpy(m_data.get() + m_size, text, length);
+            CopyBytes(m_data.get() + m_size, text, length);
             m_size += length;
         }
         void shrink(size_t size) { m_size = size; }  // size not above size()

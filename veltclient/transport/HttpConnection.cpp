@@ -123,6 +123,14 @@ bool ConfigureHandle(CURL* handle) {
            curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReceiveHeader) == CURLE_OK;
 }
 
+// libcurl copies the body into its upload buffer a piece at a time. A body of 4 MiB or more
+// goes in pieces of the largest size libcurl takes, a buffer of at most half the body's size;
+// smaller ones keep libcurl's usual buffer, so that they hold no more memory than before.
+long UploadBufferFor(const std::string& body) {
+    constexpr long kDefault = 64 * 1024, kLargest = 2 * 1024 * 1024;
+    return body.size() >= 2 * static_cast<size_t>(kLargest) ? kLargest : kDefault;
+}
+
 // The options of one POST: every one that points into this post's data or depends on the
 // settings is set again, so nothing of the previous post is left in use.
 bool Configure(CURL* handle, const std::string& url, CURLU* parsedUrl, const std::string& body, curl_slist* headers,
@@ -135,7 +143,12 @@ bool Configure(CURL* handle, const std::string& url, CURLU* parsedUrl, const std
            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.timeoutMs) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxReplyBytes)) ==
                CURLE_OK &&
+           // Told outright when the environment names no proxy, which spares libcurl five
+           // looks through the environment at every post; otherwise libcurl reads it.
+           curl_easy_setopt(handle, CURLOPT_PROXY, settings.proxyVariables ? nullptr : "") == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_NOPROXY, settings.proxyVariables ? nullptr : "") == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferFor(body)) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received) == CURLE_OK &&

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include "message/ReasonText.h"
@@ -73,6 +74,21 @@ const char* ValueOf(const char* entry, const char* name) {
     return rest != nullptr && *rest == '=' ? rest + 1 : nullptr;
 }
 
+// Whether `entry`, which starts with h, a or n in either case, sets a variable libcurl reads
+// for a proxy. The second letter passes over most others.
+bool SetsProxyVariable(const char* entry) {
+    switch (entry[1] | 0x20) {
+        case 't':
+            return ::strncasecmp(entry, "http_proxy=", 11) == 0 || ::strncasecmp(entry, "https_proxy=", 12) == 0;
+        case 'l':
+            return ::strncasecmp(entry, "all_proxy=", 10) == 0;
+        case 'o':
+            return ::strncasecmp(entry, "no_proxy=", 9) == 0;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 TransportSettings TransportSettings::FromEnvironment() {
@@ -81,7 +97,18 @@ TransportSettings TransportSettings::FromEnvironment() {
     const char* connectTimeout = nullptr;
     const char* timeout = nullptr;
     const char* maxReply = nullptr;
+    bool proxyVariables = false;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        // Told apart by the first letter, which passes over nearly every other entry at once.
+        switch (**entry) {
+            case 'h': case 'H': case 'a': case 'A': case 'n': case 'N':
+                proxyVariables = proxyVariables || SetsProxyVariable(*entry);
+                continue;
+            case 'V':
+                break;
+            default:
+                continue;
+        }
         const char* rest = After(*entry, "VELT_");
         if (rest == nullptr) continue;
         const char* value;
@@ -93,6 +120,7 @@ TransportSettings TransportSettings::FromEnvironment() {
             maxReply = value;
     }
     TransportSettings settings;
+    settings.proxyVariables = proxyVariables;
     for (std::string problem : {ReadSeconds("VELT_TIMEOUT", Trimmed(timeout), settings.timeoutMs),
                                 ReadSeconds("VELT_CONNECT_TIMEOUT", Trimmed(connectTimeout), settings.connectTimeoutMs),
                                 ReadBytes("VELT_MAX_REPLY", Trimmed(maxReply), settings.maxReplyBytes)}) {
