@@ -1,6 +1,5 @@
 #include "DocLitService.h"
 #include "EchoServices.h"
-#include "RequestDeadline.h"
 
 namespace velt::server {
 namespace {
@@ -32,19 +31,8 @@ constexpr Echo kEchoes[] = {
 }  // namespace
 
 std::unique_ptr<EchoService> MakeBaseDocLitService(RequestRules rules) {
-    std::map<std::string, DocLitService::Reply> operations;
-    for (const Echo& echo : kEchoes) {
-        const std::string result = echo.result;
-        operations[echo.operation] = [result](XmlElement request) {
-            std::vector<XmlElement> items;
-            items.reserve(request.children.size());
-            for (XmlElement& item : request.children) {
-                CheckRequestTime();
-                items.push_back(Renamed(std::move(item), result));
-            }
-            return items;
-        };
-    }
+    DocLitService::Echoes echoes;
+    for (const Echo& echo : kEchoes) echoes[echo.operation] = echo.result;
     const DocLitService::SimpleElements simpleElements = {
         {"inputString", SimpleType::String},
         {"inputStringArray", SimpleType::String},
@@ -61,7 +49,8 @@ std::unique_ptr<EchoService> MakeBaseDocLitService(RequestRules rules) {
         {"varInt", SimpleType::Int},
         {"varFloat", SimpleType::Float},
     };
-    return std::make_unique<DocLitService>("baseDL", std::move(operations), simpleElements, rules);
+    return std::make_unique<DocLitService>("baseDL", std::map<std::string, DocLitService::Reply>{}, std::move(echoes),
+                                           simpleElements, rules);
 }
 
 }  // namespace velt::server

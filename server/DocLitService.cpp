@@ -1,16 +1,18 @@
 #include "DocLitService.h"
 
 #include "EmbeddedWsdl.h"
+#include "ReplyWriter.h"
 #include "RequestDeadline.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
 
 namespace velt::server {
 
-DocLitService::DocLitService(std::string name, std::map<std::string, Reply> operations, SimpleElements simpleElements,
-                             RequestRules rules)
+DocLitService::DocLitService(std::string name, std::map<std::string, Reply> operations, Echoes echoes,
+                             SimpleElements simpleElements, RequestRules rules)
     : m_name(std::move(name)),
       m_operations(operations.begin(), operations.end()),
+      m_echoes(echoes.begin(), echoes.end()),
       m_simpleElements(std::move(simpleElements)),
       m_rules(rules),
       m_validator(EmbeddedWsdl(m_name + ".wsdl"), m_name) {}
@@ -24,22 +26,47 @@ XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
         for (const xmlNode* child : children) element.children.push_back(CanonicalTree(child));
         return element;
     }
-    std::string text = TextContent(node);
-    auto simple = m_simpleElements.find(element.name);
-    if (simple == m_simpleElements.end() || simple->second == SimpleType::String) {
-        element.text = std::move(text);
-        return element;
-    }
-    std::optional<std::string> canonical = CanonicalText(simple->second, text);
-    if (!canonical)
-        throw RequestRejected(SafeText(element.name) + ": " + Quoted(text) +
-                              " is not an xsd:" + SchemaTypeName(simple->second));
-    element.text = std::move(*canonical);
+    element.text = CanonicalValue(node);
     return element;
 }
 
+// The canonical form of a simple value, by the type its element's name has in the schema.
+std::string DocLitService::CanonicalValue(const xmlNode* node) const {
+    std::string text = TextContent(node);
+    const auto simple = m_simpleElements.find(reinterpret_cast<const char*>(node->name));
+    if (simple == m_simpleElements.end() || simple->second == SimpleType::String) return text;
+    std::optional<std::string> canonical = CanonicalText(simple->second, text);
+    if (!canonical)
+        throw RequestRejected(SafeText(LocalName(node)) + ": " + Quoted(text) +
+                              " is not an xsd:" + SchemaTypeName(simple->second));
+    return std::move(*canonical);
+}
+
+// The element as CanonicalTree and the reply writer would write it, under `name`.
+void DocLitService::WriteCanonical(std::string& out, const xmlNode* node, std::string_view name) const {
+    CheckRequestTime();
+    out += '<';
+    out += name;
+    if (HasElementChildren(node)) {
+        out += '>';
+        for (const xmlNode* child : ElementChildren(node))
+            WriteCanonical(out, child, reinterpret_cast<const char*>(child->name));
+    } else {
+        const std::string text = CanonicalValue(node);
+        if (text.empty()) {
+            out += "/>";
+            return;
+        }
+        out += '>';
+        AppendEscapedText(out, text);
+    }
+    out += "</";
+    out += name;
+    out += '>';
+}
+
 bool DocLitService::HasOperation(std::string_view operation) const {
-    return m_operations.find(operation) != m_operations.end();
+    return m_operations.find(operation) != m_operations.end() || m_echoes.find(operation) != m_echoes.end();
 }
 
 XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
@@ -55,6 +82,12 @@ XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
     CheckRequestTime();
     const std::string operation = LocalName(request.operation);
     XmlElement response(operation + "Response");
+    if (const auto echo = m_echoes.find(operation); echo != m_echoes.end()) {
+        if (HasElementChildren(request.operation)) {
+            for (const xmlNode* item : ElementChildren(request.operation)) WriteCanonical(response.markup, item, echo->second);
+        }
+        return response;
+    }
     response.children = m_operations.find(operation)->second(CanonicalTree(request.operation));
     return response;
 }

@@ -24,10 +24,13 @@ public:
     // The type of every element that holds a simple value, by its local name: the service's
     // schema gives each such name one type.
     using SimpleElements = std::unordered_map<std::string, SimpleType>;
+    // Operations that send back each child of the request element under one name, by the
+    // operation's name: their reply is written straight from the request's tree.
+    using Echoes = std::map<std::string, std::string>;
 
     // Compiles the schema of the embedded "<name>.wsdl"; throws std::runtime_error.
-    DocLitService(std::string name, std::map<std::string, Reply> operations, SimpleElements simpleElements,
-                  RequestRules rules);
+    DocLitService(std::string name, std::map<std::string, Reply> operations, Echoes echoes,
+                  SimpleElements simpleElements, RequestRules rules);
 
     const std::string& Name() const override { return m_name; }
     EnvelopeStyle Style() const override { return EnvelopeStyle::Literal; }
@@ -37,9 +40,12 @@ public:
 
 private:
     XmlElement CanonicalTree(const xmlNode* node) const;
+    std::string CanonicalValue(const xmlNode* node) const;
+    void WriteCanonical(std::string& out, const xmlNode* node, std::string_view name) const;
 
     std::string m_name;
     std::map<std::string, Reply, std::less<>> m_operations;
+    std::map<std::string, std::string, std::less<>> m_echoes;
     SimpleElements m_simpleElements;
     RequestRules m_rules;
     SchemaValidator m_validator;

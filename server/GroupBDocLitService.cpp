@@ -29,7 +29,8 @@ std::unique_ptr<EchoService> MakeGroupBDocLitService(RequestRules rules) {
         {"varString", SimpleType::String},   {"varInt", SimpleType::Int},       {"varFloat", SimpleType::Float},
         {"varArray", SimpleType::String},
     };
-    return std::make_unique<DocLitService>("groupBDL", std::move(operations), simpleElements, rules);
+    return std::make_unique<DocLitService>("groupBDL", std::move(operations), DocLitService::Echoes{},
+                                           simpleElements, rules);
 }
 
 }  // namespace velt::server
