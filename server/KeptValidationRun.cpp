@@ -83,7 +83,8 @@ bool KeptValidationRun::Feed(const xmlNode* element, bool isRoot) {
     const int namespaceCount = static_cast<int>(m_namespaces.size() / 2);
 
     // Attribute values as the SAX layer hands them over: it turns "&#38;" back into "&", so
-    // every "&" of the tree's decoded value goes in that way.
+    // every "&" of the tree's decoded value goes in that way. The values are sized first, so
+    // that the event's pointers into them stay where they are.
     std::size_t attributeCount = 0;
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) ++attributeCount;
     m_values.resize(attributeCount);
@@ -101,15 +102,12 @@ bool KeptValidationRun::Feed(const xmlNode* element, bool isRoot) {
                     value += static_cast<char>(*c);
             }
         }
-    }
-    index = 0;
-    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next, ++index) {
-        const xmlChar* text = reinterpret_cast<const xmlChar*>(m_values[index].data());
+        const xmlChar* text = reinterpret_cast<const xmlChar*>(value.data());
         m_attributes.push_back(attribute->name);
         m_attributes.push_back(attribute->ns ? attribute->ns->prefix : nullptr);
         m_attributes.push_back(attribute->ns ? attribute->ns->href : nullptr);
         m_attributes.push_back(text);
-        m_attributes.push_back(text + m_values[index].size());
+        m_attributes.push_back(text + value.size());
     }
 
     const xmlChar* prefix = element->ns ? element->ns->prefix : nullptr;
