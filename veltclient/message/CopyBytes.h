@@ -9,22 +9,25 @@
 
 namespace velt {
 
+// The first and the last sizeof(Word) bytes of `size`, which is between one and two words:
+// the two may overlap, and together they cover every byte.
+template <typename Word>
+inline void CopyTwoWords(char* to, const char* from, size_t size) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
 // Like memcpy: the two ranges do not overlap; `size` may be 0 with null pointers.
 inline void CopyBytes(char* to, const char* from, size_t size) {
     if (size > 16) {
         std::memcpy(to, from, size);
     } else if (size >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + size - 8, &tail, 8);
+        CopyTwoWords<uint64_t>(to, from, size);
     } else if (size >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + size - 4, &tail, 4);
+        CopyTwoWords<uint32_t>(to, from, size);
     } else {
         for (size_t i = 0; i < size; ++i) to[i] = from[i];
     }
