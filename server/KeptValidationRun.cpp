@@ -114,7 +114,11 @@ bool KeptValidationRun::Feed(const xmlNode* element, bool isRoot) {
     const xmlChar* uri = element->ns ? element->ns->href : nullptr;
     m_sax->startElementNs(m_userData, element->name, prefix, uri, namespaceCount, m_namespaces.data(),
                           static_cast<int>(attributeCount), 0, m_attributes.data());
+    // Past the first error the rest is not looked at: the tree validation judges the element
+    // again anyway, and would otherwise follow a whole invalid request a second time.
+    if (m_sawError) return false;
     for (const xmlNode* child = element->children; child; child = child->next) {
+        if (m_sawError) return false;
         switch (child->type) {
             case XML_ELEMENT_NODE:
                 if (!Feed(child, false)) return false;
