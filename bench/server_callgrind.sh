@@ -12,7 +12,7 @@ operation=${2:-echoString}
 out=${3:-$(mktemp -d)}
 counts=(100 600)
 port=$((20000 + RANDOM % 20000))
-server=$build/server/velt-echo-server
+server=$build/bin/velt-echo-server
 mkdir -p "$out"
 for tool in curl valgrind; do command -v "$tool" >/dev/null || apt-get install -y "$tool" >/dev/null; done
 

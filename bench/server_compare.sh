@@ -16,7 +16,7 @@ records=100
 
 for tool in wrk curl; do command -v "$tool" >/dev/null || apt-get install -y "$tool" >/dev/null; done
 gsoap_server=$("$root/bench/gsoap/build.sh" "$build/gsoap" | tail -1)
-reference_server=$build/server/velt-echo-server
+reference_server=$build/bin/velt-echo-server
 [ -x "$reference_server" ] || cmake --build "$build" --target velt-echo-server >/dev/null
 
 tmp=$(mktemp -d)

@@ -9,14 +9,14 @@ runs=${2:-100}
 work=$(mktemp -d)
 fifo="$work/listening"
 mkfifo "$fifo"
-"$build/server/velt-echo-server" --listen 127.0.0.1:0 >"$fifo" &
+"$build/bin/velt-echo-server" --listen 127.0.0.1:0 >"$fifo" &
 server=$!
 trap 'kill "$server" 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 read -r _ _ url <"$fifo"
 port=${url##*:}
 
 # The requests echocore sends, taken from its trace: each one's SOAPAction and body.
-VELT_TRACE="$work/trace" "$build/base/echocore" 127.0.0.1 "$port" </dev/null >/dev/null
+VELT_TRACE="$work/trace" "$build/bin/echocore" 127.0.0.1 "$port" </dev/null >/dev/null
 awk -v dir="$work" -v url="$url/velt/baseDL" 'BEGIN { RS = "\n==== "; n = 0 }
 /^request / {
     head_end = index($0, "\r\n\r\n")
@@ -37,7 +37,7 @@ END { print n " requests" > "/dev/stderr" }' "$work/trace"
 
 # hyperfine gives the commands an empty standard input, so echocore's final read ends at once.
 [ -n "${SKIP_HYPERFINE:-}" ] || hyperfine --warmup 5 --runs "$runs" -N --command-name echocore --command-name "curl -K" \
-    "$build/base/echocore 127.0.0.1 $port" "curl -s -K $work/curl.conf"
+    "$build/bin/echocore 127.0.0.1 $port" "curl -s -K $work/curl.conf"
 
 # Wall time on a shared machine varies by more than the difference sought; the instructions
 # of one whole run, dynamic loading included, do not.
@@ -46,5 +46,5 @@ instructions() {
     awk '/^summary:/ {print $2}' "$work/callgrind.out"
 }
 echo "instructions of one run (callgrind):"
-echo "  echocore: $(instructions "$build/base/echocore" 127.0.0.1 "$port")"
+echo "  echocore: $(instructions "$build/bin/echocore" 127.0.0.1 "$port")"
 echo "  curl -K:  $(instructions curl -s -K "$work/curl.conf")"

@@ -42,3 +42,10 @@ function(velt_optional_dependency found what leftOut)
   endif()
   message(WARNING "${what} not found: ${leftOut}")
 endfunction()
+
+# The five programs are built into the build tree's bin/, where velt-interop looks for the
+# clients beside itself and where the README points.
+function(velt_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()

@@ -15,7 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$build/server/velt-echo-server" --listen 127.0.0.1:0 >"$work/server.out" 2>/dev/null &
+"$build/bin/velt-echo-server" --listen 127.0.0.1:0 >"$work/server.out" 2>/dev/null &
 server_pid=$!
 for _ in $(seq 100); do
   grep -q '^listening on http://' "$work/server.out" && break
@@ -24,9 +24,8 @@ done
 port=$(sed -n 's/^listening on http:\/\/.*:\([0-9]*\).*/\1/p' "$work/server.out" | head -1)
 [ -n "$port" ] || { echo "the reference server did not start" >&2; exit 1; }
 
-for client in base/echocore groupb/echonest flat/echoflat; do
-  name=$(basename "$client")
-  VELT_TRACE="$work/$name.trace" "$build/$client" 127.0.0.1 "$port" </dev/null >/dev/null
+for name in echocore echonest echoflat; do
+  VELT_TRACE="$work/$name.trace" "$build/bin/$name" 127.0.0.1 "$port" </dev/null >/dev/null
   # A reply starts at its "==== reply" line; its body follows the blank line after the headers.
   awk -v out="$fuzz/corpus/$name" '
     function flush() {

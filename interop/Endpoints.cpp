@@ -126,17 +126,14 @@ const std::vector<ClientInfo>& Clients() {
     static const std::vector<ClientInfo> clients{
         {"echocore",
          "baseDL",
-         "base",
          {"echoString", "echoStringArray", "echoInteger", "echoIntegerArray", "echoFloat", "echoFloatArray",
           "echoStruct", "echoStructArray", "echoVoid", "echoBase64", "echoDate", "echoHexBinary", "echoDecimal",
           "echoBoolean"}},
         {"echonest",
          "groupBDL",
-         "groupb",
          {"echoNestedArray", "echoNestedStruct", "echoSimpleTypesAsStruct", "echoStructAsSimpleTypes"}},
         {"echoflat",
          "cgroupB",
-         "flat",
          {"echoNestedArray", "echoNestedStruct", "echoSimpleTypesAsStruct", "echoStructAsSimpleTypes"}},
     };
     return clients;

@@ -11,7 +11,6 @@ namespace interop {
 struct ClientInfo {
     std::string name;      // "echocore"
     std::string service;   // "baseDL", the last part of its endpoint path
-    std::string buildDir;  // where it is built, beside the folder of velt-interop
     std::vector<std::string> operations;
 };
 

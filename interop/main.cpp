@@ -121,12 +121,10 @@ std::string ProgramDirectory() {
     return self.substr(0, self.rfind('/'));
 }
 
-// Installed, the clients are beside velt-interop; in the build tree, in their own folders.
+// The clients are beside velt-interop, installed and in the build tree alike.
 std::string FindClient(const ClientInfo& client) {
-    const std::string dir = ProgramDirectory();
-    for (const std::string& candidate : {dir + "/" + client.name, dir + "/../" + client.buildDir + "/" + client.name})
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    return "";
+    const std::string candidate = ProgramDirectory() + "/" + client.name;
+    return ::access(candidate.c_str(), X_OK) == 0 ? candidate : "";
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {

@@ -17,7 +17,7 @@ cmake --build "$build" -j "$(nproc)" --target echocore echonest echoflat velt-ec
 
 step "starting the reference server on 127.0.0.1, on a free port"
 log=$(mktemp)
-"$build/server/velt-echo-server" --listen 127.0.0.1:0 >"$log" &
+"$build/bin/velt-echo-server" --listen 127.0.0.1:0 >"$log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$log"' EXIT
 
@@ -31,10 +31,10 @@ host=${address%:*}
 port=${address##*:}
 step "the reference server listens on http://$host:$port"
 
-for client in base/echocore groupb/echonest flat/echoflat; do
-  step "running ${client##*/} $host $port"
+for client in echocore echonest echoflat; do
+  step "running $client $host $port"
   # Each client waits for one key at the end; the newline answers it.
-  echo | "$build/$client" "$host" "$port"
+  echo | "$build/bin/$client" "$host" "$port"
   echo
 done
-step "to test another server: build/base/echocore HOST PORT (and build/groupb/echonest, build/flat/echoflat)"
+step "to test another server: build/bin/echocore HOST PORT (and build/bin/echonest, build/bin/echoflat)"

@@ -103,7 +103,7 @@ TEST(Wsdl, GivesTheFirstSoapAddress) {
 
 // The runtime's report and the client's own lines must agree before a cell says ok.
 TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
-    const ClientInfo client{"echonest", "groupBDL", "groupb", {"a", "b", "c", "d", "e"}};
+    const ClientInfo client{"echonest", "groupBDL", {"a", "b", "c", "d", "e"}};
     const std::vector<ReportedOperation> reported{{"a", "", true, ""},
                                                   {"a", "", true, ""},  // one call, two operations
                                                   {"b", "", false, "Fault x: y"},

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "message/NameIndex.h"
+#include "NameIndex.h"
 
 namespace velt {
 namespace {

@@ -8,7 +8,7 @@
 #include <expat.h>
 
 #include "SoapNamespaces.h"
-#include "message/NameIndex.h"
+#include "NameIndex.h"
 #include "message/ReasonText.h"
 
 namespace velt {

@@ -1,4 +1,4 @@
-#include "message/NameIndex.h"
+#include "NameIndex.h"
 
 namespace velt {
 
