@@ -28,15 +28,15 @@ bool ParseListenAddress(const std::string& text, ServerOptions& options) {
     return true;
 }
 
-bool ParseSeconds(const std::string& text, int& seconds) {
-    if (text.empty() || text.size() > 5) return false;
+bool ParseWholeNumber(const std::string& text, int least, int most, int& number) {
+    if (text.empty() || text.size() > 9) return false;
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > 86400) return false;
-    seconds = value;
+    if (value < least || value > most) return false;
+    number = value;
     return true;
 }
 
@@ -76,7 +76,7 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
             continue;
         }
         if (argument != "--listen" && argument != "--log" && argument != "--idle-timeout" &&
-            argument != "--request-timeout") {
+            argument != "--request-timeout" && argument != "--spin-microseconds") {
             error = "unknown option " + argument;
             return false;
         }
@@ -94,13 +94,18 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
             }
             options.logFile = value;
         } else if (argument == "--idle-timeout") {
-            if (!ParseSeconds(value, options.idleTimeoutSeconds)) {
+            if (!ParseWholeNumber(value, 1, 86400, options.idleTimeoutSeconds)) {
                 error = "--idle-timeout takes whole seconds from 1 to 86400, not \"" + value + "\"";
                 return false;
             }
         } else if (argument == "--request-timeout") {
             if (!ParseFractionalSeconds(value, options.requestTimeoutSeconds)) {
                 error = "--request-timeout takes seconds from 0.001 to 86400, not \"" + value + "\"";
+                return false;
+            }
+        } else if (argument == "--spin-microseconds") {
+            if (!ParseWholeNumber(value, 0, 1000000, options.spinMicroseconds)) {
+                error = "--spin-microseconds takes whole microseconds from 0 to 1000000, not \"" + value + "\"";
                 return false;
             }
         } else if (!ParseListenAddress(value, options)) {
@@ -114,7 +119,7 @@ bool ParseCommandLine(int argc, const char* const* argv, ServerOptions& options,
 std::string UsageText(const std::string& programName) {
     return "usage: " + programName +
            " [--listen ADDR:PORT] [--log FILE] [--idle-timeout SECONDS] [--request-timeout SECONDS]\n"
-           "       [--strict] [--version] [--help]\n"
+           "       [--spin-microseconds N] [--strict] [--version] [--help]\n"
            "\n"
            "Reference echo server of the interop services /velt/baseDL, /velt/groupBDL\n"
            "(document/literal) and /velt/cgroupB (rpc/encoded). Requests that do not match\n"
@@ -130,6 +135,10 @@ std::string UsageText(const std::string& programName) {
            "  --request-timeout SECONDS\n"
            "                      how long one request's SOAP work may take (default 10; fractions\n"
            "                      allowed); past it the request gets a Fault that says so\n"
+           "  --spin-microseconds N\n"
+           "                      how long a network thread with nothing to do looks again before\n"
+           "                      it sleeps (default 50): a kept-alive client's next request is\n"
+           "                      then answered sooner, for a little CPU; 0 sleeps at once\n"
            "  --strict            accept only the project's own wire forms: xsi:type on every\n"
            "                      rpc/encoded value, SOAP-ENV:encodingStyle declared, parameters\n"
            "                      in order, the exact SOAPAction. Without it, whatever SOAP 1.1\n"

@@ -83,17 +83,4 @@ void ConnectionTable::WhenEmpty(std::function<void()> then) {
     then();
 }
 
-bool ConnectionTable::ReserveBody(std::size_t bytes) {
-    const std::lock_guard lock(m_bodyMutex);
-    if (bytes > m_limits.maxBufferedBodyBytes - m_bufferedBodyBytes) return false;
-    m_bufferedBodyBytes += bytes;
-    return true;
-}
-
-void ConnectionTable::ReleaseBody(std::size_t bytes) {
-    if (bytes == 0) return;
-    const std::lock_guard lock(m_bodyMutex);
-    m_bufferedBodyBytes -= bytes;
-}
-
 }  // namespace velt::server

@@ -1,5 +1,5 @@
-// The server's open connections: how many each client address holds and all together, which
-// one makes room when full, and the budget that large request bodies share.
+// The server's open connections: how many each client address holds and all together, and
+// which one makes room when full.
 #pragma once
 
 #include "HttpLimits.h"
@@ -38,10 +38,6 @@ public:
     // thread that forgets it.
     void WhenEmpty(std::function<void()> then);
 
-    // Large bodies held at once share maxBufferedBodyBytes; false when these would exceed it.
-    bool ReserveBody(std::size_t bytes);
-    void ReleaseBody(std::size_t bytes);
-
 private:
     // The connection that makes room, of `address` or (null) of any; null if none may go.
     HttpSession* Displaceable(const std::string* address) const;
@@ -54,8 +50,6 @@ private:
     // Keyed: IPv6 clients choose their addresses within their prefix.
     std::unordered_map<std::string, std::size_t, KeyedHash> m_perAddress;
     std::function<void()> m_whenEmpty;
-    std::mutex m_bodyMutex;
-    std::size_t m_bufferedBodyBytes = 0;
 };
 
 }  // namespace velt::server

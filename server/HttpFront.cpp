@@ -1,8 +1,9 @@
 #include "HttpFront.h"
 
+#include "BodyBudget.h"
 #include "ConnectionTable.h"
 #include "HttpSession.h"
-#include "ServiceDescription.h"
+#include "RequestRouter.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -35,14 +36,15 @@ std::size_t UsableCpus() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Runs a loop until it stops. With nothing ready it looks again for a short while before
-// sleeping in the kernel: a kept-alive client's next request often comes within tens of
-// microseconds, and sleeping and being woken for it costs more than answering it.
-void RunLoop(asio::io_context& loop) {
-    constexpr auto kLookAgainFor = std::chrono::microseconds(50);
+// Runs a loop until it stops; with nothing ready it looks again for `spin` before sleeping.
+void RunLoop(asio::io_context& loop, std::chrono::microseconds spin) {
+    if (spin.count() <= 0) {
+        loop.run();
+        return;
+    }
     while (!loop.stopped()) {
         if (loop.poll_one() > 0) continue;
-        const auto until = std::chrono::steady_clock::now() + kLookAgainFor;
+        const auto until = std::chrono::steady_clock::now() + spin;
         bool ran = false;
         while (!ran && !loop.stopped() && std::chrono::steady_clock::now() < until) ran = loop.poll_one() > 0;
         if (!ran) loop.run_one();
@@ -68,12 +70,9 @@ public:
 
     const HttpLimits& Limits() const override { return m_limits; }
     ConnectionTable& Table() override { return m_table; }
+    BodyBudget& Bodies() override { return m_bodies; }
     bool Stopping() const override { return m_stopping; }
-    const EchoService* ServiceAt(std::string_view path) const override;
-    void Log(const LoggedRequest& request) override {
-        if (m_log) m_log->Write(request);
-    }
-    const std::string& IndexPage() const override { return m_indexPage; }
+    const RequestRouter& Router() const override { return m_router; }
     void AnswerOnWorker(const asio::any_io_executor& loop, Work work, Done done) override;
 
 private:
@@ -84,12 +83,11 @@ private:
     void StopLoops();
 
     // Declared so that the loops go first: the connections their pending handlers still hold
-    // then find the table, the services and the workers in place.
-    std::vector<std::unique_ptr<EchoService>> m_services;
-    RequestLog* m_log;
+    // then find the table, the router and the workers in place.
     const HttpLimits m_limits;
-    const std::string m_indexPage;
+    const RequestRouter m_router;
     ConnectionTable m_table{m_limits};
+    BodyBudget m_bodies{m_limits.maxBufferedBodyBytes};
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_abandoned{false};
     asio::thread_pool m_workers;
@@ -103,10 +101,8 @@ private:
 };
 
 HttpFront::Impl::Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)
-    : m_services(std::move(services)),
-      m_log(log),
-      m_limits(limits),
-      m_indexPage(ServiceIndexPage(m_services)),
+    : m_limits(limits),
+      m_router(std::move(services), log, limits.requestTimeout),
       m_workers(std::max<std::size_t>(1, limits.workers)),
       m_loops([&] {
           std::vector<std::unique_ptr<asio::io_context>> loops(limits.loops > 0 ? limits.loops : UsableCpus());
@@ -114,16 +110,6 @@ HttpFront::Impl::Impl(std::vector<std::unique_ptr<EchoService>> services, Reques
           return loops;
       }()) {
     for (auto& loop : m_loops) m_keepLoops.push_back(asio::make_work_guard(*loop));
-}
-
-const EchoService* HttpFront::Impl::ServiceAt(std::string_view path) const {
-    constexpr std::string_view prefix = "/velt/";
-    if (path.substr(0, prefix.size()) != prefix) return nullptr;
-    path.remove_prefix(prefix.size());
-    for (const auto& service : m_services) {
-        if (path == service->Name()) return service.get();
-    }
-    return nullptr;
 }
 
 void HttpFront::Impl::AnswerOnWorker(const asio::any_io_executor& loop, Work work, Done done) {
@@ -164,8 +150,8 @@ bool HttpFront::Impl::Run() {
     if (!m_acceptor.is_open()) return false;
     Accept();
     std::vector<std::thread> others;
-    for (std::size_t i = 1; i < m_loops.size(); ++i) others.emplace_back([loop = m_loops[i].get()] { RunLoop(*loop); });
-    RunLoop(Listener());
+    for (std::size_t i = 1; i < m_loops.size(); ++i) others.emplace_back([this, loop = m_loops[i].get()] { RunLoop(*loop, m_limits.spinBeforeSleep); });
+    RunLoop(Listener(), m_limits.spinBeforeSleep);
     for (std::thread& other : others) other.join();
     // The loops ended: connections still answering are cut off, their workers finish first.
     m_workers.join();

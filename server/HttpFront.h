@@ -5,7 +5,6 @@
 #include "HttpLimits.h"
 #include "RequestLog.h"
 
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +17,6 @@ namespace velt::server {
 // requests it reads, and large ones go to a small worker pool.
 class HttpFront {
 public:
-    // The cap on a request body after any decoding, whatever its framing.
-    static constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
-
     // log may be null; it must outlive the front.
     HttpFront(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits = {});
     ~HttpFront();

@@ -1,4 +1,5 @@
-// What the server's HTTP side allows a client: timeouts, sizes and connection counts.
+// What the server's HTTP side allows a client (timeouts, sizes, connection counts) and how
+// its loops run.
 #pragma once
 
 #include "RequestDeadline.h"
@@ -12,6 +13,9 @@ namespace velt::server {
 // the event loop that read them, so that they never queue behind large ones nor behind
 // another client's.
 constexpr std::size_t kSmallRequestBytes = 64 * 1024;
+
+// The cap on a request body after any decoding, whatever its framing.
+constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
 
 // What the HTTP side allows a client. The defaults suit a server shared by many testers.
 struct HttpLimits {
@@ -36,6 +40,10 @@ struct HttpLimits {
     // Large requests parsed and answered at once, on workers beside the loops; the others
     // wait without holding a thread.
     std::size_t workers = 4;
+    // With nothing ready, a loop looks again this long before it sleeps in the kernel: a
+    // kept-alive client's next request often comes within tens of microseconds, and sleeping
+    // and being woken for it costs more than answering it. Zero: sleep at once.
+    std::chrono::microseconds spinBeforeSleep{50};
 };
 
 }  // namespace velt::server

@@ -1,9 +1,5 @@
 #include "HttpSession.h"
 
-#include "EchoEndpoint.h"
-#include "HttpFront.h"
-#include "ServiceDescription.h"
-
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
@@ -22,8 +18,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kXmlContentType = "text/xml; charset=utf-8";
-constexpr const char* kAllowedMethods = "GET, POST";
 // A reply gets this long, plus the time its bytes take at the minimum rate.
 constexpr auto kWriteTimeout = std::chrono::seconds(30);
 // After an error reply, unread request bytes are drained this long (at most so many), so that
@@ -44,40 +38,6 @@ std::string Authority(const tcp::endpoint& endpoint) {
     const asio::ip::address address = endpoint.address();
     const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
     return host + ":" + std::to_string(endpoint.port());
-}
-
-// The path of a request target, without its query; an absolute-form target loses its authority.
-std::string_view TargetPath(std::string_view target) {
-    if (beast::iequals(target.substr(0, 7), "http://")) {
-        const std::size_t slash = target.find('/', 7);
-        target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
-    }
-    return target.substr(0, target.find('?'));
-}
-
-// The SOAP work of one request; on a worker it holds nothing of the connection.
-std::shared_ptr<HttpResponse> AnswerSoap(ConnectionHost& host, const EchoService& service, const std::string& path,
-                                         http::request<http::string_body>& request, const std::string& client,
-                                         Clock::time_point started) {
-    std::optional<std::string> soapAction;
-    if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
-    auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
-    try {
-        EchoOutcome outcome = AnswerSoapRequest(service, request[http::field::content_type], soapAction,
-                                                request.body(), host.Limits().requestTimeout);
-        host.Log({client, outcome.httpStatus, Clock::now() - started, path, outcome.operation, outcome.verdict});
-        response->result(static_cast<http::status>(outcome.httpStatus));
-        response->set(http::field::content_type, kXmlContentType);
-        response->body() = std::move(outcome.envelope);
-    } catch (const std::exception&) {
-        // Out of memory and the like: this request fails, the server goes on.
-        host.Log({client, 500, Clock::now() - started, path, "-", "http 500"});
-        response->result(http::status::internal_server_error);
-        response->set(http::field::content_type, "text/plain; charset=utf-8");
-        response->body() = "the request could not be answered\n";
-    }
-    std::string().swap(request.body());
-    return response;
 }
 
 // The status line and fields as Beast's serializer writes them; the fields are the server's
@@ -108,13 +68,14 @@ HttpSession::HttpSession(ConnectionHost& host, tcp::socket socket, std::string a
       m_buffer(host.Limits().maxHeaderBytes + 4096) {
     beast::error_code error;
     m_client = Authority(m_stream.socket().remote_endpoint(error));
+    m_ownAuthority = Authority(m_stream.socket().local_endpoint(error));
     // Replies are first written straight away (Send); this makes such a write return at once
     // when the socket's buffer is full, rather than wait for room.
     m_stream.socket().non_blocking(true, error);
 }
 
 HttpSession::~HttpSession() {
-    m_host.Table().ReleaseBody(m_reserved);
+    m_host.Bodies().Release(m_reserved);
     m_host.Table().Forget(*this);
 }
 
@@ -185,7 +146,7 @@ void HttpSession::ReadHeader() {
     m_requestStarted = Clock::now();
     m_parser.emplace();
     m_parser->header_limit(static_cast<std::uint32_t>(m_host.Limits().maxHeaderBytes));
-    m_parser->body_limit(HttpFront::kMaxRequestBytes);
+    m_parser->body_limit(kMaxRequestBytes);
     if (const beast::error_code error = ParseBuffered(); error || m_parser->is_header_done()) return OnHeader(error);
     m_stream.expires_after(m_host.Limits().headerTimeout);
     http::async_read_header(
@@ -195,7 +156,7 @@ void HttpSession::ReadHeader() {
 
 void HttpSession::OnHeader(beast::error_code error) {
     if (error) return Refuse(error);
-    const Request& request = m_parser->get();
+    const HttpRequest& request = m_parser->get();
     m_path = std::string(TargetPath(request.target()));
     m_keepAlive = request.keep_alive();
     m_headOnly = request.method() == http::verb::head;
@@ -216,7 +177,7 @@ void HttpSession::OnHeader(beast::error_code error) {
     // shared by all connections, so that many large requests at once get 503 rather than
     // the memory. Small ones are bounded by the number of connections, and never turned away.
     const std::size_t length = m_parser->content_length() ? static_cast<std::size_t>(*m_parser->content_length()) : 0;
-    if (!Reserve(length)) return FailAndClose(http::status::service_unavailable, "too many large requests at once");
+    if (!ReserveOrRefuse(length)) return;
 
     m_bodyDeadline = Clock::now() + m_host.Limits().bodyTimeout;
     if (!m_parser->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
@@ -251,8 +212,7 @@ beast::error_code HttpSession::ParseBuffered() {
 void HttpSession::ReadBody() {
     if (!m_parser->is_done()) {
         if (const beast::error_code error = ParseBuffered()) return Refuse(error);
-        if (!Reserve(m_parser->get().body().size()))
-            return FailAndClose(http::status::service_unavailable, "too many large requests at once");
+        if (!ReserveOrRefuse(m_parser->get().body().size())) return;
     }
     if (m_parser->is_done()) return Answer();
     EnterPhase(Phase::Body);
@@ -266,62 +226,37 @@ void HttpSession::ReadBody() {
             // gets through, a trickle runs out of time.
             self->m_bodyDeadline +=
                 std::chrono::microseconds(got * 1000000 / self->m_host.Limits().minBodyBytesPerSecond);
-            if (!self->Reserve(self->m_parser->get().body().size()))
-                return self->FailAndClose(http::status::service_unavailable, "too many large requests at once");
-            self->ReadBody();
+            if (self->ReserveOrRefuse(self->m_parser->get().body().size())) self->ReadBody();
         });
 }
 
-bool HttpSession::Reserve(std::size_t total) {
+bool HttpSession::ReserveOrRefuse(std::size_t total) {
     if (total < kSmallRequestBytes || total <= m_reserved) return true;
-    if (!m_host.Table().ReserveBody(total - m_reserved)) return false;
+    if (!m_host.Bodies().Reserve(total - m_reserved)) {
+        FailAndClose(http::status::service_unavailable, "too many large requests at once");
+        return false;
+    }
     m_reserved = total;
     return true;
 }
 
 void HttpSession::Answer() {
     EnterPhase(Phase::Answering);
-    Request request = m_parser->release();
+    HttpRequest request = m_parser->release();
     m_parser.reset();
-    if (m_path == "/" && request.method() == http::verb::get) return Send(Index(request));
-    const EchoService* service = m_host.ServiceAt(m_path);
-    if (!service) return Fail(http::status::not_found, "no service at this path");
-    if (request.method() == http::verb::get) return Send(Description(*service, request));
-    if (request.method() != http::verb::post) return Fail(http::status::method_not_allowed, "use POST or GET");
-
+    const RequestRouter& router = m_host.Router();
+    RequestOrigin origin{m_path, m_client, m_ownAuthority, m_requestStarted};
     // A small request is answered here: the hop to a thread and back would cost more than
     // its SOAP work, and no client's request waits behind another client's queue.
-    if (request.body().size() < kSmallRequestBytes)
-        return Send(AnswerSoap(m_host, *service, m_path, request, m_client, m_requestStarted));
+    if (request.body().size() < kSmallRequestBytes || !router.AsksForSoapWork(request, m_path))
+        return Send(router.Answer(request, origin));
     m_stream.expires_never();
     m_host.AnswerOnWorker(
         m_loop,
-        [&host = m_host, service, path = m_path, request = std::move(request), client = m_client,
-         started = m_requestStarted]() mutable { return AnswerSoap(host, *service, path, request, client, started); },
+        [&router, request = std::move(request), origin = std::move(origin)]() mutable {
+            return router.Answer(request, origin);
+        },
         [self = shared_from_this()](std::shared_ptr<HttpResponse> response) { self->Send(std::move(response)); });
-}
-
-std::shared_ptr<HttpResponse> HttpSession::Description(const EchoService& service, const Request& request) {
-    // Name the address the client used, so that a toolkit loading the description calls back there.
-    beast::error_code error;
-    const std::string own = Authority(m_stream.socket().local_endpoint(error));
-    auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
-    response->set(http::field::content_type, kXmlContentType);
-    response->body() = DescribeService(service, request[http::field::host], own);
-    Log(200, "-", "description");
-    return response;
-}
-
-std::shared_ptr<HttpResponse> HttpSession::Index(const Request& request) {
-    auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
-    response->set(http::field::content_type, "text/html; charset=utf-8");
-    response->body() = m_host.IndexPage();
-    Log(200, "-", "index");
-    return response;
-}
-
-void HttpSession::Log(int status, std::string_view operation, std::string_view verdict) {
-    m_host.Log({m_client, status, Clock::now() - m_requestStarted, m_path, operation, verdict});
 }
 
 void HttpSession::Refuse(beast::error_code error) {
@@ -344,17 +279,14 @@ void HttpSession::FailAndClose(http::status status, std::string_view reason) {
 }
 
 void HttpSession::Fail(http::status status, std::string_view reason) {
-    Log(static_cast<int>(status), "-", "http " + std::to_string(static_cast<int>(status)));
-    auto response = std::make_shared<HttpResponse>(status, 11);
-    response->set(http::field::content_type, "text/plain; charset=utf-8");
-    if (status == http::status::method_not_allowed) response->set(http::field::allow, kAllowedMethods);
-    response->body() = std::string(reason) + "\n";
-    Send(std::move(response));
+    m_host.Router().Log({m_client, static_cast<int>(status), Clock::now() - m_requestStarted, m_path, "-",
+                         "http " + std::to_string(static_cast<int>(status))});
+    Send(PlainReply(status, reason));
 }
 
 void HttpSession::Send(std::shared_ptr<HttpResponse> response) {
     EnterPhase(Phase::Answering);
-    m_host.Table().ReleaseBody(std::exchange(m_reserved, 0));
+    m_host.Bodies().Release(std::exchange(m_reserved, 0));
     const bool keepAlive = m_keepAlive && !m_host.Stopping();
     response->keep_alive(keepAlive);
     if (keepAlive) {

@@ -1,11 +1,12 @@
 // One client connection of the server's HTTP side: reads each request under its deadlines,
-// checks its framing and Host, has it answered and writes the reply, all on its event loop.
+// checks its framing and Host, has the router answer it and writes the reply, all on its
+// event loop.
 #pragma once
 
+#include "BodyBudget.h"
 #include "ConnectionTable.h"
-#include "EchoService.h"
 #include "HttpLimits.h"
-#include "RequestLog.h"
+#include "RequestRouter.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -24,8 +25,6 @@
 
 namespace velt::server {
 
-using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
-
 // What a connection needs of the front that admitted it, from any loop.
 class ConnectionHost {
 public:
@@ -34,11 +33,9 @@ public:
 
     virtual const HttpLimits& Limits() const = 0;
     virtual ConnectionTable& Table() = 0;
+    virtual BodyBudget& Bodies() = 0;
     virtual bool Stopping() const = 0;
-    virtual const EchoService* ServiceAt(std::string_view path) const = 0;
-    virtual void Log(const LoggedRequest& request) = 0;
-    // The page GET / answers.
-    virtual const std::string& IndexPage() const = 0;
+    virtual const RequestRouter& Router() const = 0;
     // Runs `work` on a worker and then `done` with its reply on `loop`, where `done` is also
     // destroyed, run or not: whatever it holds lives and dies on the connection's loop.
     virtual void AnswerOnWorker(const boost::asio::any_io_executor& loop, Work work, Done done) = 0;
@@ -78,8 +75,6 @@ public:
 private:
     // Opened: no byte of a request yet; Idle: waiting for the next one on a kept-alive connection.
     enum class Phase { Opened, Idle, Header, Body, Answering, Closing };
-    using Request = boost::beast::http::request<boost::beast::http::string_body>;
-
     void EnterPhase(Phase phase);
     // Closes at once.
     void Abort();
@@ -88,12 +83,10 @@ private:
     void OnHeader(boost::beast::error_code error);
     boost::beast::error_code ParseBuffered();
     void ReadBody();
-    // Makes sure that a body of this total size is covered by the budget.
-    bool Reserve(std::size_t total);
+    // Makes sure that a body of this total size is covered by the budget, or refuses the
+    // request with 503 and returns false.
+    bool ReserveOrRefuse(std::size_t total);
     void Answer();
-    std::shared_ptr<HttpResponse> Description(const EchoService& service, const Request& request);
-    std::shared_ptr<HttpResponse> Index(const Request& request);
-    void Log(int status, std::string_view operation, std::string_view verdict);
     // Parse and framing errors, oversized parts, timeouts and closed connections.
     void Refuse(boost::beast::error_code error);
     void FailAndClose(boost::beast::http::status status, std::string_view reason);
@@ -108,7 +101,8 @@ private:
     boost::beast::tcp_stream m_stream;
     const boost::asio::any_io_executor m_loop;
     const std::string m_address;
-    std::string m_client;  // address and port, for the log
+    std::string m_client;        // address and port, for the log
+    std::string m_ownAuthority;  // the address and port it came in on
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::string m_path;

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
         limits.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
         limits.requestTimeout = std::chrono::duration_cast<RequestDeadline::Clock::duration>(
             std::chrono::duration<double>(options.requestTimeoutSeconds));
+        limits.spinBeforeSleep = std::chrono::microseconds(options.spinMicroseconds);
         if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
             files.rlim_cur < limits.maxConnections + 64)
             limits.maxConnections = files.rlim_cur > 128 ? files.rlim_cur - 64 : 64;

@@ -99,11 +99,26 @@ TEST(ServerProcess, StopsWhileAClientTricklesItsRequest) {
     trickler.join();
 }
 
+// A loop that sleeps as soon as it has nothing to do still wakes for each request.
+TEST(ServerProcess, ServesWithoutLookingAgainBeforeSleeping) {
+    auto server = ServerProcess::StartReferenceServer({"--spin-microseconds", "0"});
+    ASSERT_TRUE(server);
+    RawConnection connection(server->port());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(connection.Send(EchoRequest(EchoStringEnvelope("hello"))));
+        const auto reply = connection.Read();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_NE(reply->body.find("<echoStringReturn>hello</echoStringReturn>"), std::string::npos) << reply->body;
+    }
+}
+
 TEST(ServerProcess, HelpAndBadOptions) {
     const ProgramResult help = RunProgram(VELT_ECHO_SERVER, {"velt-echo-server", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--listen ADDR:PORT"), std::string::npos);
+    EXPECT_NE(help.out.find("--spin-microseconds N"), std::string::npos);
 
     const std::vector<std::vector<std::string>> bad = {{"--bogus"},
                                                        {"--listen"},
@@ -120,6 +135,9 @@ TEST(ServerProcess, HelpAndBadOptions) {
                                                        {"--request-timeout", "-1"},
                                                        {"--request-timeout", "1e3"},
                                                        {"--request-timeout", "86401"},
+                                                       {"--spin-microseconds", "-1"},
+                                                       {"--spin-microseconds=1.5"},
+                                                       {"--spin-microseconds", "1000001"},
                                                        {"--version=1"}};
     for (const auto& arguments : bad) {
         std::vector<std::string> argv{"velt-echo-server"};

@@ -1,0 +1,71 @@
+// What the server answers to one HTTP request once it is read whole: the index page at /, a
+// service's WSDL at GET /velt/<name>, its SOAP work at POST. A request goes in and a response
+// comes out; the connection it came on is none of its business.
+#pragma once
+
+#include "EchoService.h"
+#include "RequestDeadline.h"
+#include "RequestLog.h"
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velt::server {
+
+using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
+using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
+
+// Where a request came from and when, for the log and for the descriptions' address.
+struct RequestOrigin {
+    std::string path;          // the target's path, without a query or an authority
+    std::string client;        // "ADDR:PORT", for the log
+    std::string ownAuthority;  // the address and port it came in on
+    std::chrono::steady_clock::time_point started;
+};
+
+// The path of a request target, without its query; an absolute-form target loses its authority.
+std::string_view TargetPath(std::string_view target);
+
+// The reply to a request refused for an HTTP reason, its reason as plain text.
+std::shared_ptr<HttpResponse> PlainReply(boost::beast::http::status status, std::string_view reason);
+
+// Safe to use from any thread at once.
+class RequestRouter {
+public:
+    // log may be null; it must outlive the router.
+    RequestRouter(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log,
+                  RequestDeadline::Clock::duration soapBudget);
+
+    RequestRouter(const RequestRouter&) = delete;
+    RequestRouter& operator=(const RequestRouter&) = delete;
+
+    // Whether the request asks for SOAP work, whose cost depends on its body; the rest is
+    // answered in about the time it takes to copy the reply.
+    bool AsksForSoapWork(const HttpRequest& request, std::string_view path) const;
+    // Answers the request and logs it; the request's body may be taken.
+    std::shared_ptr<HttpResponse> Answer(HttpRequest& request, const RequestOrigin& origin) const;
+    // One line in the log, for requests refused before they got here.
+    void Log(const LoggedRequest& request) const {
+        if (m_log) m_log->Write(request);
+    }
+
+private:
+    const EchoService* ServiceAt(std::string_view path) const;
+    std::shared_ptr<HttpResponse> AnswerSoap(const EchoService& service, HttpRequest& request,
+                                             const RequestOrigin& origin) const;
+    void Log(const RequestOrigin& origin, int status, std::string_view operation, std::string_view verdict) const;
+
+    const std::vector<std::unique_ptr<EchoService>> m_services;
+    RequestLog* const m_log;
+    const RequestDeadline::Clock::duration m_soapBudget;
+    const std::string m_indexPage;
+};
+
+}  // namespace velt::server
