@@ -15,4 +15,18 @@ void BodyBudget::Release(std::size_t bytes) {
     m_reservedBytes -= bytes;
 }
 
+bool BodyBudget::TakePlace(ClientAddress& address) {
+    const std::lock_guard lock(m_mutex);
+    if (m_bodies >= m_maxBodies || address.bodiesUnderWay >= m_maxBodiesPerAddress) return false;
+    ++m_bodies;
+    ++address.bodiesUnderWay;
+    return true;
+}
+
+void BodyBudget::ReleasePlace(ClientAddress& address) {
+    const std::lock_guard lock(m_mutex);
+    --m_bodies;
+    --address.bodiesUnderWay;
+}
+
 }  // namespace velt::server

@@ -5,37 +5,52 @@
 #include <utility>
 
 namespace velt::server {
+namespace {
 
-bool ConnectionTable::Admit(HttpSession& connection) {
+constexpr std::size_t kAdmissionsBetweenDrops = 1024;
+
+}  // namespace
+
+std::shared_ptr<ClientAddress> ConnectionTable::Admit(HttpSession& connection) {
     const std::lock_guard lock(m_mutex);
-    const std::string& address = connection.Address();
-    const auto count = m_perAddress.find(address);
-    if (count != m_perAddress.end() && count->second >= m_limits.maxConnectionsPerAddress) {
-        HttpSession* victim = Displaceable(&address);
-        if (!victim) return false;
+    const std::string& text = connection.Address();
+    auto& address = m_addresses[text];
+    if (!address) address = std::make_shared<ClientAddress>(text);
+    if (address->connections >= m_limits.maxConnectionsPerAddress) {
+        HttpSession* victim = Displaceable(&text);
+        if (!victim) return nullptr;
         Displace(*victim);
     }
     if (m_connections.size() >= m_limits.maxConnections) {
         HttpSession* victim = Displaceable(nullptr);
-        if (!victim) return false;
+        if (!victim) return nullptr;
         Displace(*victim);
     }
-    m_connections.insert(&connection);
-    ++m_perAddress[address];
-    return true;
+    Insert(connection, address);
+    if (++m_admittedSinceDrop >= kAdmissionsBetweenDrops) DropForgottenAddresses();
+    return address;
 }
 
-// A header still coming in is what a slow-header flood holds, so it goes before an idle
-// connection, which an ordinary client may be about to use again.
+void ConnectionTable::Readmit(HttpSession& connection) {
+    const std::lock_guard lock(m_mutex);
+    if (m_connections.count(&connection) > 0) return;
+    auto& address = m_addresses[connection.Address()];
+    if (!address) address = connection.AddressHeld();
+    Insert(connection, address);
+}
+
+// What a connection loses when closed: nothing once it is closing; a header still coming in
+// is what a slow-header flood holds, so it goes before an idle connection, which an ordinary
+// client may be about to use again.
 HttpSession* ConnectionTable::Displaceable(const std::string* address) const {
     HttpSession* chosen = nullptr;
     HttpSession::Activity chosenActivity{};
     for (HttpSession* connection : m_connections) {
         if (address && connection->Address() != *address) continue;
         const HttpSession::Activity activity = connection->CurrentActivity();
-        if (!activity.displaceable) continue;
-        if (!chosen || activity.sendingHeader > chosenActivity.sendingHeader ||
-            (activity.sendingHeader == chosenActivity.sendingHeader && activity.since < chosenActivity.since)) {
+        if (activity.displaceable == HttpSession::Displaceable::Never) continue;
+        if (!chosen || activity.displaceable > chosenActivity.displaceable ||
+            (activity.displaceable == chosenActivity.displaceable && activity.since < chosenActivity.since)) {
             chosen = connection;
             chosenActivity = activity;
         }
@@ -43,9 +58,9 @@ HttpSession* ConnectionTable::Displaceable(const std::string* address) const {
     return chosen;
 }
 
-// Its places are free at once; it is closed on its own loop, and its handlers end it later.
+// Its places are free at once; it is closed on its own loop, which looks at it again first.
 void ConnectionTable::Displace(HttpSession& connection) {
-    connection.AbortSoon();
+    connection.DisplaceSoon();
     Remove(connection);
 }
 
@@ -60,10 +75,26 @@ void ConnectionTable::Forget(HttpSession& connection) {
     if (then) then();
 }
 
+void ConnectionTable::Insert(HttpSession& connection, std::shared_ptr<ClientAddress> address) {
+    m_connections.insert(&connection);
+    ++address->connections;
+}
+
 void ConnectionTable::Remove(HttpSession& connection) {
     if (m_connections.erase(&connection) == 0) return;
-    const auto count = m_perAddress.find(connection.Address());
-    if (count != m_perAddress.end() && --count->second == 0) m_perAddress.erase(count);
+    const auto address = m_addresses.find(connection.Address());
+    if (address == m_addresses.end()) return;
+    if (--address->second->connections == 0 && !address->second->CostlyAt(ClientAddress::Clock::now()))
+        m_addresses.erase(address);
+}
+
+void ConnectionTable::DropForgottenAddresses() {
+    m_admittedSinceDrop = 0;
+    const auto now = ClientAddress::Clock::now();
+    for (auto at = m_addresses.begin(); at != m_addresses.end();) {
+        if (at->second->connections == 0 && !at->second->CostlyAt(now)) at = m_addresses.erase(at);
+        else ++at;
+    }
 }
 
 void ConnectionTable::AbortUnanswered() {

@@ -13,6 +13,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,7 +56,8 @@ void RunLoop(asio::io_context& loop, std::chrono::microseconds spin) {
 
 // The loops, the listener and the workers. Each connection lives on one loop, which reads its
 // requests, answers the small ones and writes the replies; the listener, the stop and the
-// signals are on the first loop.
+// signals have a loop of their own, so that a newcomer is admitted whatever the other loops
+// are busy with.
 class HttpFront::Impl final : public ConnectionHost {
 public:
     Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits);
@@ -76,24 +78,29 @@ public:
     void AnswerOnWorker(const asio::any_io_executor& loop, Work work, Done done) override;
 
 private:
-    asio::io_context& Listener() { return *m_loops.front(); }
+    asio::io_context& Listener() { return m_listener; }
     void Accept();
-    void Admit(tcp::socket socket);
+    void Admit(tcp::socket accepted);
+    // The next loop in turn that is not inside one request's SOAP work, if there is one.
+    std::size_t ChooseLoop();
     void BeginStop();
     void StopLoops();
 
     // Declared so that the loops go first: the connections their pending handlers still hold
     // then find the table, the router and the workers in place.
-    const HttpLimits m_limits;
+    const HttpLimits m_limits;  // with the number of loops made real
     const RequestRouter m_router;
     ConnectionTable m_table{m_limits};
-    BodyBudget m_bodies{m_limits.maxBufferedBodyBytes};
+    BodyBudget m_bodies{m_limits.maxBufferedBodyBytes, m_limits.maxBodiesUnderWay,
+                        m_limits.maxBodiesUnderWayPerAddress};
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_abandoned{false};
     asio::thread_pool m_workers;
     std::vector<std::unique_ptr<asio::io_context>> m_loops;
+    std::vector<LoopLoad> m_loads{m_limits.loops};
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_keepLoops;
     std::size_t m_nextLoop = 0;
+    asio::io_context m_listener{1};
     tcp::acceptor m_acceptor{Listener()};
     asio::steady_timer m_retryAccept{Listener()};
     asio::steady_timer m_stopTimer{Listener()};
@@ -101,11 +108,14 @@ private:
 };
 
 HttpFront::Impl::Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)
-    : m_limits(limits),
+    : m_limits([&] {
+          if (limits.loops == 0) limits.loops = UsableCpus();
+          return limits;
+      }()),
       m_router(std::move(services), log, limits.requestTimeout),
       m_workers(std::max<std::size_t>(1, limits.workers)),
       m_loops([&] {
-          std::vector<std::unique_ptr<asio::io_context>> loops(limits.loops > 0 ? limits.loops : UsableCpus());
+          std::vector<std::unique_ptr<asio::io_context>> loops(m_limits.loops);
           for (auto& loop : loops) loop = std::make_unique<asio::io_context>(1);
           return loops;
       }()) {
@@ -149,10 +159,12 @@ int HttpFront::Impl::Bind(const std::string& host, int port, std::string* whyNot
 bool HttpFront::Impl::Run() {
     if (!m_acceptor.is_open()) return false;
     Accept();
-    std::vector<std::thread> others;
-    for (std::size_t i = 1; i < m_loops.size(); ++i) others.emplace_back([this, loop = m_loops[i].get()] { RunLoop(*loop, m_limits.spinBeforeSleep); });
-    RunLoop(Listener(), m_limits.spinBeforeSleep);
-    for (std::thread& other : others) other.join();
+    std::vector<std::thread> loops;
+    for (const auto& loop : m_loops)
+        loops.emplace_back([this, loop = loop.get()] { RunLoop(*loop, m_limits.spinBeforeSleep); });
+    // Admitting waits for nothing but the accept: no spin.
+    m_listener.run();
+    for (std::thread& loop : loops) loop.join();
     // The loops ended: connections still answering are cut off, their workers finish first.
     m_workers.join();
     return true;
@@ -167,10 +179,7 @@ void HttpFront::Impl::StopOnSignals() {
 }
 
 void HttpFront::Impl::Accept() {
-    // Each new connection goes to the next loop in turn.
-    asio::io_context& loop = *m_loops[m_nextLoop];
-    m_nextLoop = (m_nextLoop + 1) % m_loops.size();
-    m_acceptor.async_accept(loop, [this](boost::system::error_code error, tcp::socket socket) {
+    m_acceptor.async_accept([this](boost::system::error_code error, tcp::socket socket) {
         if (m_stopping || !m_acceptor.is_open()) return;
         if (error) {
             // Out of descriptors or the like: try again shortly rather than spin.
@@ -185,14 +194,41 @@ void HttpFront::Impl::Accept() {
     });
 }
 
-void HttpFront::Impl::Admit(tcp::socket socket) {
+void HttpFront::Impl::Admit(tcp::socket accepted) {
     boost::system::error_code error;
-    const tcp::endpoint peer = socket.remote_endpoint(error);
+    const tcp::endpoint peer = accepted.remote_endpoint(error);
     if (error) return;
-    socket.set_option(tcp::no_delay(true), error);
-    auto connection = std::make_shared<HttpSession>(*this, std::move(socket), peer.address().to_string());
-    if (!m_table.Admit(*connection)) return connection->TurnAway();
-    connection->Start();
+    accepted.set_option(tcp::no_delay(true), error);
+    const std::size_t index = ChooseLoop();
+    const auto protocol = accepted.local_endpoint(error).protocol();
+    if (error) return;
+    const auto handle = accepted.release(error);
+    if (error) return;
+    // Accepted on the listener's loop, served on the chosen one.
+    tcp::socket socket(*m_loops[index]);
+    socket.assign(protocol, handle, error);
+    if (error) return static_cast<void>(::close(handle));
+    auto connection =
+        std::make_shared<HttpSession>(*this, std::move(socket), peer.address().to_string(), m_loads[index]);
+    auto address = m_table.Admit(*connection);
+    if (!address) return connection->TurnAway();
+    connection->Start(std::move(address));
+}
+
+std::size_t HttpFront::Impl::ChooseLoop() {
+    // A loop busy this long with one request is likely to be busy a while yet.
+    constexpr auto kBusy = std::chrono::milliseconds(1);
+    const auto now = std::chrono::steady_clock::now();
+    std::size_t chosen = m_nextLoop;
+    for (std::size_t i = 0; i < m_loops.size(); ++i) {
+        const std::size_t candidate = (m_nextLoop + i) % m_loops.size();
+        if (!m_loads[candidate].BusyLongerThan(kBusy, now)) {
+            chosen = candidate;
+            break;
+        }
+    }
+    m_nextLoop = (chosen + 1) % m_loops.size();
+    return chosen;
 }
 
 void HttpFront::Impl::BeginStop() {
@@ -215,6 +251,7 @@ void HttpFront::Impl::BeginStop() {
 
 void HttpFront::Impl::StopLoops() {
     for (auto& loop : m_loops) loop->stop();
+    m_listener.stop();
 }
 
 HttpFront::HttpFront(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)

@@ -26,6 +26,10 @@ struct HttpLimits {
     // A body gets this long, plus the time its bytes take at minBodyBytesPerSecond.
     std::chrono::milliseconds bodyTimeout = std::chrono::seconds(10);
     std::size_t minBodyBytesPerSecond = 64 * 1024;
+    // A body that trickles is ended sooner: past bodyGrace its bytes must have come at
+    // minBodyAverageBytesPerSecond on average since its header.
+    std::chrono::milliseconds bodyGrace = std::chrono::seconds(3);
+    std::size_t minBodyAverageBytesPerSecond = 2048;
     // A request's SOAP work gets this long; past it the request gets a Fault.
     RequestDeadline::Clock::duration requestTimeout = kDefaultRequestBudget;
     std::size_t maxHeaderBytes = 64 * 1024;
@@ -34,9 +38,13 @@ struct HttpLimits {
     // Event loop threads, each serving its share of the connections; 0: one per CPU the
     // process may run on.
     std::size_t loops = 0;
-    // Large request bodies (64 KiB and over) held at once, all connections together; beyond
-    // it a large request gets 503.
+    // Large request bodies (64 KiB and over) held at once, all connections together, counted
+    // as their bytes arrive; beyond it a large request gets 503.
     std::size_t maxBufferedBodyBytes = 256 * 1024 * 1024;
+    // Bodies still arriving after their header was read (of any size), all together and from
+    // one address; a request beyond them gets 503. A body that comes with its header takes no place.
+    std::size_t maxBodiesUnderWay = 512;
+    std::size_t maxBodiesUnderWayPerAddress = 64;
     // Large requests parsed and answered at once, on workers beside the loops; the others
     // wait without holding a thread.
     std::size_t workers = 4;

@@ -60,11 +60,12 @@ void WriteHead(const HttpResponse& response, std::string& out) {
 
 }  // namespace
 
-HttpSession::HttpSession(ConnectionHost& host, tcp::socket socket, std::string address)
+HttpSession::HttpSession(ConnectionHost& host, tcp::socket socket, std::string address, LoopLoad& load)
     : m_host(host),
       m_stream(std::move(socket)),
       m_loop(m_stream.get_executor()),
       m_address(std::move(address)),
+      m_load(load),
       m_buffer(host.Limits().maxHeaderBytes + 4096) {
     beast::error_code error;
     m_client = Authority(m_stream.socket().remote_endpoint(error));
@@ -75,11 +76,13 @@ HttpSession::HttpSession(ConnectionHost& host, tcp::socket socket, std::string a
 }
 
 HttpSession::~HttpSession() {
+    LeaveBodyPlace();
     m_host.Bodies().Release(m_reserved);
     m_host.Table().Forget(*this);
 }
 
-void HttpSession::Start() {
+void HttpSession::Start(std::shared_ptr<ClientAddress> address) {
+    m_clientAddress = std::move(address);
     asio::post(m_loop, [self = shared_from_this()] { self->WaitForRequest(); });
 }
 
@@ -93,12 +96,6 @@ void HttpSession::TurnAway() {
     socket.shutdown(tcp::socket::shutdown_send, ignored);
 }
 
-void HttpSession::AbortSoon() {
-    asio::post(m_loop, [weak = weak_from_this()] {
-        if (const auto self = weak.lock()) self->Abort();
-    });
-}
-
 void HttpSession::AbortSoonUnlessAnswering() {
     asio::post(m_loop, [weak = weak_from_this()] {
         const auto self = weak.lock();
@@ -106,11 +103,39 @@ void HttpSession::AbortSoonUnlessAnswering() {
     });
 }
 
+void HttpSession::DisplaceSoon() {
+    asio::post(m_loop, [weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (!self) return;
+        // The choice was made from another thread, a moment ago: a request may have begun to
+        // arrive since, or its bytes may be waiting unread. Either is work begun, and kept.
+        const Displaceable now = DisplaceableIn(self->m_phase);
+        beast::error_code error;
+        const bool bytesWaiting = self->m_stream.socket().available(error) > 0;
+        if (now == Displaceable::Closing || (now != Displaceable::Never && !bytesWaiting)) return self->Abort();
+        self->m_host.Table().Readmit(*self);
+    });
+}
+
+HttpSession::Displaceable HttpSession::DisplaceableIn(Phase phase) {
+    switch (phase) {
+        case Phase::Closing:
+            return Displaceable::Closing;
+        // A connection that has sent nothing yet is as good as one sending its header slowly.
+        case Phase::Opened:
+        case Phase::Header:
+            return Displaceable::Header;
+        case Phase::Idle:
+            return Displaceable::Idle;
+        case Phase::Body:
+        case Phase::Answering:
+            break;
+    }
+    return Displaceable::Never;
+}
+
 HttpSession::Activity HttpSession::CurrentActivity() const {
-    const Phase phase = m_phase.load(std::memory_order_relaxed);
-    // A connection that has sent nothing yet is as good as one sending its header slowly.
-    const bool sendingHeader = phase == Phase::Opened || phase == Phase::Header;
-    return {sendingHeader || phase == Phase::Idle, sendingHeader, m_phaseSince.load(std::memory_order_relaxed)};
+    return {DisplaceableIn(m_phase.load(std::memory_order_relaxed)), m_phaseSince.load(std::memory_order_relaxed)};
 }
 
 void HttpSession::EnterPhase(Phase phase) {
@@ -122,6 +147,7 @@ void HttpSession::EnterPhase(Phase phase) {
 
 void HttpSession::Abort() {
     EnterPhase(Phase::Closing);
+    LeaveBodyPlace();
     beast::error_code ignored;
     m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
     m_stream.close();
@@ -173,14 +199,13 @@ void HttpSession::OnHeader(beast::error_code error) {
         if (field.name() == http::field::content_encoding && !beast::iequals(field.value(), "identity"))
             return FailAndClose(http::status::unsupported_media_type, "a body must not be content-encoded");
     }
-    // The body is held whole until it is answered; a large one counts against a budget
-    // shared by all connections, so that many large requests at once get 503 rather than
-    // the memory. Small ones are bounded by the number of connections, and never turned away.
-    const std::size_t length = m_parser->content_length() ? static_cast<std::size_t>(*m_parser->content_length()) : 0;
-    if (!ReserveOrRefuse(length)) return;
-
-    m_bodyDeadline = Clock::now() + m_host.Limits().bodyTimeout;
-    if (!m_parser->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
+    m_bodyStarted = Clock::now();
+    m_bodyDeadline = m_bodyStarted + m_host.Limits().bodyTimeout;
+    if (const beast::error_code error = ParseBuffered()) return Refuse(error);
+    if (!ReserveOrRefuse(m_parser->get().body().capacity())) return;
+    if (m_parser->is_done()) return Answer();
+    if (!TakeBodyPlaceOrRefuse()) return;
+    if (beast::iequals(request[http::field::expect], "100-continue")) {
         auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
         m_stream.expires_after(m_host.Limits().bodyTimeout);
         http::async_write(m_stream, *proceed,
@@ -209,25 +234,46 @@ beast::error_code HttpSession::ParseBuffered() {
     return {};
 }
 
+// The body is held whole until it is answered. What a large one holds counts against a budget
+// shared by all connections as its bytes arrive, so that many large requests at once get 503
+// rather than the memory; every body still arriving takes a place of its address's and the
+// server's, so that slow senders cannot take them all.
 void HttpSession::ReadBody() {
-    if (!m_parser->is_done()) {
-        if (const beast::error_code error = ParseBuffered()) return Refuse(error);
-        if (!ReserveOrRefuse(m_parser->get().body().size())) return;
-    }
+    if (const beast::error_code error = ParseBuffered()) return Refuse(error);
+    if (!ReserveOrRefuse(m_parser->get().body().capacity())) return;
     if (m_parser->is_done()) return Answer();
     EnterPhase(Phase::Body);
+    // Each byte buys the time it takes at the minimum rate: a slow but steady sender gets
+    // through. A trickle runs out of time sooner, once it falls below the average rate.
+    const HttpLimits& limits = m_host.Limits();
+    const auto trickleDeadline =
+        m_bodyStarted + limits.bodyGrace +
+        std::chrono::microseconds(m_parser->get().body().size() * 1000000 / limits.minBodyAverageBytesPerSecond);
+    const auto deadline = std::min(m_bodyDeadline, trickleDeadline);
     const auto now = Clock::now();
-    if (m_bodyDeadline <= now) return Abort();
-    m_stream.expires_after(m_bodyDeadline - now);
+    if (deadline <= now) return Abort();
+    m_stream.expires_after(deadline - now);
     http::async_read_some(
         m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code error, std::size_t got) {
             if (error) return self->Refuse(error);
-            // Each byte buys the time it takes at the minimum rate: a slow but steady sender
-            // gets through, a trickle runs out of time.
             self->m_bodyDeadline +=
                 std::chrono::microseconds(got * 1000000 / self->m_host.Limits().minBodyBytesPerSecond);
-            if (self->ReserveOrRefuse(self->m_parser->get().body().size())) self->ReadBody();
+            self->ReadBody();
         });
+}
+
+bool HttpSession::TakeBodyPlaceOrRefuse() {
+    if (m_hasBodyPlace) return true;
+    if (!m_host.Bodies().TakePlace(*m_clientAddress)) {
+        FailAndClose(http::status::service_unavailable, "too many requests under way at once");
+        return false;
+    }
+    m_hasBodyPlace = true;
+    return true;
+}
+
+void HttpSession::LeaveBodyPlace() {
+    if (std::exchange(m_hasBodyPlace, false)) m_host.Bodies().ReleasePlace(*m_clientAddress);
 }
 
 bool HttpSession::ReserveOrRefuse(std::size_t total) {
@@ -242,19 +288,37 @@ bool HttpSession::ReserveOrRefuse(std::size_t total) {
 
 void HttpSession::Answer() {
     EnterPhase(Phase::Answering);
+    LeaveBodyPlace();
     HttpRequest request = m_parser->release();
     m_parser.reset();
     const RequestRouter& router = m_host.Router();
     RequestOrigin origin{m_path, m_client, m_ownAuthority, m_requestStarted};
+    if (!router.AsksForSoapWork(request, m_path)) return Send(router.Answer(request, origin));
     // A small request is answered here: the hop to a thread and back would cost more than
-    // its SOAP work, and no client's request waits behind another client's queue.
-    if (request.body().size() < kSmallRequestBytes || !router.AsksForSoapWork(request, m_path))
-        return Send(router.Answer(request, origin));
+    // its SOAP work, and no client's request waits behind another client's queue. Not so when
+    // its address's work has lately been costly, nor when its address holds every loop but
+    // one: then the other clients' connections would wait behind it.
+    ClientAddress& address = *m_clientAddress;
+    const auto maxLoops = static_cast<unsigned>(std::max<std::size_t>(1, m_host.Limits().loops - 1));
+    const auto start = Clock::now();
+    if (request.body().size() < kSmallRequestBytes && address.EnterLoop(start, maxLoops)) {
+        m_load.Enter(start);
+        auto response = router.Answer(request, origin);
+        const auto end = Clock::now();
+        m_load.Leave();
+        address.LeaveLoop();
+        address.Took(end - start, end);
+        return Send(std::move(response));
+    }
     m_stream.expires_never();
     m_host.AnswerOnWorker(
         m_loop,
-        [&router, request = std::move(request), origin = std::move(origin)]() mutable {
-            return router.Answer(request, origin);
+        [&router, address = m_clientAddress, request = std::move(request), origin = std::move(origin)]() mutable {
+            const auto start = Clock::now();
+            auto response = router.Answer(request, origin);
+            const auto end = Clock::now();
+            address->Took(end - start, end);
+            return response;
         },
         [self = shared_from_this()](std::shared_ptr<HttpResponse> response) { self->Send(std::move(response)); });
 }
@@ -286,6 +350,7 @@ void HttpSession::Fail(http::status status, std::string_view reason) {
 
 void HttpSession::Send(std::shared_ptr<HttpResponse> response) {
     EnterPhase(Phase::Answering);
+    LeaveBodyPlace();
     m_host.Bodies().Release(std::exchange(m_reserved, 0));
     const bool keepAlive = m_keepAlive && !m_host.Stopping();
     response->keep_alive(keepAlive);

@@ -3,7 +3,9 @@
 // event loop.
 #pragma once
 
+#include "ArrivingBody.h"
 #include "BodyBudget.h"
+#include "ClientAddress.h"
 #include "ConnectionTable.h"
 #include "HttpLimits.h"
 #include "RequestRouter.h"
@@ -44,37 +46,63 @@ protected:
     ~ConnectionHost() = default;
 };
 
+// Whether a loop is inside one request's SOAP work, and since when: a newcomer is given to a
+// loop that is not, if there is one. Written by the loop, read by the listener.
+class LoopLoad {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void Enter(Clock::time_point now) { m_busySince.store(now.time_since_epoch().count(), std::memory_order_relaxed); }
+    void Leave() { m_busySince.store(0, std::memory_order_relaxed); }
+    bool BusyLongerThan(Clock::duration limit, Clock::time_point now) const {
+        const Clock::rep since = m_busySince.load(std::memory_order_relaxed);
+        return since != 0 && now.time_since_epoch().count() - since > limit.count();
+    }
+
+private:
+    std::atomic<Clock::rep> m_busySince{0};
+};
+
 // Kept alive by its pending handlers; leaves the table when the last one is done. Its state
 // belongs to the loop of its socket; only what is marked so is for other threads.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(ConnectionHost& host, boost::asio::ip::tcp::socket socket, std::string address);
+    HttpSession(ConnectionHost& host, boost::asio::ip::tcp::socket socket, std::string address, LoopLoad& load);
     ~HttpSession();
 
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
-    // From any thread, once: serves the connection on its loop.
-    void Start();
-    // From any thread, before Start: answers 503 and closes.
+    // From any thread, once, with what the table keeps of its address: serves the connection
+    // on its loop.
+    void Start(std::shared_ptr<ClientAddress> address);
+    // From any thread, instead of Start: answers 503 and closes.
     void TurnAway();
-    // From any thread: closes soon, on its loop (under pressure, and on a stop).
-    void AbortSoon();
+    // From any thread: closes soon, on its loop, on a stop.
     void AbortSoonUnlessAnswering();
+    // From any thread, once the table has let it go to make room: closes soon, on its loop,
+    // unless its request has begun to arrive meanwhile; then it goes back into the table.
+    void DisplaceSoon();
 
     // From any thread.
     const std::string& Address() const { return m_address; }
+    // What closing it would lose, least first: a connection that is closing loses nothing, one
+    // whose header is still coming in loses what a slow-header flood holds, an idle one what
+    // its client may be about to send; a request being read or answered is never closed.
+    enum class Displaceable { Never, Idle, Header, Closing };
     struct Activity {
-        // Idle between requests or not done sending a header: closing it loses no work.
-        bool displaceable = false;
-        bool sendingHeader = false;
+        Displaceable displaceable = Displaceable::Never;
         std::chrono::steady_clock::time_point since;
     };
     Activity CurrentActivity() const;
+    // From its loop, after Start.
+    const std::shared_ptr<ClientAddress>& AddressHeld() const { return m_clientAddress; }
 
 private:
     // Opened: no byte of a request yet; Idle: waiting for the next one on a kept-alive connection.
     enum class Phase { Opened, Idle, Header, Body, Answering, Closing };
+
+    static Displaceable DisplaceableIn(Phase phase);
     void EnterPhase(Phase phase);
     // Closes at once.
     void Abort();
@@ -86,6 +114,10 @@ private:
     // Makes sure that a body of this total size is covered by the budget, or refuses the
     // request with 503 and returns false.
     bool ReserveOrRefuse(std::size_t total);
+    // A body that does not come whole with its header takes a place among the bodies under
+    // way, or the request is refused with 503 and this returns false.
+    bool TakeBodyPlaceOrRefuse();
+    void LeaveBodyPlace();
     void Answer();
     // Parse and framing errors, oversized parts, timeouts and closed connections.
     void Refuse(boost::beast::error_code error);
@@ -101,10 +133,12 @@ private:
     boost::beast::tcp_stream m_stream;
     const boost::asio::any_io_executor m_loop;
     const std::string m_address;
+    LoopLoad& m_load;
+    std::shared_ptr<ClientAddress> m_clientAddress;
     std::string m_client;        // address and port, for the log
     std::string m_ownAuthority;  // the address and port it came in on
     boost::beast::flat_buffer m_buffer;
-    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
+    std::optional<boost::beast::http::request_parser<ArrivingBody>> m_parser;
     std::string m_path;
     // The reply's status line and fields while it is written; kept for the next reply.
     std::string m_replyHead;
@@ -115,9 +149,11 @@ private:
     // moments read together only make a worse choice.
     std::atomic<Phase> m_phase{Phase::Opened};
     std::atomic<std::chrono::steady_clock::time_point> m_phaseSince{std::chrono::steady_clock::now()};
-    std::chrono::steady_clock::time_point m_bodyDeadline;
     std::chrono::steady_clock::time_point m_requestStarted;
+    std::chrono::steady_clock::time_point m_bodyStarted;
+    std::chrono::steady_clock::time_point m_bodyDeadline;
     std::size_t m_reserved = 0;
+    bool m_hasBodyPlace = false;
     std::size_t m_drained = 0;
 };
 

@@ -3,6 +3,7 @@
 // comes out; the connection it came on is none of its business.
 #pragma once
 
+#include "ArrivingBody.h"
 #include "EchoService.h"
 #include "RequestDeadline.h"
 #include "RequestLog.h"
@@ -19,7 +20,7 @@
 
 namespace velt::server {
 
-using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
+using HttpRequest = boost::beast::http::request<ArrivingBody>;
 using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
 // Where a request came from and when, for the log and for the descriptions' address.
