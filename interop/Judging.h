@@ -12,6 +12,9 @@ namespace interop {
 
 enum class Verdict { NotRun, Ok, Failed };
 
+// "ok", "failed", "not run".
+const char* VerdictName(Verdict verdict);
+
 struct Cell {
     Verdict verdict = Verdict::NotRun;
     std::string reason;    // why it failed or was not run

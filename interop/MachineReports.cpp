@@ -2,42 +2,21 @@
 
 #include <cstdio>
 
+#include "JsonText.h"
+
 namespace interop {
 namespace {
+
+std::string JsonString(const std::string& text) {
+    std::string out;
+    velt::AppendJsonString(out, text);
+    return out;
+}
 
 std::string Seconds(long long milliseconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", static_cast<double>(milliseconds) / 1000);
     return text;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-const char* VerdictName(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Ok:
-            return "ok";
-        case Verdict::Failed:
-            return "failed";
-        case Verdict::NotRun:
-            break;
-    }
-    return "not run";
 }
 
 }  // namespace

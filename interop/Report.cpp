@@ -1,5 +1,9 @@
 #include "Report.h"
 
+#include <algorithm>
+
+#include "XmlText.h"
+
 namespace interop {
 namespace {
 
@@ -26,16 +30,11 @@ std::string MarkdownEscaped(const std::string& text) {
 // escaping is for safety's sake.
 std::string LinkTarget(const std::string& path) { return MarkupEscaped(path); }
 
-const char* ClassOf(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Ok:
-            return "ok";
-        case Verdict::Failed:
-            return "failed";
-        case Verdict::NotRun:
-            break;
-    }
-    return "notrun";
+// "ok", "failed", "not-run".
+std::string ClassOf(Verdict verdict) {
+    std::string name = VerdictName(verdict);
+    std::replace(name.begin(), name.end(), ' ', '-');
+    return name;
 }
 
 std::string Milliseconds(const Cell& cell) {
@@ -46,28 +45,7 @@ std::string Milliseconds(const Cell& cell) {
 
 std::string MarkupEscaped(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                // XML allows no other control characters, not even as references.
-                out += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' ? '?' : c;
-        }
-    }
+    velt::AppendXmlEscaped(out, text, true, velt::UnfitBytes::Replace);
     return out;
 }
 
@@ -164,7 +142,7 @@ std::string HtmlReport(const Matrix& matrix) {
         "thead th { position: sticky; top: 0; background: #fff; }\n"
         "td.ok { background: #d4f4d4; color: #0a4a0a; }\n"
         "td.failed { background: #f8d0d0; color: #6a0000; font-weight: bold; }\n"
-        "td.notrun { background: #e8e8e8; color: #555; font-style: italic; }\n"
+        "td.not-run { background: #e8e8e8; color: #555; font-style: italic; }\n"
         "td.down { vertical-align: middle; text-align: center; }\n"
         ".time { color: #555; font-size: 85%; font-weight: normal; }\n"
         "</style>\n</head>\n<body>\n<h1>Interop report</h1>\n<p id=\"run\">" +
@@ -188,12 +166,12 @@ std::string HtmlReport(const Matrix& matrix) {
             // A server down for one reason says it once, across its whole column.
             if (!shared[e].empty()) {
                 if (row == 0)
-                    html += "<td class=\"" + std::string(ClassOf(cell.verdict)) + " down\" rowspan=\"" +
+                    html += "<td class=\"" + ClassOf(cell.verdict) + " down\" rowspan=\"" +
                             std::to_string(rows.size()) + "\"><span class=\"verdict\">" + MarkupEscaped(shared[e]) +
                             "</span></td>";
                 continue;
             }
-            html += "<td class=\"" + std::string(ClassOf(cell.verdict)) + "\"><span class=\"verdict\">" +
+            html += "<td class=\"" + ClassOf(cell.verdict) + "\"><span class=\"verdict\">" +
                     MarkupEscaped(CellText(cell)) + "</span>";
             if (cell.verdict != Verdict::NotRun) html += " <span class=\"time\">" + Milliseconds(cell) + "</span>";
             if (!cell.exchange.empty())

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <utility>
 
+#include "Utf8.h"
+
 namespace interop {
 namespace {
 
@@ -55,16 +57,7 @@ bool ParseJsonString(const std::string& text, size_t& at, std::string& value) {
                 }
                 at += 4;
                 if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-                if (code < 0x80) {
-                    value += static_cast<char>(code);
-                } else if (code < 0x800) {
-                    value += static_cast<char>(0xC0 | (code >> 6));
-                    value += static_cast<char>(0x80 | (code & 0x3F));
-                } else {
-                    value += static_cast<char>(0xE0 | (code >> 12));
-                    value += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                    value += static_cast<char>(0x80 | (code & 0x3F));
-                }
+                velt::AppendUtf8(value, code);
                 break;
             }
             default:

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "UtcTime.h"
 #include "Endpoints.h"
 #include "MachineReports.h"
 #include "OutputFolder.h"
@@ -134,15 +134,6 @@ bool WriteFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 std::string RunLine(const std::string& key, const ClientInfo& client, const RunResult& run) {
     size_t ok = static_cast<size_t>(std::count_if(run.cells.begin(), run.cells.end(),
                                                   [](const Cell& cell) { return cell.verdict == Verdict::Ok; }));
@@ -222,7 +213,7 @@ int main(int argc, char** argv) {
     for (const Endpoint& endpoint : endpoints)
         runs += static_cast<size_t>(std::count(endpoint.runs.begin(), endpoint.runs.end(), true));
     Matrix matrix;
-    matrix.date = UtcNow();
+    matrix.date = velt::UtcNow();
     matrix.version = VELT_VERSION;
     matrix.endpoints = endpoints;
     matrix.cells.assign(endpoints.size(), std::vector<Cell>(OperationCount()));
