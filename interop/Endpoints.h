@@ -5,18 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ClientTable.h"
+
 namespace interop {
-
-// One of the three clients, the service it calls and the operations it calls, in order.
-struct ClientInfo {
-    std::string name;      // "echocore"
-    std::string service;   // "baseDL", the last part of its endpoint path
-    std::vector<std::string> operations;
-};
-
-const std::vector<ClientInfo>& Clients();
-// 22: every operation of every client.
-size_t OperationCount();
 
 // Where one client is sent, as it takes it: `<server> <port>`, to which it appends
 // "/velt/<service>". For a service at a path of its own, the port text carries that path

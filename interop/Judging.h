@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Endpoints.h"
-#include "ReportLines.h"
+#include "OutcomeLines.h"
 
 namespace interop {
 

@@ -5,28 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
-#include "ChildProcess.h"
+#include "Files.h"
+#include "WatchedProgram.h"
 
 extern char** environ;
 
 namespace interop {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
-}
 
 std::string Number(double value) {
     std::ostringstream text;
@@ -92,7 +79,7 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
     watch.stallSeconds = settings.stallSeconds;
     watch.interrupted = settings.interrupted;
     watch.onReport = [&](const std::string& text) {
-        const std::vector<ReportedOperation> reported = ParseReport(text);
+        const std::vector<ReportedOperation> reported = ParseOutcomeLines(text);
         if (settings.onProgress) settings.onProgress(CallsDone(reported));
         return static_cast<size_t>(std::count_if(reported.begin(), reported.end(), [](const ReportedOperation& op) {
                    return IsTimeout(op.reason);
@@ -111,9 +98,9 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
     result.completed = child.ending == Ending::Exited;
     if (!result.completed) result.problem = WhyNotRun(child.ending, settings.stallSeconds);
 
-    const std::vector<ReportedOperation> reported = ParseReport(ReadFile(report));
+    const std::vector<ReportedOperation> reported = ParseOutcomeLines(FileText(report));
     // The trace has one verdict line per report line, in the same order.
-    const std::vector<std::string> pieces = SplitTrace(ReadFile(trace));
+    const std::vector<std::string> pieces = SplitTrace(FileText(trace));
     std::vector<std::vector<size_t>> linesOf;
     result.cells = JudgeCells(client, reported, ParseOutput(child.out), linesOf, pieces);
     for (size_t i = 0; i < result.cells.size(); ++i) {

@@ -3,7 +3,7 @@
 
 #include "Endpoints.h"
 #include "Judging.h"
-#include "Report.h"
+#include "ReportPages.h"
 #include "Wsdl.h"
 
 namespace interop {
@@ -146,7 +146,7 @@ TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
 }
 
 TEST(Report, SkipsWhatIsNoReportLine) {
-    const std::vector<ReportedOperation> reported = ParseReport(
+    const std::vector<ReportedOperation> reported = ParseOutcomeLines(
         "{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\",\"verdict\":\"failed\","
         "\"reason\":\"Fault \\\"q\\\" \\u00e9\\\\\",\"milliseconds\":3}\n"
         "half a line {\"operation\n{\"operation\":\"x\"}\n{\"verdict\":\"ok\",\"reason\":\"\"}\n");

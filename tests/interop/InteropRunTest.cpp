@@ -18,7 +18,7 @@
 #include "ChildProcess.h"
 #include "ClientRuns.h"
 #include "MisbehavingServer.h"
-#include "Report.h"
+#include "ReportPages.h"
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
@@ -248,10 +248,10 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
 
     const Matrix md = FromMarkdown(ReadFile(out + "/report.md"));
     EXPECT_EQ(md.columns, (std::vector<std::string>{"reference", "php", "broken"}));
-    const std::vector<std::string> rows = interop::RowNames();
-    ASSERT_EQ(rows.size(), 22u);
+    ASSERT_EQ(interop::Rows().size(), 22u);
     ASSERT_EQ(md.cells.size(), 22u);
-    for (const std::string& row : rows) {
+    for (const interop::Row& each : interop::Rows()) {
+        const std::string& row = each.name;
         ASSERT_EQ(md.cells.at(row).size(), 3u) << row;
         EXPECT_EQ(md.cells.at(row)[0], "\u2713 ok") << row;
         EXPECT_EQ(md.cells.at(row)[1], "\u2713 ok") << row;

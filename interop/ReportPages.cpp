@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "ReportPages.h"
 
 #include <algorithm>
 
@@ -6,11 +6,6 @@
 
 namespace interop {
 namespace {
-
-// Each verdict has a colour and a symbol of its own, so that the report reads in grey too.
-const char kOkMark[] = "\u2713";      // check mark
-const char kFailedMark[] = "\u2717";  // ballot x
-const char kNotRunMark[] = "\u25CB";  // white circle
 
 // Markdown shows the text as it is; only what would end the cell or the row is escaped.
 std::string MarkdownEscaped(const std::string& text) {
@@ -49,61 +44,8 @@ std::string MarkupEscaped(const std::string& text) {
     return out;
 }
 
-std::vector<std::string> RowNames() {
-    std::vector<std::string> rows;
-    for (const ClientInfo& client : Clients())
-        for (const std::string& operation : client.operations) rows.push_back(client.name + " " + operation);
-    return rows;
-}
-
-std::string SummaryLine(const Matrix& matrix, size_t endpoint) {
-    size_t ok = 0, failed = 0, notRun = 0;
-    for (const Cell& cell : matrix.cells[endpoint]) {
-        if (cell.verdict == Verdict::Ok) ++ok;
-        if (cell.verdict == Verdict::Failed) ++failed;
-        if (cell.verdict == Verdict::NotRun) ++notRun;
-    }
-    std::string line = matrix.endpoints[endpoint].name + ": " + std::to_string(ok) + " of " +
-                       std::to_string(matrix.cells[endpoint].size()) + " ok";
-    if (failed) line += ", " + std::to_string(failed) + " failed";
-    if (notRun) line += ", " + std::to_string(notRun) + " not run";
-    return line;
-}
-
-std::string CellText(const Cell& cell) {
-    switch (cell.verdict) {
-        case Verdict::Ok:
-            return std::string(kOkMark) + " ok";
-        case Verdict::Failed:
-            return std::string(kFailedMark) + " failed: " + cell.reason;
-        case Verdict::NotRun:
-            break;
-    }
-    return std::string(kNotRunMark) + " not run" + (cell.reason.empty() ? "" : ": " + cell.reason);
-}
-
-std::vector<size_t> RowClients() {
-    std::vector<size_t> rows;
-    for (size_t c = 0; c < Clients().size(); ++c) rows.insert(rows.end(), Clients()[c].operations.size(), c);
-    return rows;
-}
-
-std::string SharedReason(const Matrix& matrix, size_t endpoint) {
-    const std::vector<Cell>& cells = matrix.cells[endpoint];
-    const std::vector<size_t> clients = RowClients();
-    const Cell* first = nullptr;
-    for (size_t row = 0; row < cells.size(); ++row) {
-        if (!matrix.endpoints[endpoint].runs[clients[row]]) return "";
-        if (cells[row].verdict == Verdict::Ok || cells[row].reason.empty()) return "";
-        if (first == nullptr) first = &cells[row];
-        if (cells[row].verdict != first->verdict || cells[row].reason != first->reason) return "";
-    }
-    return first == nullptr ? "" : CellText(*first);
-}
-
-
 std::string MarkdownReport(const Matrix& matrix) {
-    const std::vector<std::string> rows = RowNames();
+    const std::vector<Row>& rows = Rows();
     std::string md = "# Interop report\n\n" + matrix.date + ", velt-interop " + matrix.version + "\n\n";
     for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
         md += "- " + MarkdownEscaped(SummaryLine(matrix, e)) + "\n";
@@ -119,7 +61,7 @@ std::string MarkdownReport(const Matrix& matrix) {
     }
     md += "\n" + rule + "\n";
     for (size_t row = 0; row < rows.size(); ++row) {
-        md += "| " + rows[row] + " |";
+        md += "| " + rows[row].name + " |";
         for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
             const Cell& cell = matrix.cells[e][row];
             md += " " + MarkdownEscaped(CellText(cell));
@@ -132,7 +74,7 @@ std::string MarkdownReport(const Matrix& matrix) {
 }
 
 std::string HtmlReport(const Matrix& matrix) {
-    const std::vector<std::string> rows = RowNames();
+    const std::vector<Row>& rows = Rows();
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Interop report</title>\n"
         "<style>\n"
@@ -160,7 +102,7 @@ std::string HtmlReport(const Matrix& matrix) {
     std::vector<std::string> shared;
     for (size_t e = 0; e < matrix.endpoints.size(); ++e) shared.push_back(SharedReason(matrix, e));
     for (size_t row = 0; row < rows.size(); ++row) {
-        html += "<tr><th>" + MarkupEscaped(rows[row]) + "</th>";
+        html += "<tr><th>" + MarkupEscaped(rows[row].name) + "</th>";
         for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
             const Cell& cell = matrix.cells[e][row];
             // A server down for one reason says it once, across its whole column.

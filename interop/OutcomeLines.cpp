@@ -1,4 +1,4 @@
-#include "ReportLines.h"
+#include "OutcomeLines.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -99,7 +99,7 @@ bool ParseFlatObject(const std::string& line, std::vector<std::pair<std::string,
 
 }  // namespace
 
-std::vector<ReportedOperation> ParseReport(const std::string& text) {
+std::vector<ReportedOperation> ParseOutcomeLines(const std::string& text) {
     std::vector<ReportedOperation> reported;
     std::istringstream lines(text);
     std::string line;

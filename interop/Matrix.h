@@ -1,12 +1,13 @@
-// The matrix of one velt-interop run: operations by endpoints, as Markdown and as one
-// self-contained HTML file.
+// The matrix of one velt-interop run: a cell for each operation of each endpoint, and what
+// every report says of it alike.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "ClientTable.h"
 #include "Endpoints.h"
-#include "Runs.h"
+#include "Judging.h"
 
 namespace interop {
 
@@ -14,12 +15,13 @@ struct Matrix {
     std::string date;     // when the run began, UTC
     std::string version;  // of velt-interop
     std::vector<Endpoint> endpoints;
-    // cells[endpoint][row], rows being every client's operations in the order of Clients().
+    // cells[endpoint][row], by the index of Rows().
     std::vector<std::vector<Cell>> cells;
 };
 
-// "echocore echoString", ... in the order of the rows.
-std::vector<std::string> RowNames();
+// The matrix before any run: each listed service's cells "interrupted" until its run
+// finishes, the others "not listed".
+Matrix EmptyMatrix(const std::vector<Endpoint>& endpoints, const std::string& date, const std::string& version);
 
 // "<name>: N of 22 ok", with the failed and not run counts when there are any.
 std::string SummaryLine(const Matrix& matrix, size_t endpoint);
@@ -32,13 +34,7 @@ std::string CellText(const Cell& cell);
 // services listed); else empty.
 std::string SharedReason(const Matrix& matrix, size_t endpoint);
 
-// "echocore" and so on for each row, in the order of the rows.
-std::vector<size_t> RowClients();
-
-// `text` for HTML or XML text and attribute values.
-std::string MarkupEscaped(const std::string& text);
-
-std::string MarkdownReport(const Matrix& matrix);
-std::string HtmlReport(const Matrix& matrix);
+// Whether every call of every listed service was ok.
+bool AllOk(const Matrix& matrix);
 
 }  // namespace interop

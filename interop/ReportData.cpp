@@ -1,8 +1,9 @@
-#include "MachineReports.h"
+#include "ReportData.h"
 
 #include <cstdio>
 
 #include "JsonText.h"
+#include "ReportPages.h"
 
 namespace interop {
 namespace {
@@ -25,8 +26,7 @@ std::string JunitReport(const Matrix& matrix) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"velt-interop\">\n";
     for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
         const Endpoint& endpoint = matrix.endpoints[e];
-        size_t row = 0;
-        for (size_t c = 0; c < Clients().size(); row += Clients()[c++].operations.size()) {
+        for (size_t c = 0; c < Clients().size(); ++c) {
             if (!endpoint.runs[c]) continue;
             const ClientInfo& client = Clients()[c];
             const std::string suite = endpoint.name + "." + client.service;
@@ -34,7 +34,7 @@ std::string JunitReport(const Matrix& matrix) {
             long long milliseconds = 0;
             std::string cases;
             for (size_t i = 0; i < client.operations.size(); ++i) {
-                const Cell& cell = matrix.cells[e][row + i];
+                const Cell& cell = matrix.cells[e][client.firstRow + i];
                 milliseconds += cell.milliseconds;
                 cases += "    <testcase classname=\"" + MarkupEscaped(suite) + "\" name=\"" +
                          MarkupEscaped(client.operations[i]) + "\" time=\"" + Seconds(cell.milliseconds) + "\"";
@@ -75,12 +75,11 @@ std::string JsonReport(const Matrix& matrix) {
             first = false;
         }
         json += "},\"cells\":[";
-        size_t row = 0;
         first = true;
-        for (size_t c = 0; c < Clients().size(); row += Clients()[c++].operations.size()) {
+        for (size_t c = 0; c < Clients().size(); ++c) {
             if (!endpoint.runs[c]) continue;
             for (size_t i = 0; i < Clients()[c].operations.size(); ++i) {
-                const Cell& cell = matrix.cells[e][row + i];
+                const Cell& cell = matrix.cells[e][Clients()[c].firstRow + i];
                 json += std::string(first ? "" : ",") + "\n  {\"client\":" + JsonString(Clients()[c].name) +
                         ",\"service\":" + JsonString(Clients()[c].service) +
                         ",\"operation\":" + JsonString(Clients()[c].operations[i]) +
