@@ -106,14 +106,13 @@ std::string Part(CURLU* url, CURLUPart which, unsigned flags = 0) {
     return UrlPart(text).get();
 }
 
-// The line without its comment: a '#' after a blank, or at the start.
+}  // namespace
+
 std::string WithoutComment(const std::string& line) {
     for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1))
         if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(0, at);
     return line;
 }
-
-}  // namespace
 
 bool ServiceTarget(const std::string& url, Target& target, std::string& why) {
     target.url = url;

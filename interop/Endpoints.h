@@ -27,6 +27,10 @@ struct Endpoint {
     int line = 0;
 };
 
+// A line of a list file without its comment: a '#' at the start or after a blank, and what
+// follows it.
+std::string WithoutComment(const std::string& line);
+
 // Parses the text of an endpoints file. Blank lines, lines starting with '#' and what
 // follows a '#' after a blank are skipped; a base URL naming no service runs all three.
 // False with `error` naming the line.

@@ -127,4 +127,11 @@ bool IsTimeout(const std::string& reason) {
     return reason.rfind("no complete reply within", 0) == 0 || reason.rfind("connection timed out", 0) == 0;
 }
 
+bool IsUnreachable(const std::string& reason) {
+    for (const char* start : {"connection refused", "could not connect", "host name not resolved",
+                              "proxy name not resolved"})
+        if (reason.rfind(start, 0) == 0) return true;
+    return IsTimeout(reason);
+}
+
 }  // namespace interop

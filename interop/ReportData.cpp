@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "JsonText.h"
+#include "XmlText.h"
 #include "ReportPages.h"
 
 namespace interop {
@@ -23,40 +24,69 @@ std::string Seconds(long long milliseconds) {
 }  // namespace
 
 std::string JunitReport(const Matrix& matrix) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"velt-interop\">\n";
+    struct Counts {
+        size_t tests = 0, failures = 0, errors = 0, skipped = 0;
+        long long milliseconds = 0;
+        std::string Attributes() const {
+            return " tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
+                   "\" errors=\"" + std::to_string(errors) + "\" skipped=\"" + std::to_string(skipped) +
+                   "\" time=\"" + Seconds(milliseconds) + "\"";
+        }
+        void Add(const Counts& other) {
+            tests += other.tests;
+            failures += other.failures;
+            errors += other.errors;
+            skipped += other.skipped;
+            milliseconds += other.milliseconds;
+        }
+    } all;
+    std::string suites;
     for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
         const Endpoint& endpoint = matrix.endpoints[e];
         for (size_t c = 0; c < Clients().size(); ++c) {
             if (!endpoint.runs[c]) continue;
             const ClientInfo& client = Clients()[c];
-            const std::string suite = endpoint.name + "." + client.service;
-            size_t failures = 0, skipped = 0;
-            long long milliseconds = 0;
+            const std::string suite = MarkupEscaped(endpoint.name + "." + client.service);
+            Counts counts;
             std::string cases;
             for (size_t i = 0; i < client.operations.size(); ++i) {
                 const Cell& cell = matrix.cells[e][client.firstRow + i];
-                milliseconds += cell.milliseconds;
-                cases += "    <testcase classname=\"" + MarkupEscaped(suite) + "\" name=\"" +
-                         MarkupEscaped(client.operations[i]) + "\" time=\"" + Seconds(cell.milliseconds) + "\"";
-                if (cell.verdict == Verdict::Ok) {
-                    cases += "/>\n";
-                } else if (cell.verdict == Verdict::Failed) {
-                    ++failures;
-                    cases += ">\n      <failure message=\"" + MarkupEscaped(cell.reason) + "\">" +
-                             MarkupEscaped(cell.exchange.empty() ? "no exchange was recorded" : cell.exchange) +
-                             "</failure>\n    </testcase>\n";
-                } else {
-                    ++skipped;
-                    cases += ">\n      <skipped message=\"" + MarkupEscaped(cell.reason) + "\"/>\n    </testcase>\n";
+                ++counts.tests;
+                counts.milliseconds += cell.milliseconds;
+                cases += "    <testcase classname=\"" + suite + "\" name=\"" + MarkupEscaped(client.operations[i]) +
+                         "\" time=\"" + Seconds(cell.milliseconds) + "\">\n";
+                const std::string message = MarkupEscaped(cell.reason);
+                switch (KindOf(cell)) {
+                    case CaseKind::Passed:
+                        break;
+                    case CaseKind::Failed:
+                        ++counts.failures;
+                        cases += "      <failure message=\"" + message + "\">" + message + "</failure>\n";
+                        break;
+                    case CaseKind::Error:
+                        ++counts.errors;
+                        cases += "      <error message=\"" + message + "\">" + message + "</error>\n";
+                        break;
+                    case CaseKind::Skipped:
+                        ++counts.skipped;
+                        cases += "      <skipped message=\"" +
+                                 (cell.expected ? "expected failure: " + message : message) + "\"/>\n";
+                        break;
                 }
+                if (!cell.wire.empty()) {
+                    cases += "      <system-out>";
+                    velt::AppendXmlEscaped(cases, cell.wire, false, velt::UnfitBytes::Replace);
+                    cases += "</system-out>\n";
+                }
+                cases += "    </testcase>\n";
             }
-            xml += "  <testsuite name=\"" + MarkupEscaped(suite) + "\" tests=\"" +
-                   std::to_string(client.operations.size()) + "\" failures=\"" + std::to_string(failures) +
-                   "\" errors=\"0\" skipped=\"" + std::to_string(skipped) + "\" time=\"" + Seconds(milliseconds) +
-                   "\" timestamp=\"" + MarkupEscaped(matrix.date) + "\">\n" + cases + "  </testsuite>\n";
+            all.Add(counts);
+            suites += "  <testsuite name=\"" + suite + "\"" + counts.Attributes() + " timestamp=\"" +
+                      MarkupEscaped(matrix.date) + "\">\n" + cases + "  </testsuite>\n";
         }
     }
-    return xml + "</testsuites>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"velt-interop\"" + all.Attributes() +
+           ">\n" + suites + "</testsuites>\n";
 }
 
 std::string JsonReport(const Matrix& matrix) {

@@ -36,6 +36,19 @@ std::string Milliseconds(const Cell& cell) {
     return cell.verdict == Verdict::NotRun ? "" : std::to_string(cell.milliseconds) + " ms";
 }
 
+// "URL", or "URL, called at ADDRESS" for a service described by its WSDL.
+std::string ServiceLine(const Target& target) {
+    return target.wsdl && target.address != target.url ? target.url + ", called at " + target.address : target.url;
+}
+
+// The sections of a run compared with a baseline, those with something in them.
+std::vector<std::pair<std::string, std::vector<Place>>> Changes(const Matrix& matrix) {
+    std::vector<std::pair<std::string, std::vector<Place>>> changes;
+    if (!matrix.regressions.empty()) changes.emplace_back("Regressions since " + matrix.baseline, matrix.regressions);
+    if (!matrix.fixes.empty()) changes.emplace_back("Fixes since " + matrix.baseline, matrix.fixes);
+    return changes;
+}
+
 }  // namespace
 
 std::string MarkupEscaped(const std::string& text) {
@@ -46,12 +59,20 @@ std::string MarkupEscaped(const std::string& text) {
 
 std::string MarkdownReport(const Matrix& matrix) {
     const std::vector<Row>& rows = Rows();
-    std::string md = "# Interop report\n\n" + matrix.date + ", velt-interop " + matrix.version + "\n\n";
+    std::string md = "# Interop report\n\n" + matrix.date + ", velt-interop " + matrix.version + "\n\n**" +
+                     TotalsLine(matrix) + "**\n\n";
     for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
         md += "- " + MarkdownEscaped(SummaryLine(matrix, e)) + "\n";
         for (size_t c = 0; c < Clients().size(); ++c)
             if (matrix.endpoints[e].runs[c])
-                md += "  - " + Clients()[c].service + ": " + MarkdownEscaped(matrix.endpoints[e].targets[c].url) + "\n";
+                md += "  - " + Clients()[c].service + ": " + MarkdownEscaped(ServiceLine(matrix.endpoints[e].targets[c])) +
+                      "\n";
+    }
+    for (const auto& [title, places] : Changes(matrix)) {
+        md += "\n## " + title + "\n\n";
+        for (const Place& place : places)
+            md += "- " + MarkdownEscaped(PlaceName(matrix, place) + ": " + CellText(matrix.cells[place.endpoint][place.row])) +
+                  "\n";
     }
     md += "\n| operation |";
     std::string rule = "|---|";
@@ -85,18 +106,28 @@ std::string HtmlReport(const Matrix& matrix) {
         "td.ok { background: #d4f4d4; color: #0a4a0a; }\n"
         "td.failed { background: #f8d0d0; color: #6a0000; font-weight: bold; }\n"
         "td.not-run { background: #e8e8e8; color: #555; font-style: italic; }\n"
-        "td.down { vertical-align: middle; text-align: center; }\n"
+        "td.down { vertical-align: top; }\n"
         ".time { color: #555; font-size: 85%; font-weight: normal; }\n"
         "</style>\n</head>\n<body>\n<h1>Interop report</h1>\n<p id=\"run\">" +
-        MarkupEscaped(matrix.date) + ", velt-interop " + MarkupEscaped(matrix.version) + "</p>\n<ul id=\"summary\">\n";
+        MarkupEscaped(matrix.date) + ", velt-interop " + MarkupEscaped(matrix.version) + "</p>\n<p id=\"totals\"><b>" +
+        MarkupEscaped(TotalsLine(matrix)) + "</b></p>\n<ul id=\"summary\">\n";
     for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
         html += "<li>" + MarkupEscaped(SummaryLine(matrix, e)) + "<ul>";
         for (size_t c = 0; c < Clients().size(); ++c)
             if (matrix.endpoints[e].runs[c])
-                html += "<li>" + Clients()[c].service + ": " + MarkupEscaped(matrix.endpoints[e].targets[c].url) + "</li>";
+                html += "<li>" + Clients()[c].service + ": " + MarkupEscaped(ServiceLine(matrix.endpoints[e].targets[c])) +
+                        "</li>";
         html += "</ul></li>\n";
     }
-    html += "</ul>\n<table id=\"matrix\">\n<thead><tr><th>operation</th>";
+    html += "</ul>\n";
+    for (const auto& [title, places] : Changes(matrix)) {
+        html += "<h2>" + MarkupEscaped(title) + "</h2>\n<ul class=\"changes\">\n";
+        for (const Place& place : places)
+            html += "<li>" + MarkupEscaped(PlaceName(matrix, place) + ": " + CellText(matrix.cells[place.endpoint][place.row])) +
+                    "</li>\n";
+        html += "</ul>\n";
+    }
+    html += "<table id=\"matrix\">\n<thead><tr><th>operation</th>";
     for (const Endpoint& endpoint : matrix.endpoints) html += "<th>" + MarkupEscaped(endpoint.name) + "</th>";
     html += "</tr></thead>\n<tbody>\n";
     std::vector<std::string> shared;

@@ -47,7 +47,7 @@ size_t CallsDone(const std::vector<ReportedOperation>& reported) {
 std::string WhyNotRun(Ending ending, double stallSeconds) {
     switch (ending) {
         case Ending::Stopped:
-            return "the server stopped answering";
+            return kStoppedAnswering;
         case Ending::Interrupted:
             return "interrupted";
         case Ending::Stalled:
@@ -60,7 +60,17 @@ std::string WhyNotRun(Ending ending, double stallSeconds) {
     return "the client ended before this call";
 }
 
+// The exchange cut to kWireShownBytes, between two characters.
+std::string WireShown(const std::string& exchange) {
+    if (exchange.size() <= kWireShownBytes) return exchange;
+    size_t cut = kWireShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(exchange[cut]) & 0xC0) == 0x80) --cut;
+    return exchange.substr(0, cut) + "\n...[cut: " + std::to_string(exchange.size()) + " bytes in all]\n";
+}
+
 }  // namespace
+
+const char kStoppedAnswering[] = "the server stopped answering";
 
 RunResult RunClient(const ClientInfo& client, const std::string& program, const Target& target,
                     const std::string& root, const std::string& folder, const RunSettings& settings) {
@@ -96,6 +106,7 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
     }
     WriteFile(dir + "/output.txt", child.out + child.err);
     result.completed = child.ending == Ending::Exited;
+    result.stoppedAnswering = child.ending == Ending::Stopped;
     if (!result.completed) result.problem = WhyNotRun(child.ending, settings.stallSeconds);
 
     const std::vector<ReportedOperation> reported = ParseOutcomeLines(FileText(report));
@@ -112,6 +123,7 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
         if (exchange.empty()) continue;
         const std::string name = client.operations[i] + ".txt";
         if (WriteFile(dir + "/" + name, exchange)) cell.exchange = folder + "/" + name;
+        cell.wire = WireShown(exchange);
     }
     return result;
 }

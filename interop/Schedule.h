@@ -5,15 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "Console.h"
 #include "Matrix.h"
 #include "Runs.h"
 
 namespace interop {
 
-// Runs every listed service of every endpoint of `matrix`, `jobs` servers at a time, with
-// the clients at `programs` (by the index of Clients()), keeping each run's files in its
-// folder of `reportFolder`.
-void RunEndpoints(Matrix& matrix, const std::vector<std::string>& programs, const std::string& reportFolder,
-                  const RunSettings& settings, unsigned jobs);
+struct Schedule {
+    std::vector<std::string> programs;  // the clients, by the index of Clients()
+    std::string reportFolder;           // where each run keeps its files, in a folder of its own
+    unsigned jobs = 1;                  // servers at a time
+    RunSettings run;
+    ConsoleLooks looks;
+    // The operations reported (all when `only` is empty) and those not; the others' cells are
+    // skipped, and a client none of whose operations is chosen is not run.
+    std::vector<std::string> only, skip;
+};
+
+// Runs every listed service of every endpoint of `matrix`.
+void RunEndpoints(Matrix& matrix, const Schedule& schedule);
 
 }  // namespace interop

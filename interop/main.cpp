@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "Baseline.h"
 #include "CommandLine.h"
 #include "Files.h"
+#include "KnownFailures.h"
 #include "Matrix.h"
 #include "ReportFolder.h"
 #include "Schedule.h"
@@ -37,14 +41,31 @@ void InstallInterruptHandlers() {
     for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 }
 
-bool ReadEndpoints(const std::string& path, std::vector<Endpoint>& endpoints) {
+// The text of a file named on the command line, "-" being standard input; false, told.
+bool ReadInput(const std::string& path, std::string& text) {
+    if (path == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (!std::cin.bad()) return true;
+    } else if (ReadFile(path, text)) {
+        return true;
+    }
+    std::fprintf(stderr, "velt-interop: %s: %s\n", path == "-" ? "standard input" : path.c_str(), std::strerror(errno));
+    return false;
+}
+
+// The endpoints, and the known failures among them; false, told.
+bool ReadLists(const Options& options, Matrix& matrix, std::vector<Place>& known) {
     std::string text, error;
-    if (!ReadFile(path, text)) {
-        std::fprintf(stderr, "velt-interop: %s: %s\n", path.c_str(), std::strerror(errno));
+    if (!ReadInput(options.endpointsPath, text)) return false;
+    if (!ParseEndpoints(text, matrix.endpoints, error)) {
+        std::fprintf(stderr, "velt-interop: %s: %s\n", options.endpointsPath.c_str(), error.c_str());
         return false;
     }
-    if (!ParseEndpoints(text, endpoints, error)) {
-        std::fprintf(stderr, "velt-interop: %s: %s\n", path.c_str(), error.c_str());
+    matrix = EmptyMatrix(matrix.endpoints, matrix.date, matrix.version);
+    if (options.expectedFailures.empty()) return true;
+    if (!ReadInput(options.expectedFailures, text)) return false;
+    if (!ParseKnownFailures(text, matrix, known, error)) {
+        std::fprintf(stderr, "velt-interop: %s: %s\n", options.expectedFailures.c_str(), error.c_str());
         return false;
     }
     return true;
@@ -70,6 +91,41 @@ bool FindClients(std::vector<std::string>& programs) {
     return true;
 }
 
+bool WriteReports(const Options& options, const Matrix& matrix) {
+    std::string error;
+    if (!WriteReportFiles(options.reportFolder, matrix, error)) {
+        std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
+        return false;
+    }
+    if (!options.junitPath.empty() && !WriteFile(options.junitPath, FileText(options.reportFolder + "/junit.xml"))) {
+        std::fprintf(stderr, "velt-interop: %s: %s\n", options.junitPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// The summary of each server, what changed, and the totals last.
+void TellOutcome(const Matrix& matrix, const ConsoleLooks& looks) {
+    for (size_t e = 0; e < matrix.endpoints.size(); ++e) std::fprintf(stderr, "%s\n", SummaryLine(matrix, e).c_str());
+    for (size_t e = 0; e < matrix.endpoints.size(); ++e)
+        for (size_t row = 0; row < Rows().size(); ++row)
+            if (matrix.cells[e][row].expected && matrix.cells[e][row].verdict == Verdict::Ok)
+                std::fprintf(stderr, "fixed: %s passed, though listed as a known failure\n",
+                             PlaceName(matrix, {e, row}).c_str());
+    for (const Place& place : matrix.regressions)
+        std::fprintf(stderr, "regression: %s: %s\n", PlaceName(matrix, place).c_str(),
+                     CellText(matrix.cells[place.endpoint][place.row]).c_str());
+    for (const Place& place : matrix.fixes)
+        std::fprintf(stderr, "fixed since the baseline: %s\n", PlaceName(matrix, place).c_str());
+    std::fprintf(stderr, "%s\n", Coloured(TotalsLine(matrix), !AllOk(matrix), looks).c_str());
+}
+
+int ExitStatus(const Matrix& matrix) {
+    if (g_interrupted) return kInterrupted;
+    if (!matrix.baseline.empty()) return matrix.regressions.empty() ? kAllOk : kSomeFailed;
+    return AllOk(matrix) ? kAllOk : kSomeFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,29 +133,38 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     Options options;
     if (const int status = ParseCommandLine(argc, argv, options); status >= 0) return status;
-    std::vector<Endpoint> endpoints;
-    if (!ReadEndpoints(options.endpointsPath, endpoints)) return kUnusableInput;
-    std::vector<std::string> programs;
-    if (!FindClients(programs)) return kNotCarriedOut;
+    Matrix matrix;
+    matrix.date = velt::UtcNow();
+    matrix.version = VELT_VERSION;
+    std::vector<Place> known;
+    if (!ReadLists(options, matrix, known)) return kUnusableInput;
+    Baseline baseline;
     std::string error;
-    if (!PrepareReportFolder(options.reportFolder, endpoints, error)) {
+    if (!options.baseline.empty() && !ReadBaseline(options.baseline, baseline, error)) {
+        std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
+        return kUnusableInput;
+    }
+    Schedule schedule;
+    if (!FindClients(schedule.programs)) return kNotCarriedOut;
+    if (!PrepareReportFolder(options.reportFolder, matrix.endpoints, error)) {
         std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
         return kNotCarriedOut;
     }
 
     InstallInterruptHandlers();
-    Matrix matrix = EmptyMatrix(endpoints, velt::UtcNow(), VELT_VERSION);
-    RunSettings settings;
-    settings.timeoutSeconds = options.timeoutSeconds;
-    settings.stallSeconds = options.timeoutSeconds + kStallMarginSeconds;
-    settings.interrupted = &g_interrupted;
-    RunEndpoints(matrix, programs, options.reportFolder, settings, options.jobs);
+    schedule.reportFolder = options.reportFolder;
+    schedule.jobs = options.jobs;
+    schedule.run.timeoutSeconds = options.timeoutSeconds;
+    schedule.run.stallSeconds = options.timeoutSeconds + kStallMarginSeconds;
+    schedule.run.interrupted = &g_interrupted;
+    schedule.looks = ConsoleLooks::For(options.quiet, options.noColor);
+    schedule.only = options.only;
+    schedule.skip = options.skip;
+    RunEndpoints(matrix, schedule);
+    MarkExpected(matrix, known);
+    if (!options.baseline.empty()) CompareWithBaseline(baseline, matrix);
 
-    if (!WriteReportFiles(options.reportFolder, matrix, error)) {
-        std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
-        return kNotCarriedOut;
-    }
-    for (size_t e = 0; e < endpoints.size(); ++e) std::fprintf(stderr, "%s\n", SummaryLine(matrix, e).c_str());
-    if (g_interrupted) return kInterrupted;
-    return AllOk(matrix) ? kAllOk : kSomeFailed;
+    if (!WriteReports(options, matrix)) return kNotCarriedOut;
+    TellOutcome(matrix, schedule.looks);
+    return ExitStatus(matrix);
 }
