@@ -5,6 +5,7 @@
 #include "ServerAnswers.h"
 
 #include "CanonicalForms.h"
+#include "XmlText.h"
 
 #include <libxml/xmlschemastypes.h>
 
@@ -32,23 +33,10 @@ constexpr Echo kEchoes[] = {
     {SimpleType::Base64Binary, "echoBase64", "inputBase64"}, {SimpleType::HexBinary, "echoHexBinary", "inputHexBinary"},
 };
 
+// Bytes XML cannot carry go as they are, for the server to refuse.
 std::string Escaped(std::string_view text) {
     std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                out += c;
-        }
-    }
+    velt::AppendXmlEscaped(out, text, false, velt::UnfitBytes::Keep);
     return out;
 }
 

@@ -3,11 +3,28 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace interop {
 
-Console::Console(size_t runs) : m_total(runs), m_terminal(::isatty(2) == 1) {
-    if (!m_terminal) return;
+ConsoleLooks ConsoleLooks::For(bool quiet, bool noColor) {
+    const char* term = std::getenv("TERM");
+    const char* noColour = std::getenv("NO_COLOR");
+    ConsoleLooks looks;
+    if (::isatty(2) != 1 || (term != nullptr && std::strcmp(term, "dumb") == 0)) return looks;
+    looks.live = !quiet;
+    looks.colour = !noColor && (noColour == nullptr || *noColour == '\0');
+    return looks;
+}
+
+std::string Coloured(const std::string& totals, bool anyFailed, const ConsoleLooks& looks) {
+    if (!looks.colour) return totals;
+    return (anyFailed ? "\033[1;31m" : "\033[1;32m") + totals + "\033[0m";
+}
+
+Console::Console(size_t runs, const ConsoleLooks& looks) : m_total(runs), m_live(looks.live) {
+    if (!m_live) return;
     m_ticker = std::thread([this] {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stopping) {
@@ -21,7 +38,7 @@ Console::~Console() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
-        if (m_terminal) Erase();
+        if (m_live) Erase();
     }
     m_wake.notify_all();
     if (m_ticker.joinable()) m_ticker.join();
@@ -30,7 +47,7 @@ Console::~Console() {
 void Console::Started(const std::string& key, size_t calls) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_active[key] = {calls, 0, std::chrono::steady_clock::now()};
-    if (m_terminal) Redraw();
+    if (m_live) Redraw();
 }
 
 void Console::Progressed(const std::string& key, size_t callsDone) {
@@ -43,9 +60,9 @@ void Console::Finished(const std::string& key, const std::string& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_active.erase(key);
     ++m_finished;
-    if (m_terminal) Erase();
+    if (m_live) Erase();
     std::fprintf(stderr, "[%zu/%zu] %s\n", m_finished, m_total, line.c_str());
-    if (m_terminal) Redraw();
+    if (m_live) Redraw();
     std::fflush(stderr);
 }
 

@@ -12,9 +12,22 @@
 
 namespace interop {
 
+// What the console may write besides plain lines.
+struct ConsoleLooks {
+    bool live = false;    // the runs in progress, redrawn with cursor escapes
+    bool colour = false;  // the totals in colour
+
+    // On a terminal that is not TERM=dumb: live unless `quiet`, in colour unless `noColor`
+    // or NO_COLOR is set.
+    static ConsoleLooks For(bool quiet, bool noColor);
+};
+
+// The totals line, red when something failed and green else, when `looks` allows colour.
+std::string Coloured(const std::string& totals, bool anyFailed, const ConsoleLooks& looks);
+
 class Console {
 public:
-    explicit Console(size_t runs);
+    Console(size_t runs, const ConsoleLooks& looks);
     ~Console();  // stops redrawing
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -38,7 +51,7 @@ private:
     size_t m_total;
     size_t m_finished = 0;
     size_t m_drawn = 0;  // status lines on screen
-    bool m_terminal;
+    bool m_live;  // the runs in progress are drawn
     bool m_stopping = false;
     std::map<std::string, Active> m_active;
     std::thread m_ticker;

@@ -95,13 +95,6 @@ bool SplitBaseUrl(const std::string& url, Target& target, std::string& why) {
     return true;
 }
 
-int ClientIndex(const std::string& word) {
-    const std::vector<ClientInfo>& clients = Clients();
-    for (size_t i = 0; i < clients.size(); ++i)
-        if (word == clients[i].name || word == clients[i].service) return static_cast<int>(i);
-    return -1;
-}
-
 struct UrlPartDeleter {
     void operator()(char* part) const { curl_free(part); }
 };
@@ -113,36 +106,12 @@ std::string Part(CURLU* url, CURLUPart which, unsigned flags = 0) {
     return UrlPart(text).get();
 }
 
-// The line without its comment: a '#' after a blank, or at the start.
+}  // namespace
+
 std::string WithoutComment(const std::string& line) {
     for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1))
         if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(0, at);
     return line;
-}
-
-}  // namespace
-
-const std::vector<ClientInfo>& Clients() {
-    static const std::vector<ClientInfo> clients{
-        {"echocore",
-         "baseDL",
-         {"echoString", "echoStringArray", "echoInteger", "echoIntegerArray", "echoFloat", "echoFloatArray",
-          "echoStruct", "echoStructArray", "echoVoid", "echoBase64", "echoDate", "echoHexBinary", "echoDecimal",
-          "echoBoolean"}},
-        {"echonest",
-         "groupBDL",
-         {"echoNestedArray", "echoNestedStruct", "echoSimpleTypesAsStruct", "echoStructAsSimpleTypes"}},
-        {"echoflat",
-         "cgroupB",
-         {"echoNestedArray", "echoNestedStruct", "echoSimpleTypesAsStruct", "echoStructAsSimpleTypes"}},
-    };
-    return clients;
-}
-
-size_t OperationCount() {
-    size_t count = 0;
-    for (const ClientInfo& client : Clients()) count += client.operations.size();
-    return count;
 }
 
 bool ServiceTarget(const std::string& url, Target& target, std::string& why) {

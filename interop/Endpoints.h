@@ -5,18 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ClientTable.h"
+
 namespace interop {
-
-// One of the three clients, the service it calls and the operations it calls, in order.
-struct ClientInfo {
-    std::string name;      // "echocore"
-    std::string service;   // "baseDL", the last part of its endpoint path
-    std::vector<std::string> operations;
-};
-
-const std::vector<ClientInfo>& Clients();
-// 22: every operation of every client.
-size_t OperationCount();
 
 // Where one client is sent, as it takes it: `<server> <port>`, to which it appends
 // "/velt/<service>". For a service at a path of its own, the port text carries that path
@@ -35,6 +26,10 @@ struct Endpoint {
     std::vector<Target> targets;  // by the index of Clients(); set where `runs` is
     int line = 0;
 };
+
+// A line of a list file without its comment: a '#' at the start or after a blank, and what
+// follows it.
+std::string WithoutComment(const std::string& line);
 
 // Parses the text of an endpoints file. Blank lines, lines starting with '#' and what
 // follows a '#' after a blank are skipped; a base URL naming no service runs all three.

@@ -47,6 +47,18 @@ std::string Shortened(const std::string& text, size_t limit) {
 
 }  // namespace
 
+const char* VerdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Ok:
+            return "ok";
+        case Verdict::Failed:
+            return "failed";
+        case Verdict::NotRun:
+            break;
+    }
+    return "not run";
+}
+
 std::vector<PrintedCall> ParseOutput(const std::string& out) {
     std::vector<PrintedCall> calls;
     std::vector<bool> sawVerdict;

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "Endpoints.h"
-#include "ReportLines.h"
+#include "OutcomeLines.h"
 
 namespace interop {
 
 enum class Verdict { NotRun, Ok, Failed };
+
+// "ok", "failed", "not run".
+const char* VerdictName(Verdict verdict);
 
 struct Cell {
     Verdict verdict = Verdict::NotRun;
@@ -18,7 +21,12 @@ struct Cell {
     std::string exchange;  // the call's request and reply, relative to the report folder; may be empty
     long long milliseconds = 0;
     std::string sent, got;  // for an echo the client judged wrong: the values on the wire, cut short
+    std::string wire;       // the exchange itself, cut to kWireShownBytes, for junit.xml
+    bool expected = false;  // listed as a known failure
 };
+
+// How much of a call's exchange junit.xml shows.
+constexpr size_t kWireShownBytes = 16 * 1024;
 
 // A call as the client printed it: "invoking <name>..." and its verdict lines.
 struct PrintedCall {

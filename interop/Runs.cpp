@@ -5,28 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
-#include "ChildProcess.h"
+#include "Files.h"
+#include "WatchedProgram.h"
 
 extern char** environ;
 
 namespace interop {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
-}
 
 std::string Number(double value) {
     std::ostringstream text;
@@ -60,7 +47,7 @@ size_t CallsDone(const std::vector<ReportedOperation>& reported) {
 std::string WhyNotRun(Ending ending, double stallSeconds) {
     switch (ending) {
         case Ending::Stopped:
-            return "the server stopped answering";
+            return kStoppedAnswering;
         case Ending::Interrupted:
             return "interrupted";
         case Ending::Stalled:
@@ -73,7 +60,17 @@ std::string WhyNotRun(Ending ending, double stallSeconds) {
     return "the client ended before this call";
 }
 
+// The exchange cut to kWireShownBytes, between two characters.
+std::string WireShown(const std::string& exchange) {
+    if (exchange.size() <= kWireShownBytes) return exchange;
+    size_t cut = kWireShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(exchange[cut]) & 0xC0) == 0x80) --cut;
+    return exchange.substr(0, cut) + "\n...[cut: " + std::to_string(exchange.size()) + " bytes in all]\n";
+}
+
 }  // namespace
+
+const char kStoppedAnswering[] = "the server stopped answering";
 
 RunResult RunClient(const ClientInfo& client, const std::string& program, const Target& target,
                     const std::string& root, const std::string& folder, const RunSettings& settings) {
@@ -92,7 +89,7 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
     watch.stallSeconds = settings.stallSeconds;
     watch.interrupted = settings.interrupted;
     watch.onReport = [&](const std::string& text) {
-        const std::vector<ReportedOperation> reported = ParseReport(text);
+        const std::vector<ReportedOperation> reported = ParseOutcomeLines(text);
         if (settings.onProgress) settings.onProgress(CallsDone(reported));
         return static_cast<size_t>(std::count_if(reported.begin(), reported.end(), [](const ReportedOperation& op) {
                    return IsTimeout(op.reason);
@@ -109,11 +106,12 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
     }
     WriteFile(dir + "/output.txt", child.out + child.err);
     result.completed = child.ending == Ending::Exited;
+    result.stoppedAnswering = child.ending == Ending::Stopped;
     if (!result.completed) result.problem = WhyNotRun(child.ending, settings.stallSeconds);
 
-    const std::vector<ReportedOperation> reported = ParseReport(ReadFile(report));
+    const std::vector<ReportedOperation> reported = ParseOutcomeLines(FileText(report));
     // The trace has one verdict line per report line, in the same order.
-    const std::vector<std::string> pieces = SplitTrace(ReadFile(trace));
+    const std::vector<std::string> pieces = SplitTrace(FileText(trace));
     std::vector<std::vector<size_t>> linesOf;
     result.cells = JudgeCells(client, reported, ParseOutput(child.out), linesOf, pieces);
     for (size_t i = 0; i < result.cells.size(); ++i) {
@@ -125,6 +123,7 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
         if (exchange.empty()) continue;
         const std::string name = client.operations[i] + ".txt";
         if (WriteFile(dir + "/" + name, exchange)) cell.exchange = folder + "/" + name;
+        cell.wire = WireShown(exchange);
     }
     return result;
 }

@@ -13,6 +13,7 @@ namespace interop {
 
 struct RunResult {
     bool completed = false;   // the client ended by itself
+    bool stoppedAnswering = false;  // the client was ended after kTimeoutsBeforeGivingUp time-outs
     std::string problem;      // why it did not
     std::vector<Cell> cells;  // by the client's operations
     double seconds = 0;
@@ -27,6 +28,7 @@ struct RunSettings {
 
 // After this many calls of one run time out, the server is taken to have stopped answering.
 constexpr size_t kTimeoutsBeforeGivingUp = 2;
+extern const char kStoppedAnswering[];  // "the server stopped answering"
 
 // Runs `client` (the program at `program`) against `target`, with its trace, report and
 // output kept in `folder` (relative to the report folder `root`), and the calls' exchanges

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
+
+#include "Files.h"
 
 namespace interop {
 namespace {
@@ -64,15 +64,9 @@ bool Fetch(const std::string& url, double timeoutSeconds, std::string& body, std
 
 bool ReadLocal(const std::string& url, std::string& body, std::string& why) {
     const std::string path = strncasecmp(url.c_str(), "file://", 7) == 0 ? url.substr(7) : url;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    body = text.str();
-    return true;
+    if (ReadFile(path, body)) return true;
+    why = std::strerror(errno);
+    return false;
 }
 
 }  // namespace

@@ -2,40 +2,30 @@
 // matrix of their verdicts, with each call's reason, time and exchange.
 #include <curl/curl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fstream>
-#include <sstream>
+#include <iostream>
+#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "Console.h"
-#include "Endpoints.h"
-#include "MachineReports.h"
-#include "OutputFolder.h"
-#include "Report.h"
-#include "Runs.h"
+#include "Baseline.h"
+#include "CommandLine.h"
+#include "Files.h"
+#include "KnownFailures.h"
+#include "Matrix.h"
+#include "ReportFolder.h"
+#include "Schedule.h"
+#include "UtcTime.h"
 #include "Version.h"
-#include "Wsdl.h"
 
 namespace {
 
 using namespace interop;
-
-constexpr int kAllOk = 0;
-constexpr int kSomeFailed = 1;
-constexpr int kUnusableInput = 2;
-constexpr int kNotCarriedOut = 3;
-constexpr int kInterrupted = 130;
 
 // Beyond each call's own time-out, before a client that shows no progress is taken for hung.
 constexpr double kStallMarginSeconds = 10;
@@ -44,73 +34,41 @@ std::atomic<bool> g_interrupted{false};
 
 void OnInterrupt(int) { g_interrupted = true; }
 
-const char kUsage[] =
-    "usage: velt-interop ENDPOINTS.txt [-o DIR] [-j N] [--timeout SECONDS]\n"
-    "  ENDPOINTS.txt      one server a line, '#' starts a comment:\n"
-    "                       NAME BASE-URL [SERVICE...]   services at BASE-URL/velt/<service>\n"
-    "                       NAME SERVICE=URL...          each service at its own URL, any path\n"
-    "                     (SERVICE: baseDL, groupBDL, cgroupB or echocore, echonest, echoflat;\n"
-    "                     a URL ending in ?wsdl or .wsdl, over HTTP or a local file, is read\n"
-    "                     and the service called at its soap:address)\n"
-    "  -o DIR             where the report goes (default velt-interop-report)\n"
-    "  -j N               servers tested at the same time (default: the number of cores)\n"
-    "  --timeout SECONDS  each call's limit (default 10)\n"
-    "  --version          the version of velt-interop\n"
-    "exit status: 0 every call ok, 1 a call failed or was not run, 2 unusable command line\n"
-    "or endpoints file, 3 the run could not be carried out, 130 interrupted\n";
-
-struct Options {
-    std::string endpointsPath;
-    std::string outDir = "velt-interop-report";
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-    double timeoutSeconds = 10;
-};
-
-int Refuse(const std::string& message) {
-    std::fprintf(stderr, "velt-interop: %s (see velt-interop --help)\n", message.c_str());
-    return kUnusableInput;
+void InstallInterruptHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 }
 
-// -1 when the command line is usable, else the exit status.
-int ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return kAllOk;
-        }
-        if (arg == "--version") {
-            std::printf("velt-interop %s\n", VELT_VERSION);
-            return kAllOk;
-        }
-        if (arg == "-o" || arg == "-j" || arg == "--timeout") {
-            if (i + 1 >= argc) return Refuse(arg + " wants a value");
-            const std::string value = argv[++i];
-            char* end = nullptr;
-            if (arg == "-o") {
-                if (value.empty()) return Refuse("-o wants a folder");
-                options.outDir = value;
-            } else if (arg == "-j") {
-                const long n = std::strtol(value.c_str(), &end, 10);
-                if (end == value.c_str() || *end != '\0' || n < 1 || n > 1024)
-                    return Refuse("-j wants a number from 1 to 1024, not \"" + value + "\"");
-                options.jobs = static_cast<unsigned>(n);
-            } else {
-                const double seconds = std::strtod(value.c_str(), &end);
-                if (end == value.c_str() || *end != '\0' || !(seconds > 0 && seconds <= 3600))
-                    return Refuse("--timeout wants seconds from 0 to 3600, not \"" + value + "\"");
-                options.timeoutSeconds = seconds;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Refuse("unknown option " + arg);
-        } else if (!options.endpointsPath.empty()) {
-            return Refuse("one endpoints file only, not also \"" + arg + "\"");
-        } else {
-            options.endpointsPath = arg;
-        }
+// The text of a file named on the command line, "-" being standard input; false, told.
+bool ReadInput(const std::string& path, std::string& text) {
+    if (path == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (!std::cin.bad()) return true;
+    } else if (ReadFile(path, text)) {
+        return true;
     }
-    if (options.endpointsPath.empty()) return Refuse("no endpoints file given");
-    return -1;
+    std::fprintf(stderr, "velt-interop: %s: %s\n", path == "-" ? "standard input" : path.c_str(), std::strerror(errno));
+    return false;
+}
+
+// The endpoints, and the known failures among them; false, told.
+bool ReadLists(const Options& options, Matrix& matrix, std::vector<Place>& known) {
+    std::string text, error;
+    if (!ReadInput(options.endpointsPath, text)) return false;
+    if (!ParseEndpoints(text, matrix.endpoints, error)) {
+        std::fprintf(stderr, "velt-interop: %s: %s\n", options.endpointsPath.c_str(), error.c_str());
+        return false;
+    }
+    matrix = EmptyMatrix(matrix.endpoints, matrix.date, matrix.version);
+    if (options.expectedFailures.empty()) return true;
+    if (!ReadInput(options.expectedFailures, text)) return false;
+    if (!ParseKnownFailures(text, matrix, known, error)) {
+        std::fprintf(stderr, "velt-interop: %s: %s\n", options.expectedFailures.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string ProgramDirectory() {
@@ -122,46 +80,50 @@ std::string ProgramDirectory() {
 }
 
 // The clients are beside velt-interop, installed and in the build tree alike.
-std::string FindClient(const ClientInfo& client) {
-    const std::string candidate = ProgramDirectory() + "/" + client.name;
-    return ::access(candidate.c_str(), X_OK) == 0 ? candidate : "";
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
-}
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
-std::string RunLine(const std::string& key, const ClientInfo& client, const RunResult& run) {
-    size_t ok = static_cast<size_t>(std::count_if(run.cells.begin(), run.cells.end(),
-                                                  [](const Cell& cell) { return cell.verdict == Verdict::Ok; }));
-    std::string line = key + ": " + std::to_string(ok) + " of " + std::to_string(run.cells.size()) + " ok (" +
-                       std::to_string(static_cast<long long>(run.seconds * 1000)) + " ms)";
-    for (size_t i = 0; i < run.cells.size(); ++i) {
-        if (run.cells[i].verdict != Verdict::Failed) continue;
-        line += ", first failure " + client.operations[i] + ": " + run.cells[i].reason;
-        break;
+bool FindClients(std::vector<std::string>& programs) {
+    for (const ClientInfo& client : Clients()) {
+        programs.push_back(ProgramDirectory() + "/" + client.name);
+        if (::access(programs.back().c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "velt-interop: %s not found beside velt-interop\n", client.name.c_str());
+            return false;
+        }
     }
-    if (!run.completed) line += ", " + run.problem;
-    return line;
+    return true;
 }
 
-void InstallInterruptHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+bool WriteReports(const Options& options, const Matrix& matrix) {
+    std::string error;
+    if (!WriteReportFiles(options.reportFolder, matrix, error)) {
+        std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
+        return false;
+    }
+    if (!options.junitPath.empty() && !WriteFile(options.junitPath, FileText(options.reportFolder + "/junit.xml"))) {
+        std::fprintf(stderr, "velt-interop: %s: %s\n", options.junitPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// The summary of each server, what changed, and the totals last.
+void TellOutcome(const Matrix& matrix, const ConsoleLooks& looks) {
+    for (size_t e = 0; e < matrix.endpoints.size(); ++e) std::fprintf(stderr, "%s\n", SummaryLine(matrix, e).c_str());
+    for (size_t e = 0; e < matrix.endpoints.size(); ++e)
+        for (size_t row = 0; row < Rows().size(); ++row)
+            if (matrix.cells[e][row].expected && matrix.cells[e][row].verdict == Verdict::Ok)
+                std::fprintf(stderr, "fixed: %s passed, though listed as a known failure\n",
+                             PlaceName(matrix, {e, row}).c_str());
+    for (const Place& place : matrix.regressions)
+        std::fprintf(stderr, "regression: %s: %s\n", PlaceName(matrix, place).c_str(),
+                     CellText(matrix.cells[place.endpoint][place.row]).c_str());
+    for (const Place& place : matrix.fixes)
+        std::fprintf(stderr, "fixed since the baseline: %s\n", PlaceName(matrix, place).c_str());
+    std::fprintf(stderr, "%s\n", Coloured(TotalsLine(matrix), !AllOk(matrix), looks).c_str());
+}
+
+int ExitStatus(const Matrix& matrix) {
+    if (g_interrupted) return kInterrupted;
+    if (!matrix.baseline.empty()) return matrix.regressions.empty() ? kAllOk : kSomeFailed;
+    return AllOk(matrix) ? kAllOk : kSomeFailed;
 }
 
 }  // namespace
@@ -170,118 +132,39 @@ int main(int argc, char** argv) {
     // Before any thread: the workers read WSDLs with libcurl.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     Options options;
-    if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
-
-    std::ifstream file(options.endpointsPath, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "velt-interop: %s: %s\n", options.endpointsPath.c_str(), std::strerror(errno));
-        return kUnusableInput;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        std::fprintf(stderr, "velt-interop: %s: %s\n", options.endpointsPath.c_str(), std::strerror(errno));
-        return kUnusableInput;
-    }
-    std::vector<Endpoint> endpoints;
+    if (const int status = ParseCommandLine(argc, argv, options); status >= 0) return status;
+    Matrix matrix;
+    matrix.date = velt::UtcNow();
+    matrix.version = VELT_VERSION;
+    std::vector<Place> known;
+    if (!ReadLists(options, matrix, known)) return kUnusableInput;
+    Baseline baseline;
     std::string error;
-    if (!ParseEndpoints(text.str(), endpoints, error)) {
-        std::fprintf(stderr, "velt-interop: %s: %s\n", options.endpointsPath.c_str(), error.c_str());
+    if (!options.baseline.empty() && !ReadBaseline(options.baseline, baseline, error)) {
+        std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
         return kUnusableInput;
     }
-
-    std::vector<std::string> programs;
-    for (const ClientInfo& client : Clients()) {
-        programs.push_back(FindClient(client));
-        if (programs.back().empty()) {
-            std::fprintf(stderr, "velt-interop: %s not found beside velt-interop\n", client.name.c_str());
-            return kNotCarriedOut;
-        }
-    }
-    if (!PrepareOutputFolder(options.outDir, error)) {
+    Schedule schedule;
+    if (!FindClients(schedule.programs)) return kNotCarriedOut;
+    if (!PrepareReportFolder(options.reportFolder, matrix.endpoints, error)) {
         std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
         return kNotCarriedOut;
     }
-    for (const Endpoint& endpoint : endpoints) {
-        for (const ClientInfo& client : Clients()) {
-            const std::string dir = options.outDir + "/" + endpoint.name + "/" + client.name;
-            if (::mkdir((options.outDir + "/" + endpoint.name).c_str(), 0755) != 0 && errno != EEXIST) {
-                std::fprintf(stderr, "velt-interop: %s/%s: %s\n", options.outDir.c_str(), endpoint.name.c_str(),
-                             std::strerror(errno));
-                return kNotCarriedOut;
-            }
-            if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-                std::fprintf(stderr, "velt-interop: %s: %s\n", dir.c_str(), std::strerror(errno));
-                return kNotCarriedOut;
-            }
-        }
-    }
+
     InstallInterruptHandlers();
+    schedule.reportFolder = options.reportFolder;
+    schedule.jobs = options.jobs;
+    schedule.run.timeoutSeconds = options.timeoutSeconds;
+    schedule.run.stallSeconds = options.timeoutSeconds + kStallMarginSeconds;
+    schedule.run.interrupted = &g_interrupted;
+    schedule.looks = ConsoleLooks::For(options.quiet, options.noColor);
+    schedule.only = options.only;
+    schedule.skip = options.skip;
+    RunEndpoints(matrix, schedule);
+    MarkExpected(matrix, known);
+    if (!options.baseline.empty()) CompareWithBaseline(baseline, matrix);
 
-    size_t runs = 0;
-    for (const Endpoint& endpoint : endpoints)
-        runs += static_cast<size_t>(std::count(endpoint.runs.begin(), endpoint.runs.end(), true));
-    Matrix matrix;
-    matrix.date = UtcNow();
-    matrix.version = VELT_VERSION;
-    matrix.endpoints = endpoints;
-    matrix.cells.assign(endpoints.size(), std::vector<Cell>(OperationCount()));
-    for (size_t e = 0; e < endpoints.size(); ++e)
-        for (size_t row = 0; row < OperationCount(); ++row)
-            matrix.cells[e][row].reason = endpoints[e].runs[RowClients()[row]] ? "interrupted" : "not listed";
-
-    RunSettings settings;
-    settings.timeoutSeconds = options.timeoutSeconds;
-    settings.stallSeconds = options.timeoutSeconds + kStallMarginSeconds;
-    settings.interrupted = &g_interrupted;
-    std::atomic<size_t> next{0};
-    {
-        Console console(runs);
-        // Servers in parallel; the clients of one server one after the other, as a tester would.
-        auto worker = [&]() {
-            for (size_t e = next++; e < endpoints.size() && !g_interrupted; e = next++) {
-                size_t row = 0;
-                for (size_t c = 0; c < Clients().size(); row += Clients()[c++].operations.size()) {
-                    if (!endpoints[e].runs[c] || g_interrupted) continue;
-                    const ClientInfo& client = Clients()[c];
-                    Target& target = matrix.endpoints[e].targets[c];
-                    const std::string key = endpoints[e].name + " " + client.name;
-                    RunResult run;
-                    std::string why;
-                    if (target.wsdl && !ResolveWsdl(target, options.timeoutSeconds, why)) {
-                        run.problem = why;
-                        run.cells.assign(client.operations.size(), Cell{Verdict::NotRun, why, "", 0, "", ""});
-                    } else {
-                        console.Started(key, client.operations.size());
-                        RunSettings own = settings;
-                        own.onProgress = [&](size_t done) { console.Progressed(key, done); };
-                        run = RunClient(client, programs[c], target, options.outDir,
-                                        endpoints[e].name + "/" + client.name, own);
-                    }
-                    std::copy(run.cells.begin(), run.cells.end(), matrix.cells[e].begin() + static_cast<long>(row));
-                    console.Finished(key, RunLine(key, client, run));
-                }
-            }
-        };
-        std::vector<std::thread> workers;
-        for (unsigned i = 0; i < std::min<size_t>(options.jobs, endpoints.size()); ++i) workers.emplace_back(worker);
-        for (std::thread& thread : workers) thread.join();
-    }
-
-    if (!WriteFile(options.outDir + "/report.md", MarkdownReport(matrix)) ||
-        !WriteFile(options.outDir + "/report.html", HtmlReport(matrix)) ||
-        !WriteFile(options.outDir + "/report.json", JsonReport(matrix)) ||
-        !WriteFile(options.outDir + "/junit.xml", JunitReport(matrix))) {
-        std::fprintf(stderr, "velt-interop: %s: the report could not be written: %s\n", options.outDir.c_str(),
-                     std::strerror(errno));
-        return kNotCarriedOut;
-    }
-    bool allOk = true;
-    for (size_t e = 0; e < endpoints.size(); ++e) {
-        std::fprintf(stderr, "%s\n", SummaryLine(matrix, e).c_str());
-        for (size_t row = 0; row < OperationCount(); ++row)
-            if (endpoints[e].runs[RowClients()[row]] && matrix.cells[e][row].verdict != Verdict::Ok) allOk = false;
-    }
-    if (g_interrupted) return kInterrupted;
-    return allOk ? kAllOk : kSomeFailed;
+    if (!WriteReports(options, matrix)) return kNotCarriedOut;
+    TellOutcome(matrix, schedule.looks);
+    return ExitStatus(matrix);
 }

@@ -2,44 +2,14 @@
 
 #include "RequestDeadline.h"
 #include "SoapNamespaces.h"
+#include "XmlText.h"
 
 namespace velt::server {
 namespace {
 
-const char* Escape(char c, bool inAttribute) {
-    switch (c) {
-        case '&':
-            return "&amp;";
-        case '<':
-            return "&lt;";
-        case '>':
-            return "&gt;";
-        // A literal CR would be turned into LF by the reader's line-end normalisation.
-        case '\r':
-            return "&#13;";
-        // Attribute value normalisation would turn tabs and line ends into spaces.
-        case '"':
-            return inAttribute ? "&quot;" : nullptr;
-        case '\t':
-            return inAttribute ? "&#9;" : nullptr;
-        case '\n':
-            return inAttribute ? "&#10;" : nullptr;
-        default:
-            return nullptr;
-    }
-}
-
-// Runs of text that need no escape are appended whole.
+// What is escaped was read by libxml2 or written by the canonical forms: XML's characters.
 void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
-    std::size_t runStart = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char* escaped = Escape(text[at], inAttribute);
-        if (!escaped) continue;
-        out.append(text, runStart, at - runStart);
-        out += escaped;
-        runStart = at + 1;
-    }
-    out.append(text, runStart, std::string_view::npos);
+    AppendXmlEscaped(out, text, inAttribute, UnfitBytes::Keep);
 }
 
 // The wrapper is written in the operations namespace; prefix and declaration come first.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "message/XmlEscape.h"
+#include "Utf8.h"
+#include "XmlText.h"
+#include "message/XmlNames.h"
 
 namespace velt {
 namespace {
@@ -22,24 +24,6 @@ bool IsQName(std::string_view name) {
 std::string_view PrefixOf(std::string_view qname) {
     size_t colon = qname.find(':');
     return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
-}
-
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code >> 18);
-        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 }  // namespace

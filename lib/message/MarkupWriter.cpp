@@ -7,7 +7,8 @@
 #include "SoapNamespaces.h"
 #include "message/CopyBytes.h"
 #include "message/ValueCodec.h"
-#include "message/XmlEscape.h"
+#include "XmlText.h"
+#include "message/XmlNames.h"
 
 namespace velt {
 namespace {
@@ -37,7 +38,7 @@ bool MarkupWriter::QualifiedName(const char* name, const char* ns, std::string& 
 
 void MarkupWriter::AppendAttribute(const char* ns, const char* local, const std::string& value) {
     std::string escaped;
-    if (!AppendEscaped(escaped, value, true)) return Fail();
+    if (!AppendXmlEscaped(escaped, value, true)) return Fail();
     m_out += ' ';
     m_out += m_namespaces.PrefixFor(ns);
     m_out += ':';
@@ -89,7 +90,7 @@ void MarkupWriter::CloseLatest() {
 
 void MarkupWriter::WriteCharacters(const char* text) {
     if (!Writable()) return;
-    if (!text || !AppendEscaped(m_out, text, false)) Fail();
+    if (!text || !AppendXmlEscaped(m_out, text, false)) Fail();
 }
 
 // Raw markup is the one way around the checks above, so it is read as XML as it comes.

@@ -1,7 +1,8 @@
 #include "message/NamespaceTable.h"
 
 #include "SoapNamespaces.h"
-#include "message/XmlEscape.h"
+#include "XmlText.h"
+#include "message/XmlNames.h"
 
 namespace velt {
 
@@ -9,7 +10,7 @@ const char* NamespaceTable::PrefixFor(std::string_view ns) {
     for (const Binding& binding : m_bindings)
         if (binding.ns == ns) return binding.prefix.c_str();
     std::string escaped;
-    if (ns.empty() || !IsUriReference(ns) || !AppendEscaped(escaped, ns, true)) return nullptr;
+    if (ns.empty() || !IsUriReference(ns) || !AppendXmlEscaped(escaped, ns, true)) return nullptr;
     std::string prefix = ns == kEnvelopeNs         ? "SOAP-ENV"
                          : ns == kEncodingNs       ? "SOAP-ENC"
                          : ns == kSchemaNs         ? "xsd"

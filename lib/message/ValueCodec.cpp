@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "message/LexicalForms.h"
-#include "message/XmlEscape.h"
+#include "XmlText.h"
 
 namespace velt {
 namespace {
@@ -178,7 +178,7 @@ bool AppendValue(XSDTYPETag type, const void* value, std::string& out) {
         case SCHEMA_ANYURI:
         case SCHEMA_QNAME: {
             const char* text = *static_cast<char* const*>(value);
-            return text && AppendEscaped(out, text, false);
+            return text && AppendXmlEscaped(out, text, false);
         }
     }
     return false;

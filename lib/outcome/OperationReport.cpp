@@ -5,30 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
+#include "JsonText.h"
 #include "outcome/TraceFile.h"
 
 namespace velt {
 namespace {
-
-// Reasons are valid UTF-8 already; only what JSON reserves is escaped.
-void AppendJsonString(std::string& out, const std::string& text) {
-    out += '"';
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
 
 void AppendField(std::string& out, const char* name, const std::string& value) {
     if (out.size() > 1) out += ',';

@@ -1,18 +1,9 @@
 #include "outcome/TraceFile.h"
 
-#include <ctime>
+#include "UtcTime.h"
 
 namespace velt {
 namespace {
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
 
 FILE* OpenForAppending(const std::string& path) { return path.empty() ? nullptr : std::fopen(path.c_str(), "ae"); }
 

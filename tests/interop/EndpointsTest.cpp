@@ -3,10 +3,28 @@
 
 #include "Endpoints.h"
 #include "Judging.h"
+#include "ReportPages.h"
 #include "Wsdl.h"
 
 namespace interop {
 namespace {
+
+// A server's reason goes into the HTML and junit.xml as it came: whatever XML cannot carry
+// becomes '?', so that the files stay readable.
+TEST(ReportText, MarkupKeepsOnlyWhatXmlCarries) {
+    const struct {
+        std::string text;
+        std::string markup;
+    } cases[] = {
+        {"a<b>&\"c\"", "a&lt;b&gt;&amp;&quot;c&quot;"},
+        {"caf\xc3\xa9 \xe2\x9c\x93", "caf\xc3\xa9 \xe2\x9c\x93"},
+        {"bad \xff byte", "bad ? byte"},
+        {"cut \xe2\x9c", "cut ??"},
+        {"bell\x07", "bell?"},
+        {"line\nend", "line&#10;end"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MarkupEscaped(c.text), c.markup) << c.text;
+}
 
 TEST(EndpointsFile, TakesNamesBaseUrlsAndServices) {
     std::vector<Endpoint> endpoints;
@@ -128,7 +146,7 @@ TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
 }
 
 TEST(Report, SkipsWhatIsNoReportLine) {
-    const std::vector<ReportedOperation> reported = ParseReport(
+    const std::vector<ReportedOperation> reported = ParseOutcomeLines(
         "{\"operation\":\"echoString\",\"soapAction\":\"baseDL#echoString\",\"verdict\":\"failed\","
         "\"reason\":\"Fault \\\"q\\\" \\u00e9\\\\\",\"milliseconds\":3}\n"
         "half a line {\"operation\n{\"operation\":\"x\"}\n{\"verdict\":\"ok\",\"reason\":\"\"}\n");

@@ -18,7 +18,7 @@
 #include "ChildProcess.h"
 #include "ClientRuns.h"
 #include "MisbehavingServer.h"
-#include "Report.h"
+#include "ReportPages.h"
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
@@ -214,11 +214,11 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
     ASSERT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, "");
 
-    // One progress line per client run, then the summary lines.
+    // One progress line per client run, then the summary lines and the totals.
     std::vector<std::string> progress;
     std::istringstream lines(run.err);
     for (std::string line; std::getline(lines, line);) progress.push_back(line);
-    ASSERT_EQ(progress.size(), 12u) << run.err;
+    ASSERT_EQ(progress.size(), 13u) << run.err;
     std::vector<std::string> runs;
     for (size_t i = 0; i < 9; ++i) {
         const std::string count = "[" + std::to_string(i + 1) + "/9] ";
@@ -245,13 +245,14 @@ TEST_F(InteropRunTest, OneRunGivesTheMatrixCellByCell) {
     EXPECT_EQ(progress[9], "reference: 22 of 22 ok");
     EXPECT_EQ(progress[10], "php: 22 of 22 ok");
     EXPECT_EQ(progress[11], "broken: 21 of 22 ok, 1 failed");
+    EXPECT_EQ(progress[12], "65 passed, 1 failed");
 
     const Matrix md = FromMarkdown(ReadFile(out + "/report.md"));
     EXPECT_EQ(md.columns, (std::vector<std::string>{"reference", "php", "broken"}));
-    const std::vector<std::string> rows = interop::RowNames();
-    ASSERT_EQ(rows.size(), 22u);
+    ASSERT_EQ(interop::Rows().size(), 22u);
     ASSERT_EQ(md.cells.size(), 22u);
-    for (const std::string& row : rows) {
+    for (const interop::Row& each : interop::Rows()) {
+        const std::string& row = each.name;
         ASSERT_EQ(md.cells.at(row).size(), 3u) << row;
         EXPECT_EQ(md.cells.at(row)[0], "\u2713 ok") << row;
         EXPECT_EQ(md.cells.at(row)[1], "\u2713 ok") << row;
@@ -342,20 +343,21 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
 
     const ProgramResult junit = RunProgram(PYTHON_PROGRAM, {PYTHON_PROGRAM, JUNIT_COUNTS, out + "/junit.xml"});
     ASSERT_EQ(junit.exitCode, 0) << junit.err;
-    EXPECT_NE(junit.out.find("own.baseDL 14 0 0\nown.groupBDL 4 0 0\nown.cgroupB 4 0 0\n"), std::string::npos)
+    EXPECT_NE(junit.out.find("own.baseDL 14 0 0 0\nown.baseDL echoString | out: request reply\n"), std::string::npos)
         << junit.out;
-    EXPECT_NE(junit.out.find("refused.groupBDL 4 4 0\nrefused.groupBDL echoNestedArray | connection refused | "
-                             "refused/echonest/echoNestedArray.txt\n"),
+    EXPECT_NE(junit.out.find("refused.groupBDL 4 0 4 0\nrefused.groupBDL echoNestedArray | error: connection refused\n"),
               std::string::npos)
         << junit.out;
-    EXPECT_NE(junit.out.find("silent.cgroupB echoStructAsSimpleTypes | skipped: the server stopped answering\n"),
+    EXPECT_NE(junit.out.find("silent.cgroupB echoStructAsSimpleTypes | error: the server stopped answering\n"),
               std::string::npos)
         << junit.out;
-    EXPECT_NE(junit.out.find("wrong.baseDL echoString | " + wrongEcho + " | wrong/echocore/echoString.txt\n"),
+    EXPECT_NE(junit.out.find("wrong.baseDL echoString | failure: " + wrongEcho + "\n"), std::string::npos)
+        << junit.out;
+    EXPECT_NE(junit.out.find("broken.baseDL 14 1 0 0\nbroken.baseDL echoString | out: request reply\n"),
               std::string::npos)
         << junit.out;
-    EXPECT_NE(junit.out.find("broken.baseDL 14 1 0\nbroken.baseDL echoStruct | Fault SOAP-ENV:Server: echoStruct "
-                             "broken on purpose | broken/echocore/echoStruct.txt\n"),
+    EXPECT_NE(junit.out.find("broken.baseDL echoStruct | failure: Fault SOAP-ENV:Server: echoStruct broken on purpose\n"
+                             "broken.baseDL echoStruct | out: request reply\n"),
               std::string::npos)
         << junit.out;
     const std::string json = ReadFile(out + "/report.json");
@@ -447,7 +449,12 @@ TEST_F(InteropRunTest, AMalformedEndpointsFileIsRefusedByItsLine) {
         {{"e.txt", "-j", "zero"}, "-j wants a number from 1 to 1024, not \"zero\""},
         {{"e.txt", "--colour"}, "unknown option --colour"},
         {{"e.txt", "f.txt"}, "one endpoints file only, not also \"f.txt\""},
-        {{"e.txt", "--timeout", "-1"}, "--timeout wants seconds from 0 to 3600, not \"-1\""},
+        {{"e.txt", "--timeout", "-1"}, "--timeout is out of range: \"-1\" (it takes more than 0 and at most 86400 seconds)"},
+        {{"e.txt", "--timeout=x"}, "--timeout is not a number of seconds: \"x\""},
+        {{"e.txt", "--quiet=yes"}, "--quiet takes no value"},
+        {{"e.txt", "--junit="}, "--junit wants a value"},
+        {{"e.txt", "--only", "echoString,echoNothing"}, "--only: no client calls an operation \"echoNothing\""},
+        {{"e.txt", "--only=echoString", "--skip=echoVoid"}, "--only and --skip do not go together"},
     };
     for (const auto& c : commandLines) {
         const ProgramResult refused = RunInterop(c.args);

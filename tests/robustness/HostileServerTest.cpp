@@ -104,7 +104,7 @@ TEST_P(HostileServerTest, EachCallJudgedByItsReply) {
 
     // The runtime says why: every operation but the broken one is ok, and the broken one
     // failed for the reason of its case.
-    const std::vector<interop::ReportedOperation> reported = interop::ParseReport(ReadFile(report));
+    const std::vector<interop::ReportedOperation> reported = interop::ParseOutcomeLines(ReadFile(report));
     // One report line per operation, and each verdict line of a client is one operation.
     EXPECT_EQ(reported.size(),
               static_cast<size_t>(std::count_if(program.lines.begin(), program.lines.end(),

@@ -1,4 +1,4 @@
-#include "OutputFolder.h"
+#include "ReportFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,9 @@
 #include <fstream>
 #include <vector>
 
-#include "Endpoints.h"
+#include "Files.h"
+#include "ReportData.h"
+#include "ReportPages.h"
 
 namespace interop {
 namespace {
@@ -29,7 +31,7 @@ bool IsServerFolder(const fs::path& path) {
 
 }  // namespace
 
-bool PrepareOutputFolder(const std::string& dir, std::string& error) {
+bool PrepareReportFolder(const std::string& dir, const std::vector<Endpoint>& endpoints, std::string& error) {
     std::error_code code;
     fs::create_directories(dir, code);
     if (code || !fs::is_directory(dir)) {
@@ -48,6 +50,30 @@ bool PrepareOutputFolder(const std::string& dir, std::string& error) {
     if (!writable) {
         error = dir + ": " + std::string(std::strerror(errno));
         return false;
+    }
+    for (const Endpoint& endpoint : endpoints) {
+        for (const ClientInfo& client : Clients()) {
+            const fs::path folder = fs::path(dir) / endpoint.name / client.name;
+            fs::create_directories(folder, code);
+            if (code) {
+                error = folder.string() + ": " + code.message();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool WriteReportFiles(const std::string& dir, const Matrix& matrix, std::string& error) {
+    const std::pair<const char*, std::string> files[] = {{"report.md", MarkdownReport(matrix)},
+                                                         {"report.html", HtmlReport(matrix)},
+                                                         {"report.json", JsonReport(matrix)},
+                                                         {"junit.xml", JunitReport(matrix)}};
+    for (const auto& [name, text] : files) {
+        if (!WriteFile(dir + "/" + name, text)) {
+            error = dir + ": the report could not be written: " + std::strerror(errno);
+            return false;
+        }
     }
     return true;
 }

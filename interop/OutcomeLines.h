@@ -17,9 +17,13 @@ struct ReportedOperation {
 
 // The lines that are report objects, in order; others (a line still being written among
 // them) are skipped.
-std::vector<ReportedOperation> ParseReport(const std::string& text);
+std::vector<ReportedOperation> ParseOutcomeLines(const std::string& text);
 
 // True for a reason the runtime gives when the server did not answer in time.
 bool IsTimeout(const std::string& reason);
+
+// True for a reason the runtime gives when the server could not be reached or did not
+// answer in time: no answer to judge, as apart from a wrong one.
+bool IsUnreachable(const std::string& reason);
 
 }  // namespace interop

@@ -1,9 +1,10 @@
-// The matrix for machines: JUnit XML for a CI job's test view, JSON for scripts.
+// The report for machines: the matrix as JUnit XML (junit.xml) for a CI job's test view and
+// as JSON (report.json) for scripts.
 #pragma once
 
 #include <string>
 
-#include "Report.h"
+#include "Matrix.h"
 
 namespace interop {
 

@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "WatchedProgram.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,20 +10,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+
+#include "Files.h"
 
 namespace interop {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 off_t FileSize(const std::string& path) {
     struct stat status {};
@@ -119,7 +112,7 @@ ChildResult RunWatched(const std::string& program, const std::vector<std::string
         if (size != reportSize) {
             reportSize = size;
             lastProgress = Clock::now();
-            if (watch.onReport && !watch.onReport(ReadFile(watch.reportPath))) {
+            if (watch.onReport && !watch.onReport(FileText(watch.reportPath))) {
                 end(Ending::Stopped);
                 break;
             }

@@ -1,8 +1,10 @@
-#include "ReportLines.h"
+#include "OutcomeLines.h"
 
 #include <cstdlib>
 #include <sstream>
 #include <utility>
+
+#include "Utf8.h"
 
 namespace interop {
 namespace {
@@ -55,16 +57,7 @@ bool ParseJsonString(const std::string& text, size_t& at, std::string& value) {
                 }
                 at += 4;
                 if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-                if (code < 0x80) {
-                    value += static_cast<char>(code);
-                } else if (code < 0x800) {
-                    value += static_cast<char>(0xC0 | (code >> 6));
-                    value += static_cast<char>(0x80 | (code & 0x3F));
-                } else {
-                    value += static_cast<char>(0xE0 | (code >> 12));
-                    value += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                    value += static_cast<char>(0x80 | (code & 0x3F));
-                }
+                velt::AppendUtf8(value, code);
                 break;
             }
             default:
@@ -106,7 +99,7 @@ bool ParseFlatObject(const std::string& line, std::vector<std::pair<std::string,
 
 }  // namespace
 
-std::vector<ReportedOperation> ParseReport(const std::string& text) {
+std::vector<ReportedOperation> ParseOutcomeLines(const std::string& text) {
     std::vector<ReportedOperation> reported;
     std::istringstream lines(text);
     std::string line;
@@ -132,6 +125,13 @@ std::vector<ReportedOperation> ParseReport(const std::string& text) {
 
 bool IsTimeout(const std::string& reason) {
     return reason.rfind("no complete reply within", 0) == 0 || reason.rfind("connection timed out", 0) == 0;
+}
+
+bool IsUnreachable(const std::string& reason) {
+    for (const char* start : {"connection refused", "could not connect", "host name not resolved",
+                              "proxy name not resolved"})
+        if (reason.rfind(start, 0) == 0) return true;
+    return IsTimeout(reason);
 }
 
 }  // namespace interop

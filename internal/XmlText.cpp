@@ -1,0 +1,115 @@
+#include "XmlText.h"
+
+#include "Utf8.h"
+
+namespace velt {
+namespace {
+
+// What each byte asks of the escaper, in element content and in an attribute value:
+// nothing (it stays as it is), an escape, or a check (a control byte or the start of a
+// multi-byte sequence). One table per place, so that a run of plain bytes costs one look each.
+enum ByteKind : unsigned char { kPlain, kEscape, kCheck };
+
+struct ByteKinds {
+    ByteKind content[256];
+    ByteKind attribute[256];
+    ByteKinds() {
+        for (int c = 0; c < 256; ++c) content[c] = c >= 0x20 && c < 0x80 ? kPlain : kCheck;
+        content[static_cast<unsigned char>('\t')] = content[static_cast<unsigned char>('\n')] = kPlain;
+        for (char c : {'&', '<', '>', '\r'}) content[static_cast<unsigned char>(c)] = kEscape;
+        for (int c = 0; c < 256; ++c) attribute[c] = content[c];
+        for (char c : {'"', '\t', '\n'}) attribute[static_cast<unsigned char>(c)] = kEscape;
+    }
+};
+const ByteKinds kBytes;
+
+const char* EscapeFor(char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        // A raw carriage return would be read back as a line feed; in an attribute, tab
+        // and line feed would be read back as spaces.
+        case '\r':
+            return "&#13;";
+        case '"':
+            return "&quot;";
+        case '\t':
+            return "&#9;";
+        default:
+            return "&#10;";
+    }
+}
+
+}  // namespace
+
+size_t PlainContentLengths(const char* const* texts, size_t count, size_t* lengths) {
+    const ByteKind* const kinds = kBytes.content;
+    auto plain = [kinds](const char* at) { return kinds[static_cast<unsigned char>(*at)] == kPlain; };
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char* const text = texts[i];
+        if (!text) return std::string_view::npos;
+        // NUL is a control byte: the scan stops at the end without counting. Four at a time,
+        // each byte looked at once, and only once the one before it was plain.
+        const char* at = text;
+        for (;; at += 4) {
+            if (!plain(at)) break;
+            if (!plain(at + 1)) {
+                at += 1;
+                break;
+            }
+            if (!plain(at + 2)) {
+                at += 2;
+                break;
+            }
+            if (!plain(at + 3)) {
+                at += 3;
+                break;
+            }
+        }
+        if (*at != '\0') return std::string_view::npos;
+        total += lengths[i] = static_cast<size_t>(at - text);
+    }
+    return total;
+}
+
+bool AppendXmlEscaped(std::string& out, std::string_view text, bool attribute, UnfitBytes unfit) {
+    const ByteKind* kinds = attribute ? kBytes.attribute : kBytes.content;
+    const size_t start = out.size();
+    const char* data = text.data();
+    const size_t size = text.size();
+    size_t plain = 0;  // the start of the run not yet copied
+    for (size_t at = 0;;) {
+        while (at < size && kinds[static_cast<unsigned char>(data[at])] == kPlain) ++at;
+        if (at == size) break;
+        if (kinds[static_cast<unsigned char>(data[at])] == kCheck) {
+            uint32_t code;
+            const int length = DecodeUtf8(text, at, code);
+            if (length > 0 && IsXmlChar(code)) {
+                at += static_cast<size_t>(length);
+            } else if (unfit == UnfitBytes::Keep) {
+                ++at;
+            } else if (unfit == UnfitBytes::Replace) {
+                out.append(data + plain, at - plain);
+                out += '?';
+                at += length > 0 ? static_cast<size_t>(length) : 1;
+                plain = at;
+            } else {
+                out.resize(start);
+                return false;
+            }
+        } else {
+            out.append(data + plain, at - plain);
+            out += EscapeFor(data[at]);
+            plain = ++at;
+        }
+    }
+    out.append(data + plain, size - plain);
+    return true;
+}
+
+}  // namespace velt
