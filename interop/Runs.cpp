@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ChildProcess.h"
+#include "EchoCells.h"
 
 extern char** environ;
 
@@ -124,7 +125,8 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
             if (line < pieces.size()) exchange += pieces[line];
         if (exchange.empty()) continue;
         const std::string name = client.operations[i] + ".txt";
-        if (WriteFile(dir + "/" + name, exchange)) cell.exchange = folder + "/" + name;
+        if (WriteFile(dir + "/" + name, WithCellVerdict(exchange, client.operations[i], cell)))
+            cell.exchange = folder + "/" + name;
     }
     return result;
 }
