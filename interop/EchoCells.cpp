@@ -25,8 +25,8 @@ void JudgeEchoCell(const std::string& service, const std::string& operation, con
             calls.size() > 1 ? "call " + std::to_string(i + 1) + " of " + std::to_string(calls.size()) + ": " : "";
         cell.verdict = Verdict::Failed;
         if (judgement.outcome == EchoJudgement::Outcome::Unreadable) {
-            cell.reason = "the echo cannot be judged: " + call + judgement.words +
-                          (clientSuccessful ? "" : kClientSaidFailed);
+            cell.reason =
+                "the echo cannot be judged: " + call + judgement.words + (clientSuccessful ? "" : kClientSaidFailed);
         } else {
             cell.reason = call + judgement.words + (clientSuccessful ? kClientSaidSuccessful : kClientSaidFailed);
             cell.sent = judgement.sent;
@@ -51,8 +51,7 @@ std::string WithCellVerdict(const std::string& exchange, const std::string& oper
     const size_t at = exchange.rfind(mark);
     if (at == std::string::npos) return exchange;
     const size_t end = exchange.find('\n', at + mark.size());
-    const std::string line =
-        mark + operation + (cell.verdict == Verdict::Ok ? ": ok" : ": failed: " + cell.reason);
+    const std::string line = mark + operation + (cell.verdict == Verdict::Ok ? ": ok" : ": failed: " + cell.reason);
     return exchange.substr(0, at) + line + (end == std::string::npos ? "" : exchange.substr(end));
 }
 

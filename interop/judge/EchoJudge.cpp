@@ -42,7 +42,8 @@ struct Difference {
 
     std::string Words() const {
         const auto shown = [&](const std::string& value) { return quoted ? "\"" + value + "\"" : value; };
-        return (where.empty() ? "" : where + ": ") + (plain.empty() ? "sent " + shown(sent) + ", got " + shown(got) : plain);
+        return (where.empty() ? "" : where + ": ") +
+               (plain.empty() ? "sent " + shown(sent) + ", got " + shown(got) : plain);
     }
 };
 
@@ -190,7 +191,7 @@ private:
                                            const Where& where) const {
         if (sent.items.size() != got.items.size())
             return Difference::Values(where.Count().text, std::to_string(sent.items.size()),
-                                     std::to_string(got.items.size()));
+                                      std::to_string(got.items.size()));
         for (size_t i = 0; i < sent.items.size(); ++i)
             if (auto difference = Compare(sent.items[i], got.items[i], item, where.Item(i + 1, sent.items.size())))
                 return difference;

@@ -7,7 +7,9 @@ using velt::SimpleType;
 
 ValueType Simple(SimpleType type) { return {ValueType::Kind::Simple, type, {}}; }
 ValueType ArrayOf(ValueType item) { return {ValueType::Kind::Array, SimpleType::String, {{"item", std::move(item)}}}; }
-ValueType Record(std::vector<Part> members) { return {ValueType::Kind::Record, SimpleType::String, std::move(members)}; }
+ValueType Record(std::vector<Part> members) {
+    return {ValueType::Kind::Record, SimpleType::String, std::move(members)};
+}
 
 std::vector<Part> StructMembers() {
     return {{"varString", Simple(SimpleType::String)},
@@ -81,10 +83,9 @@ const EchoService* FindEchoService(const std::string& name) {
             Base("echoDecimal", "inputDecimal", Simple(SimpleType::Decimal)),
             Base("echoBoolean", "inputBoolean", Simple(SimpleType::Boolean)),
         }};
-    static const EchoService kGroupBLiteral{
-        WireStyle::Literal,
-        GroupB("outputArrayStruct", "outputStruct", "echoSimpleTypesAsStructReturn", {"String", "Int", "Float"},
-               "inputArrayStruct")};
+    static const EchoService kGroupBLiteral{WireStyle::Literal,
+                                            GroupB("outputArrayStruct", "outputStruct", "echoSimpleTypesAsStructReturn",
+                                                   {"String", "Int", "Float"}, "inputArrayStruct")};
     static const EchoService kGroupBEncoded{
         WireStyle::Encoded,
         GroupB("return", "return", "return", {"outputString", "outputInteger", "outputFloat"}, "inputStruct")};
