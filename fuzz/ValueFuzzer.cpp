@@ -18,7 +18,7 @@
 
 namespace {
 
-using velt::server::SimpleType;
+using velt::SimpleType;
 
 struct Echo {
     SimpleType type;
@@ -76,7 +76,7 @@ using SchemaValPtr = std::unique_ptr<xmlSchemaVal, SchemaValFree>;
 // none (it reads fewer decimal digits than the server takes).
 SchemaValPtr SchemaValue(SimpleType type, std::string_view text) {
     xmlSchemaTypePtr schemaType =
-        xmlSchemaGetPredefinedType(reinterpret_cast<const xmlChar*>(velt::server::SchemaTypeName(type)),
+        xmlSchemaGetPredefinedType(reinterpret_cast<const xmlChar*>(velt::SchemaTypeName(type)),
                                    reinterpret_cast<const xmlChar*>("http://www.w3.org/2001/XMLSchema"));
     const std::string value(type == SimpleType::Base64Binary ? text : Collapsed(text));
     xmlSchemaVal* parsed = nullptr;

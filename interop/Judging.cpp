@@ -3,49 +3,9 @@
 #include <algorithm>
 #include <sstream>
 
+#include "EchoCells.h"
+
 namespace interop {
-namespace {
-
-// The text content of the first SOAP Body in `message`, tags left out, blanks joined.
-std::string BodyText(const std::string& message) {
-    const size_t body = message.find("Body");
-    if (body == std::string::npos) return "";
-    const size_t open = message.find('>', body);
-    const size_t close = message.rfind("Body>");
-    if (open == std::string::npos || close == std::string::npos || close <= open) return "";
-    std::string text;
-    bool inTag = false, blank = false;
-    for (size_t at = open + 1; at < close; ++at) {
-        const char c = message[at];
-        if (c == '<') {
-            inTag = true;
-            blank = true;
-        } else if (c == '>') {
-            inTag = false;
-        } else if (!inTag) {
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                blank = true;
-            } else {
-                if (blank && !text.empty()) text += ' ';
-                blank = false;
-                text += c;
-            }
-        }
-    }
-    return text;
-}
-
-// At most `limit` characters of UTF-8 `text`, "..." marking the cut.
-std::string Shortened(const std::string& text, size_t limit) {
-    size_t characters = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-        if (characters++ == limit) return text.substr(0, at) + "...";
-    }
-    return text;
-}
-
-}  // namespace
 
 const char* VerdictName(Verdict verdict) {
     switch (verdict) {
@@ -110,17 +70,11 @@ std::vector<Cell> JudgeCells(const ClientInfo& client, const std::vector<Reporte
             if (successful) cell.reason += " (yet the client printed successful)";
         } else if (!wasPrinted) {
             cell.reason = "the client printed nothing of this call";
-        } else if (!successful) {
-            std::string exchange;
-            for (size_t line : lines)
-                if (line < pieces.size()) exchange += pieces[line];
-            EchoedValues(exchange, cell.sent, cell.got);
-            cell.reason = cell.sent.empty() && cell.got.empty()
-                              ? "the reply was read, but the client judged the echoed value wrong"
-                              : "the client judged the echo wrong: sent \"" + cell.sent + "\", got \"" + cell.got +
-                                    "\"";
         } else {
-            cell.verdict = Verdict::Ok;
+            std::vector<std::string> calls;
+            for (size_t line : lines)
+                if (line < pieces.size()) calls.push_back(pieces[line]);
+            JudgeEchoCell(client.service, operation, calls, successful, cell);
         }
     }
     return cells;
@@ -138,16 +92,6 @@ std::vector<std::string> SplitTrace(const std::string& trace) {
         at = end - 1;
     }
     return pieces;
-}
-
-void EchoedValues(const std::string& exchange, std::string& sent, std::string& got, size_t limit) {
-    const std::string request = "\n==== request ", reply = "\n==== reply ";
-    const size_t requestAt = exchange.rfind(request);
-    const size_t replyAt = exchange.rfind(reply);
-    sent = got = "";
-    if (requestAt == std::string::npos || replyAt == std::string::npos || replyAt < requestAt) return;
-    sent = Shortened(BodyText(exchange.substr(requestAt, replyAt - requestAt)), limit);
-    got = Shortened(BodyText(exchange.substr(replyAt)), limit);
 }
 
 }  // namespace interop

@@ -1,5 +1,6 @@
 // How a client's run becomes cells: the runtime's report lines checked against the
-// client's own console lines, and the trace cut into each call's exchange.
+// client's own console lines, the trace cut into each call's exchange, and every echo
+// judged by its values.
 #pragma once
 
 #include <string>
@@ -20,7 +21,7 @@ struct Cell {
     std::string reason;    // why it failed or was not run
     std::string exchange;  // the call's request and reply, relative to the report folder; may be empty
     long long milliseconds = 0;
-    std::string sent, got;  // for an echo the client judged wrong: the values on the wire, cut short
+    std::string sent, got;  // for a wrong echo: the first two values that differ, as the reason shows them
     std::string wire;       // the exchange itself, cut to kWireShownBytes, for junit.xml
     bool expected = false;  // listed as a known failure
 };
@@ -37,16 +38,12 @@ std::vector<PrintedCall> ParseOutput(const std::string& out);
 
 // The cells of the client's operations, each checked against the client's own lines;
 // `linesOf[i]` are the indices of the report lines of operation i. `pieces` (of
-// SplitTrace) give an echo judged wrong its values.
+// SplitTrace) hold each call's exchange, whose echo is judged by its values.
 std::vector<Cell> JudgeCells(const ClientInfo& client, const std::vector<ReportedOperation>& reported,
                              const std::vector<PrintedCall>& printed, std::vector<std::vector<size_t>>& linesOf,
                              const std::vector<std::string>& pieces = {});
 
 // The trace cut after each verdict line: piece i holds the exchange of report line i.
 std::vector<std::string> SplitTrace(const std::string& trace);
-
-// The text of the request's and the reply's SOAP bodies in one call's exchange, tags left
-// out and blanks joined, each cut to `limit` characters.
-void EchoedValues(const std::string& exchange, std::string& sent, std::string& got, size_t limit = 80);
 
 }  // namespace interop

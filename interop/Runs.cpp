@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "EchoCells.h"
 #include "Files.h"
 #include "WatchedProgram.h"
 
@@ -122,7 +123,8 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
             if (line < pieces.size()) exchange += pieces[line];
         if (exchange.empty()) continue;
         const std::string name = client.operations[i] + ".txt";
-        if (WriteFile(dir + "/" + name, exchange)) cell.exchange = folder + "/" + name;
+        if (WriteFile(dir + "/" + name, WithCellVerdict(exchange, client.operations[i], cell)))
+            cell.exchange = folder + "/" + name;
         cell.wire = WireShown(exchange);
     }
     return result;

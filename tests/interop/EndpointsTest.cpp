@@ -119,7 +119,8 @@ TEST(Wsdl, GivesTheFirstSoapAddress) {
     EXPECT_EQ(SoapAddress("<definitions xmlns:s='http://schemas.xmlsoap.org/wsdl/soap/'><s:address location="), "");
 }
 
-// The runtime's report and the client's own lines must agree before a cell says ok.
+// The runtime's report and the client's own lines must agree, and the echo be judged right
+// from the trace, before a cell says ok; without a trace no echo can be judged.
 TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
     const ClientInfo client{"echonest", "groupBDL", {"a", "b", "c", "d", "e"}};
     const std::vector<ReportedOperation> reported{{"a", "", true, ""},
@@ -133,12 +134,13 @@ TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
     std::vector<std::vector<size_t>> linesOf;
     const std::vector<Cell> cells = JudgeCells(client, reported, printed, linesOf);
     ASSERT_EQ(cells.size(), 5u);
-    EXPECT_EQ(cells[0].verdict, Verdict::Ok);
+    EXPECT_EQ(cells[0].verdict, Verdict::Failed);
+    EXPECT_EQ(cells[0].reason, "the echo cannot be judged: the trace holds no exchange of this call");
     EXPECT_EQ(linesOf[0], (std::vector<size_t>{0, 1}));
     EXPECT_EQ(cells[1].verdict, Verdict::Failed);
     EXPECT_EQ(cells[1].reason, "Fault x: y");
     EXPECT_EQ(cells[2].verdict, Verdict::Failed);
-    EXPECT_EQ(cells[2].reason, "the reply was read, but the client judged the echoed value wrong");
+    EXPECT_EQ(cells[2].reason, "the echo cannot be judged: the trace holds no exchange of this call");
     EXPECT_EQ(cells[0].milliseconds, 0);
     EXPECT_EQ(cells[3].reason, "HTTP status 404: x (yet the client printed successful)");
     EXPECT_EQ(cells[4].verdict, Verdict::NotRun);

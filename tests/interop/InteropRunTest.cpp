@@ -330,8 +330,8 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     EXPECT_NE(run.err.find("own: 22 of 22 ok\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("refused: 0 of 22 ok, 22 failed\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("silent echoflat: 0 of 4 ok"), std::string::npos) << run.err;
-    const std::string wrongEcho = "the client judged the echo wrong: sent \"hello world\", got \"hello " +
-                                  std::string(74, 'w') + "...\"";
+    const std::string wrongEcho = "sent \"hello world\", got \"hello " + std::string(74, 'w') +
+                                  "...\" (the client printed \"failed\")";
     EXPECT_NE(run.err.find("wrong echocore: 13 of 14 ok"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("first failure echoString: " + wrongEcho), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("the server stopped answering"), std::string::npos) << run.err;

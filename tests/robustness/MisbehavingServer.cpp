@@ -37,6 +37,20 @@ std::unique_ptr<MisbehavingServer> MisbehavingServer::Start(std::string soapActi
     return server;
 }
 
+std::unique_ptr<MisbehavingServer> MisbehavingServer::StartRewriting(Rewrite rewrite) {
+    std::unique_ptr<ServerProcess> reference = ServerProcess::StartReferenceServer();
+    if (!reference) return nullptr;
+    std::unique_ptr<MisbehavingServer> server(new MisbehavingServer(std::move(reference)));
+    MisbehavingServer* self = server.get();
+    server->m_scripted.SetHandler([self, rewrite](const RecordedRequest& request) {
+        ScriptedReply reply = self->Forward(request, request.target);
+        reply.body = rewrite(SoapActionOf(request), reply.body);
+        return reply;
+    });
+    if (!server->m_scripted.Start()) return nullptr;
+    return server;
+}
+
 MisbehavingServer::~MisbehavingServer() { m_scripted.Stop(); }
 
 ScriptedReply MisbehavingServer::Forward(const RecordedRequest& request, const std::string& target) const {

@@ -1,7 +1,8 @@
 // An echo server that misbehaves for one operation only: every request is answered by the
 // reference server behind it, except those carrying the chosen SOAPAction, which get what
 // the test scripts. Requests under /healthy are always forwarded (with that prefix taken
-// off), so that a scripted reply can point a client at a sound answer.
+// off), so that a scripted reply can point a client at a sound answer. Started rewriting, it
+// is a proxy that hands every reply of the reference server to the test to change.
 #pragma once
 
 #include <functional>
@@ -18,8 +19,12 @@ public:
     // "http://127.0.0.1:<port>" of this server.
     using Misbehaviour = std::function<velt::test::ScriptedReply(const std::string& serverUrl)>;
 
+    // Gives the body to send for the reference server's reply `body` to a request with `soapAction`.
+    using Rewrite = std::function<std::string(const std::string& soapAction, const std::string& body)>;
+
     // Null when the reference server or the scripted server did not come up.
     static std::unique_ptr<MisbehavingServer> Start(std::string soapAction, Misbehaviour misbehaviour);
+    static std::unique_ptr<MisbehavingServer> StartRewriting(Rewrite rewrite);
     ~MisbehavingServer();
 
     std::string Port() const { return std::to_string(m_scripted.Port()); }

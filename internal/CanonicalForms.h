@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace velt::server {
+namespace velt {
 
 // The XML Schema simple types the echo services carry.
 enum class SimpleType { String, Int, Float, Decimal, Boolean, DateTime, Base64Binary, HexBinary };
@@ -24,4 +24,4 @@ const char* SchemaTypeName(SimpleType type);
 // value of the type.
 std::optional<std::string> CanonicalText(SimpleType type, std::string_view text);
 
-}  // namespace velt::server
+}  // namespace velt

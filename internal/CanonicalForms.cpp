@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-namespace velt::server {
+namespace velt {
 namespace {
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -289,4 +289,4 @@ std::optional<std::string> CanonicalText(SimpleType type, std::string_view text)
     return CanonicalBySchemaLibrary(type, text);
 }
 
-}  // namespace velt::server
+}  // namespace velt
