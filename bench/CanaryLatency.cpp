@@ -4,10 +4,12 @@
 //
 // For each load the server is started afresh (SERVER_PROGRAM --listen 127.0.0.1:0), the load
 // runs from 127.0.0.1 for SECONDS (default 8), and a canary sends a valid echoString from
-// 127.0.0.2 every 100 ms, each on a new connection, waiting at most 10 s for its reply. Prints
-// one line per load: canary calls, unanswered calls, those answered within 1 s, median and
-// worst latency, and the server's resident memory before, at its peak during, and 2 s after
-// the load. The slow-header-botnet load comes from 200 other loopback addresses.
+// 127.0.0.2 every 100 ms, each on a new connection, waiting at most 10 s for its reply, while
+// four honest clients from 127.0.0.3 call echoString back to back on kept-alive connections.
+// Prints one line per load: canary calls, unanswered calls, those answered within 1 s, median
+// and worst latency, the honest clients' calls a second and failures, and the server's
+// resident memory before, at its peak during, and 2 s after the load. The slow-header-botnet
+// load comes from 200 other loopback addresses, the churn and slow-body loads from five.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,9 +36,11 @@
 
 using velt::test::AnnouncedPort;
 using velt::test::ChildProcess;
+using velt::test::CostlySmallRequest;
 using velt::test::EchoRequest;
 using velt::test::EchoStringEnvelope;
 using velt::test::RawConnection;
+using velt::test::UndeclaredAttributesRequest;
 
 namespace {
 
@@ -123,6 +127,33 @@ Connections Open(const std::string& port, int n) {
     return connections;
 }
 
+// `connections` clients from 127.0.0.1, each sending `pipelined` requests back to back and
+// reading their replies until `end`.
+void FloodFromOneAddress(const std::string& port, const std::string& request, int connections, int pipelined,
+                         Clock::time_point end) {
+    std::string burst;
+    for (int i = 0; i < pipelined; ++i) burst += request;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < connections; ++i) {
+        clients.emplace_back([&] {
+            auto c = std::make_unique<RawConnection>(port);
+            while (Clock::now() < end) {
+                bool answered = c->Send(burst, 5s);
+                for (int j = 0; j < pipelined && answered; ++j) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+                    answered = c->Read(std::max(left, 100ms)).has_value();
+                }
+                if (!answered) c = std::make_unique<RawConnection>(port);
+            }
+        });
+    }
+    for (auto& client : clients) client.join();
+}
+
+const std::string kSlowBodyHeader =
+    "POST /velt/baseDL HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
+    "SOAPAction: \"baseDL#echoString\"\r\nContent-Length: ";
+
 // Each load runs until `end` and reopens what the server closed, as a determined client would.
 const std::map<std::string, std::function<void(const std::string&, Clock::time_point)>> kLoads = {
     {"none", [](const std::string&, Clock::time_point end) { std::this_thread::sleep_until(end); }},
@@ -196,6 +227,100 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
              std::this_thread::sleep_until(round + 1s);
          }
      }},
+    {"costly-pipelined-6",
+     [](const std::string& port, Clock::time_point end) { FloodFromOneAddress(port, CostlySmallRequest(), 6, 4, end); }},
+    {"costly-256",
+     [](const std::string& port, Clock::time_point end) { FloodFromOneAddress(port, CostlySmallRequest(), 256, 1, end); }},
+    {"undeclared-attributes-256",
+     [](const std::string& port, Clock::time_point end) {
+         FloodFromOneAddress(port, UndeclaredAttributesRequest(), 256, 1, end);
+     }},
+    {"churn-near-caps",
+     [](const std::string& port, Clock::time_point end) {
+         // 1,280 connections from 127.0.1.1 to 127.0.1.5, each sending a small request every
+         // 20 ms, each thread's oldest of 32 replaced every round; meanwhile requests of 30 KB from
+         // 127.0.0.4 send their header and, 30 ms later, their body. Counts those cut after
+         // their body was sent.
+         std::atomic<bool> done{false};
+         std::vector<std::thread> churners;
+         for (int a = 0; a < 5; ++a) {
+             for (int t = 0; t < 8; ++t) {
+                 churners.emplace_back([&, address = "127.0.1." + std::to_string(a + 1)] {
+                     std::vector<std::unique_ptr<RawConnection>> held;
+                     for (std::size_t round = 0; !done; ++round) {
+                         if (held.size() < 32) held.push_back(std::make_unique<RawConnection>(port, address));
+                         else held[round % 32] = std::make_unique<RawConnection>(port, address);
+                         for (auto& c : held) c->Send(EchoRequest(kHello), 5ms);
+                         for (auto& c : held) c->Read(100ms);
+                         std::this_thread::sleep_for(20ms);
+                     }
+                 });
+             }
+         }
+         const std::string request = EchoRequest(EchoStringEnvelope(std::string(30000, 'x')));
+         const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
+         int served = 0, cut = 0, turnedAway = 0;
+         while (Clock::now() < end) {
+             RawConnection honest(port, "127.0.0.4");
+             const bool sent = honest.Send(request.substr(0, headerEnd), 1s);
+             std::this_thread::sleep_for(30ms);
+             if (!sent || honest.ClosedWithin(0ms)) {
+                 ++turnedAway;
+                 continue;
+             }
+             honest.Send(request.substr(headerEnd), 5s);
+             const auto reply = honest.Read(10s);
+             ++(reply && reply->status == 200 ? served : cut);
+         }
+         done = true;
+         for (auto& churner : churners) churner.join();
+         std::printf("%-18s 30 KB requests: %d served, %d cut after their body, %d turned away before it\n",
+                     "churn-near-caps", served, cut, turnedAway);
+     }},
+    {"slow-small-bodies-1000",
+     [](const std::string& port, Clock::time_point end) {
+         // From 127.0.1.1 to 127.0.1.5, each declaring 65,000 bytes and sending one a second.
+         const std::string header = kSlowBodyHeader + "65000\r\n\r\n";
+         const auto open = [&](int i) {
+             auto c = std::make_unique<RawConnection>(port, "127.0.1." + std::to_string(i % 5 + 1));
+             c->Send(header, 5ms);
+             return c;
+         };
+         Connections connections;
+         for (int i = 0; i < 1000; ++i) connections.push_back(open(i));
+         while (Clock::now() < end) {
+             const auto round = Clock::now();
+             for (std::size_t i = 0; i < connections.size(); ++i) {
+                 if (connections[i]->ClosedWithin(0ms) || !connections[i]->Send("<", 5ms))
+                     connections[i] = open(static_cast<int>(i));
+             }
+             std::this_thread::sleep_until(round + 1s);
+         }
+     }},
+    {"large-headers-only-16",
+     [](const std::string& port, Clock::time_point end) {
+         // 16 connections from 127.0.1.1 declare 16 MiB each, half of them with Expect:
+         // 100-continue, and send nothing more; reopened when closed. Meanwhile 1 MiB echoes
+         // from 127.0.0.4, one after another.
+         const auto open = [&](int i) {
+             auto c = std::make_unique<RawConnection>(port, "127.0.1.1");
+             c->Send(kSlowBodyHeader + "16777216\r\n" + (i % 2 ? "Expect: 100-continue\r\n" : "") + "\r\n", 5ms);
+             return c;
+         };
+         Connections holders;
+         for (int i = 0; i < 16; ++i) holders.push_back(open(i));
+         const std::string request = EchoRequest(EchoStringEnvelope(std::string(1024 * 1024, 'x')));
+         int served = 0, refused = 0;
+         while (Clock::now() < end) {
+             for (std::size_t i = 0; i < holders.size(); ++i) {
+                 if (holders[i]->ClosedWithin(0ms)) holders[i] = open(static_cast<int>(i));
+             }
+             RawConnection honest(port, "127.0.0.4");
+             const auto reply = honest.Send(request, 10s) ? honest.Read(10s) : std::nullopt;
+             ++(reply && reply->status == 200 ? served : refused);
+         }
+         std::printf("%-18s 1 MiB requests: %d served, %d refused\n", "large-headers-only-16", served, refused);
+     }},
     {"one-15MiB",
      [](const std::string& port, Clock::time_point end) {
          RawConnection c(port);
@@ -229,6 +354,24 @@ void Run(const std::string& program, const std::string& name, std::chrono::secon
     const long before = server.RssKiB();
     std::atomic<bool> done{false};
     std::atomic<long> peak{before};
+    std::atomic<long> honestCalls{0};
+    std::atomic<long> honestFailures{0};
+    std::vector<std::thread> honest;
+    for (int i = 0; i < 4; ++i) {
+        honest.emplace_back([&] {
+            auto c = std::make_unique<RawConnection>(server.port, "127.0.0.3");
+            while (!done) {
+                const auto reply = c->Send(EchoRequest(kHello), 10s) ? c->Read(10s) : std::nullopt;
+                if (reply && reply->status == 200) {
+                    ++honestCalls;
+                } else {
+                    ++honestFailures;
+                    c = std::make_unique<RawConnection>(server.port, "127.0.0.3");
+                }
+            }
+        });
+    }
+    const auto started = Clock::now();
     std::vector<long> latencies;
     int unanswered = 0;
     int withinASecond = 0;
@@ -254,14 +397,17 @@ void Run(const std::string& program, const std::string& name, std::chrono::secon
     done = true;
     canary.join();
     sampler.join();
+    for (auto& client : honest) client.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     std::this_thread::sleep_for(2s);
     const long after = server.RssKiB();
     std::sort(latencies.begin(), latencies.end());
     std::printf(
         "%-18s canary %3zu calls, %3d unanswered, %3d answered within 1 s, median %5ld ms, worst %5ld ms;"
-        " RSS %ld / %ld / %ld MiB\n",
+        " honest %6.0f calls/s, %ld failed; RSS %ld / %ld / %ld MiB\n",
         name.c_str(), latencies.size(), unanswered, withinASecond, latencies.empty() ? 0 : latencies[latencies.size() / 2],
-        latencies.empty() ? 0 : latencies.back(), before / 1024, peak / 1024, after / 1024);
+        latencies.empty() ? 0 : latencies.back(), honestCalls / seconds, honestFailures.load(), before / 1024,
+        peak / 1024, after / 1024);
     std::fflush(stdout);
 }
 

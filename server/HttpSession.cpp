@@ -104,16 +104,20 @@ void HttpSession::AbortSoonUnlessAnswering() {
 }
 
 void HttpSession::DisplaceSoon() {
+    // The choice was made from another thread, a moment ago: a request may have begun to
+    // arrive since, or its bytes may be waiting unread, in the socket or in a read that is done
+    // but whose handler is queued. So it is looked at once what is queued on its loop has run;
+    // work begun is kept.
     asio::post(m_loop, [weak = weak_from_this()] {
         const auto self = weak.lock();
         if (!self) return;
-        // The choice was made from another thread, a moment ago: a request may have begun to
-        // arrive since, or its bytes may be waiting unread. Either is work begun, and kept.
-        const Displaceable now = DisplaceableIn(self->m_phase);
-        beast::error_code error;
-        const bool bytesWaiting = self->m_stream.socket().available(error) > 0;
-        if (now == Displaceable::Closing || (now != Displaceable::Never && !bytesWaiting)) return self->Abort();
-        self->m_host.Table().Readmit(*self);
+        asio::post(self->m_loop, [self] {
+            const Displaceable now = DisplaceableIn(self->m_phase);
+            beast::error_code error;
+            const bool bytesWaiting = self->m_stream.socket().available(error) > 0;
+            if (now == Displaceable::Closing || (now != Displaceable::Never && !bytesWaiting)) return self->Abort();
+            self->m_host.Table().Readmit(*self);
+        });
     });
 }
 

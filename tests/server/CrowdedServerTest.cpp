@@ -1,6 +1,7 @@
 // The HTTP front in process, crowded by other clients: at its connection caps a newcomer takes
 // the place of the connection that has been sending its header longest (or else the longest
-// idle), and one address flooding the server with small requests leaves another served.
+// idle), a request whose body has begun is never the one to go, and one address flooding the
+// server with small requests leaves another served.
 
 #include "EchoServices.h"
 #include "HttpFront.h"
@@ -173,6 +174,76 @@ TEST(CrowdedServer, OneAddressFloodingSmallRequestsLeavesAnotherServed) {
     for (std::thread& flooder : flooders) flooder.join();
     EXPECT_EQ(answered, kCalls);
     EXPECT_GT(floodedMeanwhile, 5000) << "the flood did not run";
+}
+
+// The only loop is inside a costly request when an honest request arrives whole and then a
+// newcomer finds the server full: the honest connection, not read yet, looked like one that
+// has sent nothing, but its request has arrived and is answered.
+TEST(CrowdedServer, ARequestWaitingToBeReadIsNotDisplaced) {
+    HttpLimits limits;
+    limits.maxConnections = 2;
+    limits.loops = 1;
+    RunningFront front(limits);
+    RawConnection busy(front.port(), "127.0.0.2");
+    ASSERT_TRUE(busy.Send(CostlySmallRequest()));
+    ASSERT_TRUE(busy.ReadByPeerWithin(5s));
+    RawConnection honest(front.port(), "127.0.0.3");
+    ASSERT_TRUE(honest.Send(kHelloRequest));
+    std::this_thread::sleep_for(50ms);
+    RawConnection newcomer(front.port(), "127.0.0.4");
+    ASSERT_TRUE(newcomer.Send(kHelloRequest));
+    EXPECT_TRUE(IsHelloEcho(honest.Read(20s)));
+    EXPECT_TRUE(busy.Read(20s));
+}
+
+// Clients from three addresses churn near both caps, each connection sending a small request
+// every 20 ms and new ones opened all the time; an honest client sends its header, then its
+// body a moment later. It may be turned away before its body, never cut after it.
+TEST(CrowdedServer, ChurnNearTheCapsNeverCutsARequestWhoseBodyHasBegun) {
+    HttpLimits limits;
+    limits.maxConnections = 48;
+    limits.maxConnectionsPerAddress = 16;
+    limits.loops = 2;
+    RunningFront front(limits);
+
+    std::atomic<bool> done{false};
+    std::vector<std::thread> churners;
+    for (int i = 0; i < 24; ++i) {
+        churners.emplace_back([&, address = "127.0.0." + std::to_string(2 + i % 3)] {
+            std::vector<std::unique_ptr<RawConnection>> held;
+            while (!done) {
+                held.push_back(std::make_unique<RawConnection>(front.port(), address));
+                if (held.size() > 4) held.erase(held.begin());
+                for (auto& connection : held) connection->Send(kHelloRequest, 20ms);
+                for (auto& connection : held) connection->Read(200ms);
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+    }
+
+    const std::string text(30000, 'x');
+    const std::string request = EchoRequest(EchoStringEnvelope(text));
+    const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
+    int served = 0, turnedAway = 0;
+    std::vector<std::string> cut;
+    for (int i = 0; i < 100; ++i) {
+        RawConnection honest(front.port(), "127.0.0.5");
+        const bool headerSent = honest.Send(request.substr(0, headerEnd), 1s);
+        std::this_thread::sleep_for(30ms);
+        if (!headerSent || honest.ClosedWithin(0ms)) {
+            ++turnedAway;
+            continue;
+        }
+        honest.Send(request.substr(headerEnd), 5s);
+        const auto reply = honest.Read(10s);
+        if (reply && reply->status == 200 && reply->body.find(">" + text + "<") != std::string::npos) ++served;
+        else cut.push_back(reply ? std::to_string(reply->status) : "no reply");
+    }
+    done = true;
+    for (std::thread& churner : churners) churner.join();
+    EXPECT_TRUE(cut.empty()) << cut.size() << " cut, the first: " << cut.front();
+    EXPECT_GT(served, 0) << turnedAway << " turned away";
+    std::printf("honest: %d served, %d turned away before their body\n", served, turnedAway);
 }
 
 }  // namespace

@@ -118,6 +118,30 @@ Outcome SendOne(const std::string& port, const std::string& request, bool waitFo
     return outcome;
 }
 
+// Clients on `connections` connections from 127.0.0.1, each sending `pipelined` requests back
+// to back and reading their replies, until the time is up; a closed connection is opened again.
+void FloodFromOneAddress(const std::string& port, const std::string& request, int connections, int pipelined,
+                         std::chrono::seconds duration) {
+    std::string burst;
+    for (int i = 0; i < pipelined; ++i) burst += request;
+    const auto end = Clock::now() + duration;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < connections; ++i) {
+        clients.emplace_back([&] {
+            auto connection = std::make_unique<RawConnection>(port);
+            while (Clock::now() < end) {
+                bool answered = connection->Send(burst, 5s);
+                for (int j = 0; j < pipelined && answered; ++j) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+                    answered = connection->Read(std::max(left, 100ms)).has_value();
+                }
+                if (!answered) connection = std::make_unique<RawConnection>(port);
+            }
+        });
+    }
+    for (std::thread& client : clients) client.join();
+}
+
 struct Attack {
     const char* name;
     std::function<void(const ServerProcess&)> run;
@@ -134,6 +158,53 @@ const Attack kAttacks[] = {
          auto connections = OpenConnections(server.port(), 200);
          for (auto& connection : connections) connection->Send(Header("Content-Length: 16777216\r\n"), 10ms);
          Trickle(connections, "<", 8s);
+     }},
+    // Costly small requests move off the loops that the other clients' connections share.
+    {"CostlyRequestsPipelinedOnSixConnections",
+     [](const ServerProcess& server) { FloodFromOneAddress(server.port(), CostlySmallRequest(), 6, 4, 8s); }},
+    {"CostlyRequestsOn256Connections",
+     [](const ServerProcess& server) { FloodFromOneAddress(server.port(), CostlySmallRequest(), 256, 1, 8s); }},
+    {"UndeclaredAttributesOn256Connections",
+     [](const ServerProcess& server) { FloodFromOneAddress(server.port(), UndeclaredAttributesRequest(), 256, 1, 8s); }},
+    {"SlowSmallBodiesFromFiveAddresses",
+     [](const ServerProcess& server) {
+         // 1,000 connections each declaring 65,000 bytes and sending one a second, opened
+         // again as soon as they are closed.
+         const std::string header = Header("Content-Length: 65000\r\n");
+         std::vector<std::unique_ptr<RawConnection>> connections;
+         const auto open = [&](int i) {
+             auto connection = std::make_unique<RawConnection>(server.port(), "127.0.1." + std::to_string(i % 5 + 1));
+             connection->Send(header, 10ms);
+             return connection;
+         };
+         for (int i = 0; i < 1000; ++i) connections.push_back(open(i));
+         for (const auto end = Clock::now() + 8s; Clock::now() < end;) {
+             const auto round = Clock::now();
+             for (std::size_t i = 0; i < connections.size(); ++i) {
+                 if (connections[i]->ClosedWithin(0ms) || !connections[i]->Send("<", 10ms))
+                     connections[i] = open(static_cast<int>(i));
+             }
+             std::this_thread::sleep_until(round + 1s);
+         }
+     }},
+    {"HeadersDeclaringLargeBodiesHoldNoBudget",
+     [](const ServerProcess& server) {
+         // The whole budget declared by headers alone, with and without waiting for 100 Continue:
+         // an honest large request that sends its bytes is served meanwhile.
+         Connections holders;
+         for (int i = 0; i < 16; ++i) {
+             holders.push_back(std::make_unique<RawConnection>(server.port(), "127.0.0.3"));
+             holders.back()->Send(Header(std::string("Content-Length: 16777216\r\n") +
+                                         (i % 2 ? "Expect: 100-continue\r\n" : "")));
+         }
+         for (const auto& holder : holders) ASSERT_TRUE(holder->ReadByPeerWithin(5s));
+         const std::string text(1024 * 1024, 'x');
+         RawConnection honest(server.port(), "127.0.0.4");
+         honest.Send(EchoRequest(EchoStringEnvelope(text)), 20s);
+         const auto reply = honest.Read(20s);
+         ASSERT_TRUE(reply);
+         EXPECT_EQ(reply->status, 200);
+         EXPECT_NE(reply->body.find(">" + text + "<"), std::string::npos);
      }},
     {"IdleConnections",
      [](const ServerProcess& server) {

@@ -172,4 +172,25 @@ std::string EchoRequest(const std::string& body, const std::string& extraHeaders
            soapAction + "\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
 
+std::string CostlySmallRequest() {
+    const std::string uri = "urn:" + std::string(32000, 'u');
+    std::string attributes;
+    for (int i = 0; i < 64; ++i) attributes += " p:a" + std::to_string(i) + "=''";
+    std::string items;
+    for (int i = 0; i < 54; ++i) items += "<inputStringArray" + attributes + ">x</inputStringArray>";
+    items += "<inputStringArray>  padded  </inputStringArray>";
+    return EchoRequest("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                       "<ns1:echoStringArray xmlns:ns1=\"http://soapinterop.org/\" xmlns:p=\"" +
+                           uri + "\">" + items + "</ns1:echoStringArray></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+                       "", "baseDL#echoStringArray");
+}
+
+std::string UndeclaredAttributesRequest() {
+    std::string attributes;
+    for (int i = 0; i < 64; ++i) attributes += " q:a" + std::to_string(i) + "=''";
+    return EchoRequest("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                       "<ns1:echoString xmlns:ns1=\"http://soapinterop.org/\"><inputString" +
+                       attributes + ">x</inputString></ns1:echoString></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+}
+
 }  // namespace velt::test
