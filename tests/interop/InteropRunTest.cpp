@@ -15,27 +15,16 @@
 #include <sstream>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "ClientRuns.h"
+#include "InteropRuns.h"
 #include "MisbehavingServer.h"
 #include "ReportPages.h"
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
-#include "TestFiles.h"
 
 extern char** environ;
 
 namespace velt::test {
 namespace {
-
-// Sanitizer builds of the clients keep some memory until they end, by design; their
-// suppression files, joined, serve all three.
-std::vector<std::string> SanitizerSettings(const TempDir& dir) {
-    std::string joined;
-    for (const char* file : {ECHOCORE_LSAN, ECHONEST_LSAN, ECHOFLAT_LSAN}) joined += ReadFile(file);
-    WriteFile(dir.File("lsan.supp"), joined);
-    return ClientSanitizerSettings(dir.File("lsan.supp"));
-}
 
 // The text between `open` and `close` from `at` on, `at` moved past it; false when absent.
 bool Between(const std::string& text, const std::string& open, const std::string& close, size_t& at,
@@ -186,13 +175,7 @@ protected:
         s_reference.reset();
     }
 
-    ProgramResult RunInterop(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{VELT_INTEROP_PROGRAM};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> env = SanitizerSettings(m_dir);
-        env.push_back("VELT_TIMEOUT=20");
-        return RunProgram(VELT_INTEROP_PROGRAM, argv, env, std::chrono::seconds(200));
-    }
+    ProgramResult RunInterop(const std::vector<std::string>& args) { return velt::test::RunInterop(m_dir, args); }
 
     static std::unique_ptr<ServerProcess> s_reference;
     static std::unique_ptr<ServerProcess> s_php;
