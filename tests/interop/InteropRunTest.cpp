@@ -354,6 +354,11 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     EXPECT_NE(html.find("rowspan=\"22\"><span class=\"verdict\">\u2717 failed: connection refused</span>"),
               std::string::npos);
     EXPECT_EQ(html.find("rowspan", html.find("rowspan") + 1), std::string::npos) << "one server down";
+    // The totals first; for a service by its WSDL, the address called beside it.
+    EXPECT_NE(html.find("<p id=\"totals\"><b>48 passed, 28 failed</b></p>"), std::string::npos) << html;
+    EXPECT_NE(html.find("cgroupB: http://127.0.0.1:" + s_reference->port() + "/velt/cgroupB?wsdl, called at http://"),
+              std::string::npos)
+        << html;
     EXPECT_NE(json.find("\"operation\":\"echoNestedArray\",\"verdict\":\"failed\",\"reason\":\"connection refused\""),
               std::string::npos);
 }
