@@ -287,8 +287,8 @@ TEST_F(CiStepTest, ABaselineNamesRegressionsAndFixes) {
     EXPECT_EQ(bad.err, "velt-interop: " + m_dir.File("bad.json") + ": not a report.json of velt-interop\n");
 }
 
-// A server that never answers costs its first client two time-outs; its other services are
-// not waited for again.
+// A server that never answers costs its first client two time-outs (the client is ended after
+// the second, so two calls failed, not three); its other services are not waited for again.
 TEST_F(CiStepTest, ADeadServerCostsAboutOneTimeout) {
     ScriptedServer silent;
     ScriptedReply never;

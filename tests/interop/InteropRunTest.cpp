@@ -417,6 +417,50 @@ TEST_F(InteropRunTest, AnInterruptWritesWhatFinished) {
     EXPECT_EQ(md.cells.at("echoflat echoNestedArray")[1], "\u25CB not run: interrupted");
 }
 
+// report.json names the address called: for a service by its WSDL, the WSDL's soap:address.
+TEST_F(InteropRunTest, ReportJsonNamesTheAddressAWsdlGives) {
+    ASSERT_TRUE(s_reference) << "a server did not start";
+    const std::string wsdlUrl = "http://127.0.0.1:" + s_reference->port() + "/velt/cgroupB?wsdl";
+    WriteFile(m_dir.File("endpoints.txt"), "described cgroupB=" + wsdlUrl + "\n");
+    const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("report")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const ProgramResult wsdl = RunProgram("/usr/bin/curl", {"curl", "-s", wsdlUrl});
+    const size_t at = wsdl.out.find("location=\"");
+    ASSERT_NE(at, std::string::npos) << wsdl.out;
+    const std::string address = wsdl.out.substr(at + 10, wsdl.out.find('"', at + 10) - at - 10);
+    ASSERT_NE(address, wsdlUrl);
+    EXPECT_NE(ReadFile(m_dir.File("report/report.json"))
+                  .find("\"cgroupB\":{\"url\":\"" + wsdlUrl + "\",\"address\":\"" + address + "\"}"),
+              std::string::npos)
+        << ReadFile(m_dir.File("report/report.json"));
+}
+
+// A run whose every call was not run is no success.
+TEST_F(InteropRunTest, OnlyNotRunIsAFailedRun) {
+    WriteFile(m_dir.File("endpoints.txt"), "nowhere baseDL=" + m_dir.File("missing.wsdl") + "\n");
+    const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("report")});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("nowhere: 0 of 14 ok, 14 not run\n"), std::string::npos) << run.err;
+}
+
+// The report folder loses an earlier report and nothing else: a folder of the user's, even
+// one holding a folder named as a client, stays.
+TEST_F(InteropRunTest, TheReportFolderKeepsTheUsersFiles) {
+    const std::string out = m_dir.File("report");
+    for (const char* folder : {"photos/2026", "notes/echocore", "old/echocore", "old/echonest"})
+        std::filesystem::create_directories(out + "/" + folder);
+    WriteFile(out + "/photos/2026/a.jpg", "a photo");
+    WriteFile(out + "/notes/echocore/todo.txt", "a note");
+    for (const char* file : {"old/echocore/trace.txt", "old/echocore/echoString.txt", "old/echonest/output.txt"})
+        WriteFile(out + "/" + file, "an earlier run's");
+    WriteFile(m_dir.File("endpoints.txt"), "down http://127.0.0.1:1 echoflat\n");
+    EXPECT_EQ(RunInterop({m_dir.File("endpoints.txt"), "-o", out}).exitCode, 1);
+    EXPECT_EQ(ReadFile(out + "/photos/2026/a.jpg"), "a photo");
+    EXPECT_EQ(ReadFile(out + "/notes/echocore/todo.txt"), "a note");
+    EXPECT_FALSE(std::filesystem::exists(out + "/old")) << "an earlier report's server folder";
+    EXPECT_TRUE(std::filesystem::exists(out + "/down/echoflat/output.txt"));
+}
+
 TEST_F(InteropRunTest, AMalformedEndpointsFileIsRefusedByItsLine) {
     WriteFile(m_dir.File("endpoints.txt"), "reference http://127.0.0.1:8080\n\nphp 127.0.0.1:8081\n");
     const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("report")});
