@@ -16,6 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The report files on top of the folder, each with its writer.
+const std::pair<const char*, std::string (*)(const Matrix&)> kReportFiles[] = {
+    {"report.md", MarkdownReport}, {"report.html", HtmlReport}, {"report.json", JsonReport}, {"junit.xml", JunitReport}};
+
 // A file a client's run leaves in its folder (see RunClient).
 bool IsRunFile(const fs::directory_entry& entry, const ClientInfo& client) {
     std::error_code error;
@@ -63,7 +67,7 @@ bool PrepareReportFolder(const std::string& dir, const std::vector<Endpoint>& en
         return false;
     }
     // Only what a report is made of goes: a folder given by mistake loses nothing else.
-    for (const char* file : {"report.md", "report.html", "report.json", "junit.xml"}) fs::remove(fs::path(dir) / file, code);
+    for (const auto& [file, writer] : kReportFiles) fs::remove(fs::path(dir) / file, code);
     std::vector<fs::path> stale;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir, code))
         if (IsServerFolder(entry.path())) stale.push_back(entry.path());
@@ -89,12 +93,8 @@ bool PrepareReportFolder(const std::string& dir, const std::vector<Endpoint>& en
 }
 
 bool WriteReportFiles(const std::string& dir, const Matrix& matrix, std::string& error) {
-    const std::pair<const char*, std::string> files[] = {{"report.md", MarkdownReport(matrix)},
-                                                         {"report.html", HtmlReport(matrix)},
-                                                         {"report.json", JsonReport(matrix)},
-                                                         {"junit.xml", JunitReport(matrix)}};
-    for (const auto& [name, text] : files) {
-        if (!WriteFile(dir + "/" + name, text)) {
+    for (const auto& [name, writer] : kReportFiles) {
+        if (!WriteFile(dir + "/" + name, writer(matrix))) {
             error = dir + ": the report could not be written: " + std::strerror(errno);
             return false;
         }
