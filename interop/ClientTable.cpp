@@ -7,14 +7,17 @@ const std::vector<ClientInfo>& Clients() {
         std::vector<ClientInfo> table{
             {"echocore",
              "baseDL",
+             false,
              {"echoString", "echoStringArray", "echoInteger", "echoIntegerArray", "echoFloat", "echoFloatArray",
               "echoStruct", "echoStructArray", "echoVoid", "echoBase64", "echoDate", "echoHexBinary", "echoDecimal",
               "echoBoolean"}},
             {"echonest",
              "groupBDL",
+             false,
              {"echoNestedArray", "echoNestedStruct", "echoSimpleTypesAsStruct", "echoStructAsSimpleTypes"}},
             {"echoflat",
              "cgroupB",
+             true,
              {"echoNestedArray", "echoNestedStruct", "echoSimpleTypesAsStruct", "echoStructAsSimpleTypes"}},
         };
         size_t row = 0;

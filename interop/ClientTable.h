@@ -11,6 +11,7 @@ namespace interop {
 struct ClientInfo {
     std::string name;     // "echocore", the program
     std::string service;  // "baseDL", the last part of its endpoint path
+    bool encoded;         // rpc/encoded, else document/literal
     std::vector<std::string> operations;
     size_t firstRow = 0;  // of its first operation in the matrix
 };

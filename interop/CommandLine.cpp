@@ -148,7 +148,7 @@ int ParseCommandLine(int argc, char** argv, Options& options) {
             if (!TakeValue(option, value, options, why)) return Refuse(why);
         } else if (joined) {
             return Refuse(option + " takes no value");
-        } else if (arg == "--quiet" || arg == "-q") {
+        } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--no-color") {
             options.noColor = true;

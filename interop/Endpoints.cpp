@@ -186,6 +186,8 @@ bool ParseEndpoints(const std::string& text, std::vector<Endpoint>& endpoints, s
                 if (!ServiceTarget(pair.substr(at + 1), endpoint.targets[c], why)) return refuse(why);
                 endpoint.runs[c] = true;
             }
+        } else if (equals != std::string::npos && first.find_first_of(":/") > equals) {
+            return refuse("unknown service \"" + first.substr(0, equals) + "\"");
         } else {
             Target base;
             if (!SplitBaseUrl(first, base, why)) return refuse(why);

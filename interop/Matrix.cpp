@@ -81,7 +81,7 @@ Tally TallyOf(const Matrix& matrix) {
 std::string SummaryLine(const Matrix& matrix, size_t endpoint) {
     const Tally tally = TallyOf(matrix, endpoint);
     std::string line = matrix.endpoints[endpoint].name + ": " + std::to_string(tally.passed) + " of " +
-                       std::to_string(tally.listed) + " ok";
+                       std::to_string(tally.listed - tally.skipped) + " ok";
     if (tally.failed) line += ", " + std::to_string(tally.failed) + " failed";
     if (tally.expected) line += ", " + std::to_string(tally.expected) + " failed as expected";
     if (tally.notRun) line += ", " + std::to_string(tally.notRun) + " not run";

@@ -59,7 +59,7 @@ struct Tally {
 Tally TallyOf(const Matrix& matrix, size_t endpoint);
 Tally TallyOf(const Matrix& matrix);
 
-// "<name>: N of M ok" over the listed services, with the failed, expected, not run and
+// "<name>: N of M ok" over the listed services' calls not skipped, with the failed, expected, not run and
 // skipped counts when there are any.
 std::string SummaryLine(const Matrix& matrix, size_t endpoint);
 

@@ -1,5 +1,6 @@
 #include "ReportFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,15 +16,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder velt-interop made for a server: client folders only.
+// The report files on top of the folder, each with its writer.
+const std::pair<const char*, std::string (*)(const Matrix&)> kReportFiles[] = {
+    {"report.md", MarkdownReport}, {"report.html", HtmlReport}, {"report.json", JsonReport}, {"junit.xml", JunitReport}};
+
+// A file a client's run leaves in its folder (see RunClient).
+bool IsRunFile(const fs::directory_entry& entry, const ClientInfo& client) {
+    std::error_code error;
+    if (!entry.is_regular_file(error)) return false;
+    const std::string name = entry.path().filename().string();
+    for (const char* kept : {"trace.txt", "report.jsonl", "output.txt"})
+        if (name == kept) return true;
+    for (const std::string& operation : client.operations)
+        if (name == operation + ".txt") return true;
+    return false;
+}
+
+// A folder velt-interop made for a client: the files of its runs only.
+bool IsClientFolder(const fs::directory_entry& entry) {
+    std::error_code error;
+    if (!entry.is_directory(error)) return false;
+    const auto client = std::find_if(Clients().begin(), Clients().end(),
+                                     [&](const ClientInfo& info) { return entry.path().filename() == info.name; });
+    if (client == Clients().end()) return false;
+    for (const fs::directory_entry& file : fs::directory_iterator(entry.path(), error))
+        if (!IsRunFile(file, *client)) return false;
+    return !error;
+}
+
+// A folder velt-interop made for a server: client folders only, so that a folder of the
+// user's that happens to be named as a server is left alone.
 bool IsServerFolder(const fs::path& path) {
     std::error_code error;
     if (!fs::is_directory(path, error)) return false;
     bool any = false;
     for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
-        bool client = false;
-        for (const ClientInfo& info : Clients()) client = client || entry.path().filename() == info.name;
-        if (!client || !entry.is_directory()) return false;
+        if (!IsClientFolder(entry)) return false;
         any = true;
     }
     return any && !error;
@@ -39,7 +67,7 @@ bool PrepareReportFolder(const std::string& dir, const std::vector<Endpoint>& en
         return false;
     }
     // Only what a report is made of goes: a folder given by mistake loses nothing else.
-    for (const char* file : {"report.md", "report.html", "report.json", "junit.xml"}) fs::remove(fs::path(dir) / file, code);
+    for (const auto& [file, writer] : kReportFiles) fs::remove(fs::path(dir) / file, code);
     std::vector<fs::path> stale;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir, code))
         if (IsServerFolder(entry.path())) stale.push_back(entry.path());
@@ -65,12 +93,8 @@ bool PrepareReportFolder(const std::string& dir, const std::vector<Endpoint>& en
 }
 
 bool WriteReportFiles(const std::string& dir, const Matrix& matrix, std::string& error) {
-    const std::pair<const char*, std::string> files[] = {{"report.md", MarkdownReport(matrix)},
-                                                         {"report.html", HtmlReport(matrix)},
-                                                         {"report.json", JsonReport(matrix)},
-                                                         {"junit.xml", JunitReport(matrix)}};
-    for (const auto& [name, text] : files) {
-        if (!WriteFile(dir + "/" + name, text)) {
+    for (const auto& [name, writer] : kReportFiles) {
+        if (!WriteFile(dir + "/" + name, writer(matrix))) {
             error = dir + ": the report could not be written: " + std::strerror(errno);
             return false;
         }

@@ -60,7 +60,7 @@ RunResult RunService(Console& console, Endpoint& endpoint, size_t c, const Sched
     std::string why;
     if (stoppedAnswering) {
         run = NotRun(client, kStoppedAnswering);
-    } else if (target.wsdl && !ResolveWsdl(target, schedule.run.timeoutSeconds, why)) {
+    } else if (target.wsdl && !ResolveWsdl(target, client, schedule.run.timeoutSeconds, why)) {
         run = NotRun(client, why);
     } else {
         console.Started(key, client.operations.size());

@@ -19,12 +19,37 @@ constexpr size_t kMaxWsdlBytes = 4 << 20;
 // Expat reports names as "namespace|local" with this separator.
 constexpr char kNamespaceSeparator = '|';
 const char kSoapAddress[] = "http://schemas.xmlsoap.org/wsdl/soap/|address";
+const char kSoapBody[] = "http://schemas.xmlsoap.org/wsdl/soap/|body";
+const char kWsdlOperation[] = "http://schemas.xmlsoap.org/wsdl/|operation";
+
+const char* Attribute(const XML_Char** attributes, const char* name) {
+    for (const XML_Char** at = attributes; at[0] != nullptr; at += 2)
+        if (std::strcmp(at[0], name) == 0) return at[1];
+    return nullptr;
+}
 
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
-    auto& location = *static_cast<std::string*>(data);
-    if (!location.empty() || std::strcmp(name, kSoapAddress) != 0) return;
-    for (const XML_Char** at = attributes; at[0] != nullptr; at += 2)
-        if (std::strcmp(at[0], "location") == 0) location = at[1];
+    auto& summary = *static_cast<WsdlSummary*>(data);
+    if (std::strcmp(name, kSoapAddress) == 0) {
+        const char* location = Attribute(attributes, "location");
+        if (summary.address.empty() && location != nullptr) summary.address = location;
+    } else if (std::strcmp(name, kWsdlOperation) == 0) {
+        if (const char* operation = Attribute(attributes, "name")) summary.operations.insert(operation);
+    } else if (std::strcmp(name, kSoapBody) == 0) {
+        if (const char* use = Attribute(attributes, "use")) summary.bodyUses.insert(use);
+    }
+}
+
+// Why the WSDL describes another service than the one `client` calls; empty when it does not.
+std::string OtherService(const WsdlSummary& summary, const ClientInfo& client) {
+    for (const std::string& operation : client.operations)
+        if (summary.operations.count(operation) == 0)
+            return "the WSDL describes another service: it has no operation " + operation;
+    const char* use = client.encoded ? "encoded" : "literal";
+    if (!summary.bodyUses.empty() && summary.bodyUses.count(use) == 0)
+        return "the WSDL describes another service: its messages are not " + std::string(use) + " (" +
+               client.service + " is " + (client.encoded ? "rpc/encoded" : "document/literal") + ")";
+    return "";
 }
 
 size_t Collect(char* data, size_t size, size_t count, void* text) {
@@ -71,29 +96,34 @@ bool ReadLocal(const std::string& url, std::string& body, std::string& why) {
 
 }  // namespace
 
-std::string SoapAddress(const std::string& wsdl) {
+WsdlSummary Summarize(const std::string& wsdl) {
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, kNamespaceSeparator),
                                                                        &XML_ParserFree);
-    if (!parser) return "";
-    std::string location;
-    XML_SetUserData(parser.get(), &location);
+    WsdlSummary summary;
+    if (!parser) return summary;
+    XML_SetUserData(parser.get(), &summary);
     XML_SetStartElementHandler(parser.get(), OnStart);
-    if (XML_Parse(parser.get(), wsdl.data(), static_cast<int>(wsdl.size()), XML_TRUE) != XML_STATUS_OK) return "";
-    return location;
+    if (XML_Parse(parser.get(), wsdl.data(), static_cast<int>(wsdl.size()), XML_TRUE) != XML_STATUS_OK) return {};
+    return summary;
 }
 
-bool ResolveWsdl(Target& target, double timeoutSeconds, std::string& why) {
+std::string SoapAddress(const std::string& wsdl) { return Summarize(wsdl).address; }
+
+bool ResolveWsdl(Target& target, const ClientInfo& client, double timeoutSeconds, std::string& why) {
     std::string body;
     const bool http = strncasecmp(target.url.c_str(), "http://", 7) == 0;
     if (!(http ? Fetch(target.url, timeoutSeconds, body, why) : ReadLocal(target.url, body, why))) {
         why = "the WSDL could not be read: " + why;
         return false;
     }
-    const std::string location = SoapAddress(body);
+    const WsdlSummary summary = Summarize(body);
+    const std::string& location = summary.address;
     if (location.empty()) {
         why = "the WSDL names no soap:address";
         return false;
     }
+    why = OtherService(summary, client);
+    if (!why.empty()) return false;
     Target called;
     if (!ServiceTarget(location, called, why) || called.wsdl) {
         why = "the WSDL's soap:address " + location + ": " + (called.wsdl ? "names a WSDL" : why);

@@ -2,18 +2,30 @@
 // the service then called at its soap:address.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "Endpoints.h"
 
 namespace interop {
 
+// What velt-interop reads of a WSDL: where the service is and what it offers.
+struct WsdlSummary {
+    std::string address;                 // the soap:address location of the first port
+    std::set<std::string> operations;    // named in its port types and bindings
+    std::set<std::string> bodyUses;      // of its soap:body elements: "literal", "encoded"
+};
+
+// Empty when the text is no well-formed XML.
+WsdlSummary Summarize(const std::string& wsdl);
+
 // The soap:address location of the first port in `wsdl`; empty when there is none or the
 // text is no well-formed XML.
 std::string SoapAddress(const std::string& wsdl);
 
-// Reads the WSDL at `target.url` (waiting up to `timeoutSeconds`) and sets the target's
-// address, host and port from it; false with `why`.
-bool ResolveWsdl(Target& target, double timeoutSeconds, std::string& why);
+// Reads the WSDL at `target.url` (waiting up to `timeoutSeconds`), checks that it describes
+// the service `client` calls (its operations, in its style) and sets the target's address,
+// host and port from it; false with `why`.
+bool ResolveWsdl(Target& target, const ClientInfo& client, double timeoutSeconds, std::string& why);
 
 }  // namespace interop

@@ -70,6 +70,7 @@ TEST(EndpointsFile, RefusesALineWithItsNumber) {
          "line 1: the name \"../up\" must be letters, digits, '.', '_' or '-', not starting with '.'"},
         {"a http://h:1\n\na http://h:2\n", "line 3: the name \"a\" is taken by line 1"},
         {"a http://h:1 echocore soap12\n", "line 1: unknown service \"soap12\""},
+        {"a baseDLL=http://h:1/x\n", "line 1: unknown service \"baseDLL\""},
         {"a http://" + std::string(240, 'h') + ":1\n", "line 1: the base URL is too long for the clients"},
     };
     for (const auto& c : cases) {
@@ -119,10 +120,38 @@ TEST(Wsdl, GivesTheFirstSoapAddress) {
     EXPECT_EQ(SoapAddress("<definitions xmlns:s='http://schemas.xmlsoap.org/wsdl/soap/'><s:address location="), "");
 }
 
+// A WSDL of another service than the client calls is not taken: its operations, or their
+// style, tell it apart.
+TEST(Wsdl, MustDescribeTheServiceCalled) {
+    const struct {
+        std::string file;
+        size_t client;
+        std::string why;
+    } cases[] = {
+        {"cgroupB.wsdl", 2, ""},
+        {"baseDL.wsdl", 0, ""},
+        {"baseDL.wsdl", 1, "the WSDL describes another service: it has no operation echoNestedArray"},
+        {"groupBDL.wsdl", 2,
+         "the WSDL describes another service: its messages are not encoded (cgroupB is rpc/encoded)"},
+        {"cgroupB.wsdl", 1,
+         "the WSDL describes another service: its messages are not literal (groupBDL is document/literal)"},
+    };
+    for (const auto& c : cases) {
+        Target target;
+        std::string why;
+        ASSERT_TRUE(ServiceTarget(std::string(WSDL_DIR) + "/" + c.file, target, why)) << why;
+        EXPECT_EQ(ResolveWsdl(target, Clients()[c.client], 1, why), c.why.empty()) << c.file;
+        EXPECT_EQ(why, c.why) << c.file;
+        if (c.why.empty()) {
+            EXPECT_EQ(target.host, "localhost");
+        }
+    }
+}
+
 // The runtime's report and the client's own lines must agree, and the echo be judged right
 // from the trace, before a cell says ok; without a trace no echo can be judged.
 TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
-    const ClientInfo client{"echonest", "groupBDL", {"a", "b", "c", "d", "e"}};
+    const ClientInfo client{"echonest", "groupBDL", false, {"a", "b", "c", "d", "e"}};
     const std::vector<ReportedOperation> reported{{"a", "", true, ""},
                                                   {"a", "", true, ""},  // one call, two operations
                                                   {"b", "", false, "Fault x: y"},

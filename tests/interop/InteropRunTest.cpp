@@ -15,27 +15,16 @@
 #include <sstream>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "ClientRuns.h"
+#include "InteropRuns.h"
 #include "MisbehavingServer.h"
 #include "ReportPages.h"
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
-#include "TestFiles.h"
 
 extern char** environ;
 
 namespace velt::test {
 namespace {
-
-// Sanitizer builds of the clients keep some memory until they end, by design; their
-// suppression files, joined, serve all three.
-std::vector<std::string> SanitizerSettings(const TempDir& dir) {
-    std::string joined;
-    for (const char* file : {ECHOCORE_LSAN, ECHONEST_LSAN, ECHOFLAT_LSAN}) joined += ReadFile(file);
-    WriteFile(dir.File("lsan.supp"), joined);
-    return ClientSanitizerSettings(dir.File("lsan.supp"));
-}
 
 // The text between `open` and `close` from `at` on, `at` moved past it; false when absent.
 bool Between(const std::string& text, const std::string& open, const std::string& close, size_t& at,
@@ -186,13 +175,7 @@ protected:
         s_reference.reset();
     }
 
-    ProgramResult RunInterop(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{VELT_INTEROP_PROGRAM};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> env = SanitizerSettings(m_dir);
-        env.push_back("VELT_TIMEOUT=20");
-        return RunProgram(VELT_INTEROP_PROGRAM, argv, env, std::chrono::seconds(200));
-    }
+    ProgramResult RunInterop(const std::vector<std::string>& args) { return velt::test::RunInterop(m_dir, args); }
 
     static std::unique_ptr<ServerProcess> s_reference;
     static std::unique_ptr<ServerProcess> s_php;
@@ -371,6 +354,11 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     EXPECT_NE(html.find("rowspan=\"22\"><span class=\"verdict\">\u2717 failed: connection refused</span>"),
               std::string::npos);
     EXPECT_EQ(html.find("rowspan", html.find("rowspan") + 1), std::string::npos) << "one server down";
+    // The totals first; for a service by its WSDL, the address called beside it.
+    EXPECT_NE(html.find("<p id=\"totals\"><b>48 passed, 28 failed</b></p>"), std::string::npos) << html;
+    EXPECT_NE(html.find("cgroupB: http://127.0.0.1:" + s_reference->port() + "/velt/cgroupB?wsdl, called at http://"),
+              std::string::npos)
+        << html;
     EXPECT_NE(json.find("\"operation\":\"echoNestedArray\",\"verdict\":\"failed\",\"reason\":\"connection refused\""),
               std::string::npos);
 }
@@ -427,6 +415,50 @@ TEST_F(InteropRunTest, AnInterruptWritesWhatFinished) {
     EXPECT_EQ(md.cells.at("echocore echoString")[0], "\u2713 ok");
     EXPECT_EQ(md.cells.at("echocore echoString")[1], "\u25CB not run: interrupted");
     EXPECT_EQ(md.cells.at("echoflat echoNestedArray")[1], "\u25CB not run: interrupted");
+}
+
+// report.json names the address called: for a service by its WSDL, the WSDL's soap:address.
+TEST_F(InteropRunTest, ReportJsonNamesTheAddressAWsdlGives) {
+    ASSERT_TRUE(s_reference) << "a server did not start";
+    const std::string wsdlUrl = "http://127.0.0.1:" + s_reference->port() + "/velt/cgroupB?wsdl";
+    WriteFile(m_dir.File("endpoints.txt"), "described cgroupB=" + wsdlUrl + "\n");
+    const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("report")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const ProgramResult wsdl = RunProgram("/usr/bin/curl", {"curl", "-s", wsdlUrl});
+    const size_t at = wsdl.out.find("location=\"");
+    ASSERT_NE(at, std::string::npos) << wsdl.out;
+    const std::string address = wsdl.out.substr(at + 10, wsdl.out.find('"', at + 10) - at - 10);
+    ASSERT_NE(address, wsdlUrl);
+    EXPECT_NE(ReadFile(m_dir.File("report/report.json"))
+                  .find("\"cgroupB\":{\"url\":\"" + wsdlUrl + "\",\"address\":\"" + address + "\"}"),
+              std::string::npos)
+        << ReadFile(m_dir.File("report/report.json"));
+}
+
+// A run whose every call was not run is no success.
+TEST_F(InteropRunTest, OnlyNotRunIsAFailedRun) {
+    WriteFile(m_dir.File("endpoints.txt"), "nowhere baseDL=" + m_dir.File("missing.wsdl") + "\n");
+    const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("report")});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("nowhere: 0 of 14 ok, 14 not run\n"), std::string::npos) << run.err;
+}
+
+// The report folder loses an earlier report and nothing else: a folder of the user's, even
+// one holding a folder named as a client, stays.
+TEST_F(InteropRunTest, TheReportFolderKeepsTheUsersFiles) {
+    const std::string out = m_dir.File("report");
+    for (const char* folder : {"photos/2026", "notes/echocore", "old/echocore", "old/echonest"})
+        std::filesystem::create_directories(out + "/" + folder);
+    WriteFile(out + "/photos/2026/a.jpg", "a photo");
+    WriteFile(out + "/notes/echocore/todo.txt", "a note");
+    for (const char* file : {"old/echocore/trace.txt", "old/echocore/echoString.txt", "old/echonest/output.txt"})
+        WriteFile(out + "/" + file, "an earlier run's");
+    WriteFile(m_dir.File("endpoints.txt"), "down http://127.0.0.1:1 echoflat\n");
+    EXPECT_EQ(RunInterop({m_dir.File("endpoints.txt"), "-o", out}).exitCode, 1);
+    EXPECT_EQ(ReadFile(out + "/photos/2026/a.jpg"), "a photo");
+    EXPECT_EQ(ReadFile(out + "/notes/echocore/todo.txt"), "a note");
+    EXPECT_FALSE(std::filesystem::exists(out + "/old")) << "an earlier report's server folder";
+    EXPECT_TRUE(std::filesystem::exists(out + "/down/echoflat/output.txt"));
 }
 
 TEST_F(InteropRunTest, AMalformedEndpointsFileIsRefusedByItsLine) {
