@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "EchoCells.h"
+
 namespace interop {
 namespace {
 
@@ -123,10 +125,10 @@ std::string SharedReason(const Matrix& matrix, size_t endpoint) {
     return first == nullptr ? "" : CellText(*first);
 }
 
-
 std::string MarkdownReport(const Matrix& matrix) {
     const std::vector<std::string> rows = RowNames();
-    std::string md = "# Interop report\n\n" + matrix.date + ", velt-interop " + matrix.version + "\n\n";
+    std::string md = "# Interop report\n\n" + matrix.date + ", velt-interop " + matrix.version + "\n\n" +
+                     kHowEchoesAreJudged + "\n\n";
     for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
         md += "- " + MarkdownEscaped(SummaryLine(matrix, e)) + "\n";
         for (size_t c = 0; c < Clients().size(); ++c)
@@ -168,12 +170,14 @@ std::string HtmlReport(const Matrix& matrix) {
         "td.down { vertical-align: middle; text-align: center; }\n"
         ".time { color: #555; font-size: 85%; font-weight: normal; }\n"
         "</style>\n</head>\n<body>\n<h1>Interop report</h1>\n<p id=\"run\">" +
-        MarkupEscaped(matrix.date) + ", velt-interop " + MarkupEscaped(matrix.version) + "</p>\n<ul id=\"summary\">\n";
+        MarkupEscaped(matrix.date) + ", velt-interop " + MarkupEscaped(matrix.version) + "</p>\n<p id=\"judged\">" +
+        MarkupEscaped(kHowEchoesAreJudged) + "</p>\n<ul id=\"summary\">\n";
     for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
         html += "<li>" + MarkupEscaped(SummaryLine(matrix, e)) + "<ul>";
         for (size_t c = 0; c < Clients().size(); ++c)
             if (matrix.endpoints[e].runs[c])
-                html += "<li>" + Clients()[c].service + ": " + MarkupEscaped(matrix.endpoints[e].targets[c].url) + "</li>";
+                html +=
+                    "<li>" + Clients()[c].service + ": " + MarkupEscaped(matrix.endpoints[e].targets[c].url) + "</li>";
         html += "</ul></li>\n";
     }
     html += "</ul>\n<table id=\"matrix\">\n<thead><tr><th>operation</th>";

@@ -13,6 +13,7 @@
 
 #include "ChildProcess.h"
 #include "ClientRuns.h"
+#include "EchoCells.h"
 #include "Judging.h"
 #include "MisbehavingServer.h"
 #include "Report.h"
@@ -343,6 +344,9 @@ TEST(JudgedEchoes, EveryDamagedValueIsToldAndEveryOtherFormOfTheSameValueIsOk) {
     const std::string html = ReadFile(out + "/report.html");
     const std::string junit = ReadFile(out + "/junit.xml");
     const std::string json = ReadFile(out + "/report.json");
+    EXPECT_NE(md.find(std::string("\n\n") + interop::kHowEchoesAreJudged + "\n\n"), std::string::npos) << md;
+    EXPECT_NE(html.find("<p id=\"judged\">" + interop::MarkupEscaped(interop::kHowEchoesAreJudged) + "</p>"),
+              std::string::npos);
     std::map<std::string, std::string> firstFailures;  // by client: its first operation's words
     for (const EchoCase& echo : Cases()) {
         const std::string reason =
