@@ -125,6 +125,7 @@ std::string SharedReason(const Matrix& matrix, size_t endpoint) {
     return first == nullptr ? "" : CellText(*first);
 }
 
+
 std::string MarkdownReport(const Matrix& matrix) {
     const std::vector<std::string> rows = RowNames();
     std::string md = "# Interop report\n\n" + matrix.date + ", velt-interop " + matrix.version + "\n\n" +
@@ -176,8 +177,7 @@ std::string HtmlReport(const Matrix& matrix) {
         html += "<li>" + MarkupEscaped(SummaryLine(matrix, e)) + "<ul>";
         for (size_t c = 0; c < Clients().size(); ++c)
             if (matrix.endpoints[e].runs[c])
-                html +=
-                    "<li>" + Clients()[c].service + ": " + MarkupEscaped(matrix.endpoints[e].targets[c].url) + "</li>";
+                html += "<li>" + Clients()[c].service + ": " + MarkupEscaped(matrix.endpoints[e].targets[c].url) + "</li>";
         html += "</ul></li>\n";
     }
     html += "</ul>\n<table id=\"matrix\">\n<thead><tr><th>operation</th>";
