@@ -135,10 +135,7 @@ public:
                                       const Where& where) const {
         if (got.kind == WireValue::Kind::Unreadable) return Difference::Plain(where.text, got.text);
         if (sent.kind == WireValue::Kind::Unreadable) return Difference::Plain(where.text, "sent " + sent.text);
-        if (sent.kind != WireValue::Kind::Text || got.kind != WireValue::Kind::Text ||
-            type.kind != ValueType::Kind::Simple) {
-            if (sent.kind != got.kind) return KindsDiffer(sent, got, type, where);
-        }
+        if (sent.kind != got.kind) return KindsDiffer(sent, got, type, where);
         switch (type.kind) {
             case ValueType::Kind::Simple:
                 return sent.kind == WireValue::Kind::Text ? CompareSimple(sent.text, got.text, type.simple, where)
@@ -162,14 +159,14 @@ private:
                                                  const Where& where) {
         const auto shown = [&](const WireValue& value) {
             if (value.kind != WireValue::Kind::Text) return Described(value);
-            const std::string text = Shown(SentText(value.text, type.simple), 0);
+            const std::string text = Shown(ValueText(value.text, type.simple), 0);
             return type.simple == SimpleType::String ? "\"" + text + "\"" : text;
         };
         return Difference::Values(where.text, shown(sent), shown(got));
     }
 
     // A string as it is, any other value without the blanks around it.
-    static std::string SentText(const std::string& text, SimpleType type) {
+    static std::string ValueText(const std::string& text, SimpleType type) {
         return type == SimpleType::String ? text : Trimmed(text);
     }
 
