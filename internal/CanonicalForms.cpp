@@ -2,6 +2,7 @@
 
 #include "SoapNamespaces.h"
 
+#include <libxml/parser.h>
 #include <libxml/xmlschemastypes.h>
 
 #include <charconv>
@@ -127,7 +128,11 @@ std::optional<std::string> CanonicalDecimal(std::string_view text) {
 // libxml2 parses these types and gives their canonical text.
 std::optional<std::string> CanonicalBySchemaLibrary(SimpleType type, std::string_view text) {
     static std::once_flag initialized;
-    std::call_once(initialized, xmlSchemaInitTypes);
+    // The parser's globals first: velt-interop, unlike the server, sets them up nowhere else.
+    std::call_once(initialized, [] {
+        xmlInitParser();
+        xmlSchemaInitTypes();
+    });
     xmlSchemaTypePtr schemaType = xmlSchemaGetPredefinedType(reinterpret_cast<const xmlChar*>(SchemaTypeName(type)),
                                                              reinterpret_cast<const xmlChar*>(kSchemaNs));
     if (!schemaType) return std::nullopt;

@@ -9,6 +9,11 @@
 
 namespace interop {
 
+// The reports' header line on what a cell's verdict means.
+inline constexpr char kHowEchoesAreJudged[] =
+    "Every echo is judged by its values: a cell is ok only when the runtime read the reply, the client printed "
+    "\"successful\" and every value came back as it was sent, compared by its schema type.";
+
 // `calls` are the trace pieces of the operation's calls (two for echoStringArray);
 // `service` the endpoint path's last part ("baseDL").
 void JudgeEchoCell(const std::string& service, const std::string& operation, const std::vector<std::string>& calls,

@@ -4,6 +4,8 @@
 
 #include "XmlText.h"
 
+#include "EchoCells.h"
+
 namespace interop {
 namespace {
 
@@ -59,8 +61,8 @@ std::string MarkupEscaped(const std::string& text) {
 
 std::string MarkdownReport(const Matrix& matrix) {
     const std::vector<Row>& rows = Rows();
-    std::string md = "# Interop report\n\n" + matrix.date + ", velt-interop " + matrix.version + "\n\n**" +
-                     TotalsLine(matrix) + "**\n\n";
+    std::string md = "# Interop report\n\n" + matrix.date + ", velt-interop " + matrix.version + "\n\n" +
+                     kHowEchoesAreJudged + "\n\n**" + TotalsLine(matrix) + "**\n\n";
     for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
         md += "- " + MarkdownEscaped(SummaryLine(matrix, e)) + "\n";
         for (size_t c = 0; c < Clients().size(); ++c)
@@ -109,8 +111,9 @@ std::string HtmlReport(const Matrix& matrix) {
         "td.down { vertical-align: top; }\n"
         ".time { color: #555; font-size: 85%; font-weight: normal; }\n"
         "</style>\n</head>\n<body>\n<h1>Interop report</h1>\n<p id=\"run\">" +
-        MarkupEscaped(matrix.date) + ", velt-interop " + MarkupEscaped(matrix.version) + "</p>\n<p id=\"totals\"><b>" +
-        MarkupEscaped(TotalsLine(matrix)) + "</b></p>\n<ul id=\"summary\">\n";
+        MarkupEscaped(matrix.date) + ", velt-interop " + MarkupEscaped(matrix.version) + "</p>\n<p id=\"judged\">" +
+        MarkupEscaped(kHowEchoesAreJudged) + "</p>\n<p id=\"totals\"><b>" + MarkupEscaped(TotalsLine(matrix)) +
+        "</b></p>\n<ul id=\"summary\">\n";
     for (size_t e = 0; e < matrix.endpoints.size(); ++e) {
         html += "<li>" + MarkupEscaped(SummaryLine(matrix, e)) + "<ul>";
         for (size_t c = 0; c < Clients().size(); ++c)

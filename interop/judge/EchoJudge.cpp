@@ -64,7 +64,8 @@ size_t CharacterStart(const std::string& text, size_t at) {
 constexpr size_t kToldCharacters = 300;
 
 // At most `limit` characters of `text` from `from` on, "..." marking what is left out, and
-// control characters written as \xNN, so that no peer's text can drive a terminal.
+// control characters written as \xNN (C1 ones as \u00NN), so that no peer's text can drive
+// a terminal.
 std::string Shown(const std::string& text, size_t from, size_t limit = kShownCharacters) {
     from = CharacterStart(text, from);
     std::string out = from > 0 ? "..." : "";
@@ -76,11 +77,17 @@ std::string Shown(const std::string& text, size_t from, size_t limit = kShownCha
             continue;
         }
         if (characters++ == limit) return out + "...";
+        static const char kHex[] = "0123456789ABCDEF";
+        const unsigned char next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
         if (c < 0x20 || c == 0x7F) {
-            static const char kHex[] = "0123456789ABCDEF";
             out += "\\x";
             out += kHex[c >> 4];
             out += kHex[c & 0x0F];
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += "\\u00";
+            out += kHex[next >> 4];
+            out += kHex[next & 0x0F];
+            ++at;
         } else {
             out += text[at];
         }
@@ -128,10 +135,7 @@ public:
                                       const Where& where) const {
         if (got.kind == WireValue::Kind::Unreadable) return Difference::Plain(where.text, got.text);
         if (sent.kind == WireValue::Kind::Unreadable) return Difference::Plain(where.text, "sent " + sent.text);
-        if (sent.kind != WireValue::Kind::Text || got.kind != WireValue::Kind::Text ||
-            type.kind != ValueType::Kind::Simple) {
-            if (sent.kind != got.kind) return KindsDiffer(sent, got, type, where);
-        }
+        if (sent.kind != got.kind) return KindsDiffer(sent, got, type, where);
         switch (type.kind) {
             case ValueType::Kind::Simple:
                 return sent.kind == WireValue::Kind::Text ? CompareSimple(sent.text, got.text, type.simple, where)
@@ -155,14 +159,14 @@ private:
                                                  const Where& where) {
         const auto shown = [&](const WireValue& value) {
             if (value.kind != WireValue::Kind::Text) return Described(value);
-            const std::string text = Shown(SentText(value.text, type.simple), 0);
+            const std::string text = Shown(ValueText(value.text, type.simple), 0);
             return type.simple == SimpleType::String ? "\"" + text + "\"" : text;
         };
         return Difference::Values(where.text, shown(sent), shown(got));
     }
 
     // A string as it is, any other value without the blanks around it.
-    static std::string SentText(const std::string& text, SimpleType type) {
+    static std::string ValueText(const std::string& text, SimpleType type) {
         return type == SimpleType::String ? text : Trimmed(text);
     }
 

@@ -97,8 +97,7 @@ private:
         switch (type.kind) {
             case ValueType::Kind::Simple:
                 if (!m_tree.Children(element).empty())
-                    return Unreadable("<" + m_tree.LocalName(element) + "> holds elements, not a " +
-                                      velt::SchemaTypeName(type.simple));
+                    return Unreadable("<" + m_tree.LocalName(element) + "> holds elements, not a simple value");
                 value.kind = WireValue::Kind::Text;
                 value.text = m_tree.Text(element);
                 return value;

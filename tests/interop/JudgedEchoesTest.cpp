@@ -8,11 +8,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <sstream>
 
 #include "ChildProcess.h"
 #include "ClientRuns.h"
+#include "EchoCells.h"
 #include "Judging.h"
 #include "MisbehavingServer.h"
 #include "ReportPages.h"
@@ -52,26 +52,66 @@ Edit ReplaceAll(std::string from, std::string to) {
     };
 }
 
-Edit Regex(std::string pattern, std::string to) {
-    return [=](const std::string& body) {
-        const std::regex expression(pattern);
-        if (!std::regex_search(body, expression)) return Missed(body, pattern);
-        return std::regex_replace(body, expression, to, std::regex_constants::format_first_only);
-    };
-}
-
 Edit Both(Edit first, Edit second) {
     return [=](const std::string& body) { return second(first(body)); };
 }
 
-// An encoded value moved out of the response into a multi-reference element after it.
-Edit Referenced(const std::string& element, const std::string& response) {
-    return Regex(
-        "<" + element + "( xsi:type=\"[^\"]*\")?((?: [^>]*)?)>(.*?)</" + element + ">(.*)</ns1:" + response + ">",
-        "<" + element + " href=\"#r1\"/>$4</ns1:" + response + "><multiRef id=\"r1\"$1$2>$3</multiRef>");
+// The element `name` of `body` (the first), from its start tag to its end tag.
+bool FindElement(const std::string& body, const std::string& name, size_t& start, size_t& end) {
+    start = body.find("<" + name);
+    if (start == std::string::npos) return false;
+    end = body.find("</" + name + ">", start);
+    if (end == std::string::npos) return false;
+    end += name.size() + 3;
+    return true;
 }
 
-Edit Untyped() { return Regex(" xsi:type=\"[^\"]*\"", ""); }
+// An encoded value moved out of the response into a multi-reference element after it.
+Edit Referenced(const std::string& element, const std::string& response) {
+    return [=](const std::string& body) {
+        size_t start = 0, end = 0;
+        const std::string responseEnd = "</ns1:" + response + ">";
+        const size_t after = body.find(responseEnd);
+        if (!FindElement(body, element, start, end) || after == std::string::npos || after < end)
+            return Missed(body, element);
+        const size_t tagEnd = body.find('>', start);
+        const std::string attributes = body.substr(start + element.size() + 1, tagEnd - start - element.size() - 1);
+        const std::string content = body.substr(tagEnd + 1, end - tagEnd - 1 - element.size() - 3);
+        return body.substr(0, start) + "<" + element + " href=\"#r1\"/>" + body.substr(end, after - end) + responseEnd +
+               "<multiRef id=\"r1\"" + attributes + ">" + content + "</multiRef>" +
+               body.substr(after + responseEnd.size());
+    };
+}
+
+// The element `name` moved before the element `before`.
+Edit MovedBefore(const std::string& name, const std::string& before) {
+    return [=](const std::string& body) {
+        size_t start = 0, end = 0;
+        const size_t at = body.find("<" + before);
+        if (!FindElement(body, name, start, end) || at == std::string::npos || at > start) return Missed(body, name);
+        return body.substr(0, at) + body.substr(start, end - start) + body.substr(at, start - at) + body.substr(end);
+    };
+}
+
+// The children of the element `name` taken out.
+Edit Emptied(const std::string& name) {
+    return [=](const std::string& body) {
+        size_t start = 0, end = 0;
+        if (!FindElement(body, name, start, end)) return Missed(body, name);
+        const size_t tagEnd = body.find('>', start);
+        return body.substr(0, tagEnd + 1) + body.substr(end - name.size() - 3);
+    };
+}
+
+Edit Untyped() {
+    return [](std::string body) {
+        const std::string attribute = " xsi:type=\"";
+        if (body.find(attribute) == std::string::npos) return Missed(body, attribute);
+        for (size_t at = body.find(attribute); at != std::string::npos; at = body.find(attribute, at))
+            body.erase(at, body.find('"', at + attribute.size()) + 1 - at);
+        return body;
+    };
+}
 
 // The echoed dateTime "YYYY-MM-DDThh:mm:ssZ" moved by `seconds`, written at the zone
 // offset `offsetMinutes` with `fraction` after the seconds.
@@ -186,15 +226,15 @@ const std::vector<EchoCase>& Cases() {
              "<varString>This is string in SOAPStruct</varString><varInt>5000</varInt><varFloat>12345.734</varFloat>",
              "<varFloat>12345.734375</varFloat><varInt>05000</varInt><varString>This is string in SOAPStruct"
              "</varString>")},
-        {"echocore echoStructArray", "baseDL#echoStructArray",
-         Regex("(<ns1:echoStructArrayResponse[^>]*>).*(</ns1:echoStructArrayResponse>)", "$1$2"),
+        {"echocore echoStructArray", "baseDL#echoStructArray", Emptied("ns1:echoStructArrayResponse"),
          "count: sent 2, got 0" + std::string(kSaidFailed), false,
          Both(Replace("</structArrayReturn><structArrayReturn>", "</structArrayReturn>\n <structArrayReturn>"),
               Both(Replace("<varInt>1</varInt>", "<varInt> 1 </varInt>"),
                    Replace("<varFloat>1.1111</varFloat>", "<varFloat>1.11110</varFloat>")))},
-        {"echocore echoVoid", "baseDL#echoVoid", Regex("<(ns1:echoVoidResponse)([^>]*)/>", "<$1$2><extra/></$1>"),
+        {"echocore echoVoid", "baseDL#echoVoid",
+         Replace("soapinterop.org/\"/>", "soapinterop.org/\"><extra/></ns1:echoVoidResponse>"),
          "the response holds <extra>; echoVoid returns nothing" + std::string(kSaidSuccessful), true,
-         Regex("<(ns1:echoVoidResponse)([^>]*)/>", "<$1$2>\n</$1>")},
+         Replace("soapinterop.org/\"/>", "soapinterop.org/\">\n</ns1:echoVoidResponse>")},
         {"echocore echoBase64", "baseDL#echoBase64", Replace(">c29t", ">d29t"),
          "sent " + Cut(kBase64) + ", got " + Cut("d" + std::string(kBase64 + 1)) + kSaidSuccessful, true, InLines()},
         {"echocore echoDate", "baseDL#echoDate", Instant(1, 0, ""), "", false, Instant(0, 60, ".000")},
@@ -244,9 +284,7 @@ const std::vector<EchoCase>& Cases() {
         {"echoflat echoStructAsSimpleTypes", "cgroupB#echoStructAsSimpleTypes",
          Replace(">5000</outputInteger>", ">5001</outputInteger>"),
          "outputInteger: sent 5000, got 5001" + std::string(kSaidFailed), false,
-         Both(Regex("(<outputString.*</outputString>)(<outputInteger.*</outputInteger>)(<outputFloat.*</outputFloat>)",
-                    "$3$1$2"),
-              Untyped())},
+         Both(MovedBefore("outputFloat", "outputString"), Untyped())},
     };
     return cases;
 }
@@ -331,22 +369,25 @@ TEST(JudgedEchoes, EveryDamagedValueIsToldAndEveryOtherFormOfTheSameValueIsOk) {
 
     // The date is the run's own: its words are taken from the exchange.
     const std::string dateExchange = ReadFile(out + "/damaged/echocore/echoDate.txt");
-    const std::regex dates("<inputDate>([^<]*)</inputDate>.*<echoDateReturn>([^<]*)</echoDateReturn>");
-    std::smatch date;
-    std::string flattened = dateExchange;
-    for (char& c : flattened)
-        if (c == '\n' || c == '\r') c = ' ';
-    ASSERT_TRUE(std::regex_search(flattened, date, dates)) << dateExchange;
+    const auto value = [&](const std::string& name) {
+        const size_t at = dateExchange.find("<" + name + ">");
+        return at == std::string::npos ? "" : dateExchange.substr(at + name.size() + 2, 20);
+    };
+    const std::string dateSent = value("inputDate"), dateGot = value("echoDateReturn");
+    ASSERT_FALSE(dateSent.empty() || dateGot.empty()) << dateExchange;
 
     const std::string md = ReadFile(out + "/report.md");
     const std::map<std::string, std::string> reasons = FailedCells(md, 0);
     const std::string html = ReadFile(out + "/report.html");
     const std::string junit = ReadFile(out + "/junit.xml");
     const std::string json = ReadFile(out + "/report.json");
+    EXPECT_NE(md.find(std::string("\n\n") + interop::kHowEchoesAreJudged + "\n\n"), std::string::npos) << md;
+    EXPECT_NE(html.find("<p id=\"judged\">" + interop::MarkupEscaped(interop::kHowEchoesAreJudged) + "</p>"),
+              std::string::npos);
     std::map<std::string, std::string> firstFailures;  // by client: its first operation's words
     for (const EchoCase& echo : Cases()) {
         const std::string reason =
-            echo.reason.empty() ? "sent " + date.str(1) + ", got " + date.str(2) + kSaidFailed : echo.reason;
+            echo.reason.empty() ? "sent " + dateSent + ", got " + dateGot + kSaidFailed : echo.reason;
         ASSERT_TRUE(reasons.count(echo.row)) << echo.row << " is not failed in\n" << md;
         EXPECT_EQ(reasons.at(echo.row), reason) << echo.row;
         const std::string client = echo.row.substr(0, echo.row.find(' '));
