@@ -1,6 +1,6 @@
 #include "XmlDocument.h"
 
-#include "KeyedHash.h"
+#include "NameIndex.h"
 #include "RequestDeadline.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
@@ -14,9 +14,7 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 namespace velt::server {
@@ -85,21 +83,18 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // One linear pass over the markup of a document in UTF-8 (or any encoding that keeps ASCII
 // as it is). Stops quietly at anything malformed: the parser then says what is wrong.
 void CheckMarkupCounts(std::string_view text) {
-    std::unordered_set<std::string_view, KeyedHash> names;
-    // Names recently noted, by a cheap index: the few names of a record repeat at each item,
-    // and a name found here is in the set already, unhashed.
-    std::array<std::string_view, 16> recent{};
+    // The few names of a record repeat at each item: found among the first ones without
+    // hashing, and past those on the keyed hash, so that names made to collide cost no more.
+    NameIndex names;
     std::vector<std::size_t> declaredAt;  // namespace declarations of each open element
     std::size_t inScope = 0;
-    const auto note = [&names, &recent](std::string_view name) {
-        const std::size_t index = name.size() + static_cast<unsigned char>(name.back()) * 3u +
-                                  static_cast<unsigned char>(name[name.size() / 2]);
-        std::string_view& slot = recent[index % recent.size()];
-        if (slot == name) return;
-        slot = name;
-        if (names.insert(name).second && names.size() > kMaxDistinctNames)
+    const auto note = [&names](std::string_view name) {
+        NameIndex::Entry found;
+        if (names.Find(name, found)) return;
+        if (names.Size() == kMaxDistinctNames)
             throw RequestRejected("the request uses more than " + std::to_string(kMaxDistinctNames) +
                                   " distinct names");
+        names.Add(name);
     };
     const auto skipPast = [&text](std::size_t from, std::string_view end) {
         const std::size_t at = text.find(end, from);

@@ -107,7 +107,7 @@ TEST(KeptValidationRunTest, JudgesEachElementAsATreeValidationDoes) {
                 ASSERT_TRUE(doc) << c.name;
                 xmlNode* element = Operation(doc.get());
                 ASSERT_EQ(TreeValid(schema.get(), element), c.valid) << c.name;
-                EXPECT_EQ(run.Accepts(element), c.valid) << c.name << ", round " << round;
+                EXPECT_EQ(!run.FirstError(element), c.valid) << c.name << ", round " << round;
             }
         }
     }
