@@ -73,7 +73,10 @@ void SilentlyStructured(void*, xmlErrorPtr) {}
 
 // What a request may hold, counted before libxml2 sees it: its checks of an element's
 // attributes and namespaces grow with their square, and the names it keeps with their number.
+// A namespace name is declared once and written again into every message about a name in
+// it: its length would multiply the work of a request that puts many names in it.
 constexpr std::size_t kMaxAttributesPerElement = 64;
+constexpr std::size_t kMaxNamespaceNameBytes = 1024;
 constexpr std::size_t kMaxNamespacesInScope = 128;
 constexpr std::size_t kMaxDistinctNames = 10000;
 constexpr std::size_t kMaxDepth = 256;
@@ -147,7 +150,8 @@ void CheckMarkupCounts(std::string_view text) {
                 end = nameEnd(at);
                 if (end == at) return;
                 const std::string_view name = text.substr(at, end - at);
-                if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) {
+                const bool declaration = name == "xmlns" || name.rfind("xmlns:", 0) == 0;
+                if (declaration) {
                     if (++inScope > kMaxNamespacesInScope)
                         throw RequestRejected("more than " + std::to_string(kMaxNamespacesInScope) +
                                               " namespace declarations are in scope");
@@ -166,6 +170,9 @@ void CheckMarkupCounts(std::string_view text) {
                 if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return;
                 const std::size_t close = text.find(text[at], at + 1);
                 if (close == std::string_view::npos) return;
+                if (declaration && close - at - 1 > kMaxNamespaceNameBytes)
+                    throw RequestRejected("a namespace name is longer than " + std::to_string(kMaxNamespaceNameBytes) +
+                                          " bytes");
                 at = close + 1;
             }
         }

@@ -312,6 +312,26 @@ TEST_F(EchoEndpointTest, RequestsOutsideTheDescriptionGetAFault) {
     }
 }
 
+// Many names in one long namespace, each an error: the name of a namespace is bounded, and a
+// Fault says the first error only, cut to a bounded length.
+TEST_F(EchoEndpointTest, AttributeErrorsInALongNamespaceGetTheFirstErrorCut) {
+    const auto request = [](std::size_t uriBytes) {
+        std::string attributes;
+        for (int i = 0; i < 64; ++i) attributes += " p:a" + std::to_string(i) + "=\"v\"";
+        std::string items = "<inputStringArray>  padded  </inputStringArray>";
+        for (int i = 0; i < 56; ++i) items += "<inputStringArray" + attributes + ">x</inputStringArray>";
+        return Envelope("<ns1:echoStringArray xmlns:p=\"urn:" + std::string(uriBytes - 4, 'u') + "\">" + items +
+                        "</ns1:echoStringArray>");
+    };
+    for (RequestRules rules : kBothRules) {
+        SCOPED_TRACE(RulesName(rules));
+        ExpectFault(Post("baseDL", "echoStringArray", request(32000), rules), "namespace name is longer than 1024 bytes");
+        const EchoOutcome atTheCap = Post("baseDL", "echoStringArray", request(1024), rules);
+        ExpectFault(atTheCap, "attribute '{urn:uuu");
+        EXPECT_LT(atTheCap.verdict.size(), 500u) << atTheCap.verdict;
+    }
+}
+
 TEST_F(EchoEndpointTest, FaultTextIsEscaped) {
     const EchoOutcome outcome = AnswerSoapRequest(Service("baseDL", RequestRules::Strict), "text/<xml>&",
                                                   "\"baseDL#echoVoid\"", Envelope("<ns1:echoVoid/>"));

@@ -3,6 +3,8 @@
 // ampersands, an invalid element between valid ones, and runs ended and begun again.
 
 #include "KeptValidationRun.h"
+#include "RequestDeadline.h"
+#include "RequestRejected.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -111,6 +113,23 @@ TEST(KeptValidationRunTest, JudgesEachElementAsATreeValidationDoes) {
             }
         }
     }
+}
+
+// The feed looks at the request's time as it goes: a run whose time ran out stops, and the
+// next element is judged afresh.
+TEST(KeptValidationRunTest, StopsWhenTheRequestsTimeRunsOutAndJudgesTheNextAfresh) {
+    const auto schema = CompiledSchema();
+    ASSERT_TRUE(schema);
+    KeptValidationRun run(schema.get());
+    std::string tags;
+    for (int i = 0; i < 1000; ++i) tags += "<tag>t</tag>";
+    const DocPtr doc = InEnvelope("<t:record><name>n</name><count>1</count>" + tags + "</t:record>");
+    ASSERT_TRUE(doc);
+    {
+        const velt::server::RequestDeadline spent(std::chrono::seconds(0));
+        EXPECT_THROW(run.FirstError(Operation(doc.get())), velt::server::RequestRejected);
+    }
+    EXPECT_EQ(run.FirstError(Operation(doc.get())), std::nullopt);
 }
 
 }  // namespace
