@@ -89,6 +89,9 @@ TEST(XmlDocument, RefusalsAreSilentAndBounded) {
         {"deep nesting", Repeated("<e%d>", 1) + Repeated("<e>", 300), "nested too deeply"},
         {"UTF-7, its markup unseen by the counts",
          "<?xml version='1.0' encoding='UTF-7'?>+ADw-e" + Repeated(" a%d='x'", 40000) + "/+AD4-", "encoding"},
+        {"UTF-7 after a byte-order mark",
+         "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-7'?>+ADw-e" + Repeated(" a%d='x'", 40000) + "/+AD4-",
+         "encoding"},
         {"an encoding named unreadably", "<?xml version='1.0' encoding=UTF-7?><e/>", "encoding"},
         {"UTF-16 that is not", std::string("\xFF\xFE<\0a\0\x00\xD8>\0", 10), "UTF-16"},
     };
