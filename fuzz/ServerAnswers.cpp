@@ -16,6 +16,8 @@ namespace {
 
 using server::RequestRules;
 
+constexpr std::size_t kMaxReasonBytes = 4096;
+
 // Made once, as the server makes them at start: its schemas are read from what is embedded.
 const std::vector<std::unique_ptr<server::EchoService>>& Services(RequestRules rules) {
     static const bool embeddedOnly = (server::RestrictXmlLoadingToEmbeddedSchemas(), true);
@@ -58,6 +60,8 @@ Answer AskChecked(const server::EchoService& service, const std::optional<std::s
     const bool fault = server::IsElement(content, velt::kEnvelopeNs, "Fault");
     if (answer.outcome.httpStatus == 500) {
         if (!fault || answer.outcome.verdict.rfind("fault: ", 0) != 0) Fail("a 500 answer is no Fault", body, envelope);
+        // Every piece of the request a reason quotes is cut: a longer reason copied too much.
+        if (answer.outcome.verdict.size() > kMaxReasonBytes) Fail("a Fault's reason is unbounded", body, envelope);
     } else if (answer.outcome.httpStatus == 200) {
         const std::string response = answer.outcome.operation + "Response";
         if (!server::IsElement(content, velt::kOperationsNs, response.c_str()) || answer.outcome.verdict != "echoed")

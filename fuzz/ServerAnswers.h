@@ -22,7 +22,7 @@ struct Answer {
 };
 
 // Asks the service and checks the answer: well-formed XML, a SOAP envelope whose Body holds
-// the operation's response with status 200 or a Fault with status 500.
+// the operation's response with status 200 or a Fault of a bounded reason with status 500.
 Answer AskChecked(const server::EchoService& service, const std::optional<std::string>& soapAction,
                   std::string_view body);
 

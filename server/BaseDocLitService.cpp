@@ -31,8 +31,8 @@ constexpr Echo kEchoes[] = {
 }  // namespace
 
 std::unique_ptr<EchoService> MakeBaseDocLitService(RequestRules rules) {
-    DocLitService::Echoes echoes;
-    for (const Echo& echo : kEchoes) echoes[echo.operation] = echo.result;
+    std::map<std::string, DocLitService::Reply> operations;
+    for (const Echo& echo : kEchoes) operations[echo.operation] = EchoEachChildAs(echo.result);
     const DocLitService::SimpleElements simpleElements = {
         {"inputString", SimpleType::String},
         {"inputStringArray", SimpleType::String},
@@ -49,8 +49,7 @@ std::unique_ptr<EchoService> MakeBaseDocLitService(RequestRules rules) {
         {"varInt", SimpleType::Int},
         {"varFloat", SimpleType::Float},
     };
-    return std::make_unique<DocLitService>("baseDL", std::map<std::string, DocLitService::Reply>{}, std::move(echoes),
-                                           simpleElements, rules);
+    return std::make_unique<DocLitService>("baseDL", std::move(operations), simpleElements, rules);
 }
 
 }  // namespace velt::server

@@ -1,18 +1,16 @@
 #include "DocLitService.h"
 
 #include "EmbeddedWsdl.h"
-#include "ReplyWriter.h"
 #include "RequestDeadline.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
 
 namespace velt::server {
 
-DocLitService::DocLitService(std::string name, std::map<std::string, Reply> operations, Echoes echoes,
+DocLitService::DocLitService(std::string name, std::map<std::string, Reply> operations,
                              SimpleElements simpleElements, RequestRules rules)
     : m_name(std::move(name)),
       m_operations(operations.begin(), operations.end()),
-      m_echoes(echoes.begin(), echoes.end()),
       m_simpleElements(std::move(simpleElements)),
       m_rules(rules),
       m_validator(EmbeddedWsdl(m_name + ".wsdl"), m_name) {}
@@ -42,31 +40,8 @@ std::string DocLitService::CanonicalValue(const xmlNode* node) const {
     return std::move(*canonical);
 }
 
-// The element as CanonicalTree and the reply writer would write it, under `name`.
-void DocLitService::WriteCanonical(std::string& out, const xmlNode* node, std::string_view name) const {
-    CheckRequestTime();
-    out += '<';
-    out += name;
-    if (HasElementChildren(node)) {
-        out += '>';
-        for (const xmlNode* child : ElementChildren(node))
-            WriteCanonical(out, child, reinterpret_cast<const char*>(child->name));
-    } else {
-        const std::string text = CanonicalValue(node);
-        if (text.empty()) {
-            out += "/>";
-            return;
-        }
-        out += '>';
-        AppendEscapedText(out, text);
-    }
-    out += "</";
-    out += name;
-    out += '>';
-}
-
 bool DocLitService::HasOperation(std::string_view operation) const {
-    return m_operations.find(operation) != m_operations.end() || m_echoes.find(operation) != m_echoes.end();
+    return m_operations.find(operation) != m_operations.end();
 }
 
 XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
@@ -74,22 +49,21 @@ XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
         throw RequestRejected("a document/literal Body must hold exactly one element");
     if (EncodingStyleAt(request.operation))
         throw RequestRejected("a document/literal request carries no SOAP-ENV:encodingStyle");
-    // libxml2's validation cannot be interrupted: its time is looked at on either side.
-    CheckRequestTime();
     if (std::optional<std::string> error = m_validator.Validate(request.operation))
         throw RequestRejected("request does not match the schema: " + *error);
 
     CheckRequestTime();
     const std::string operation = LocalName(request.operation);
     XmlElement response(operation + "Response");
-    if (const auto echo = m_echoes.find(operation); echo != m_echoes.end()) {
-        if (HasElementChildren(request.operation)) {
-            for (const xmlNode* item : ElementChildren(request.operation)) WriteCanonical(response.markup, item, echo->second);
-        }
-        return response;
-    }
     response.children = m_operations.find(operation)->second(CanonicalTree(request.operation));
     return response;
+}
+
+DocLitService::Reply EchoEachChildAs(std::string resultName) {
+    return [resultName = std::move(resultName)](XmlElement request) {
+        for (XmlElement& child : request.children) child.name = resultName;
+        return std::move(request.children);
+    };
 }
 
 const XmlElement& ChildNamed(const XmlElement& parent, const std::string& name) {

@@ -17,20 +17,17 @@ namespace velt::server {
 // A document/literal service: a request is valid when its operation element validates
 // against the schema of the service's WSDL. Each operation maps the request element (as a
 // tree of unqualified elements, each simple value in its canonical form) to the children of
-// its response.
+// its response; an echo is one such operation (EchoEachChildAs).
 class DocLitService : public EchoService {
 public:
     using Reply = std::function<std::vector<XmlElement>(XmlElement request)>;
     // The type of every element that holds a simple value, by its local name: the service's
     // schema gives each such name one type.
     using SimpleElements = std::unordered_map<std::string, SimpleType>;
-    // Operations that send back each child of the request element under one name, by the
-    // operation's name: their reply is written straight from the request's tree.
-    using Echoes = std::map<std::string, std::string>;
 
     // Compiles the schema of the embedded "<name>.wsdl"; throws std::runtime_error.
-    DocLitService(std::string name, std::map<std::string, Reply> operations, Echoes echoes,
-                  SimpleElements simpleElements, RequestRules rules);
+    DocLitService(std::string name, std::map<std::string, Reply> operations, SimpleElements simpleElements,
+                  RequestRules rules);
 
     const std::string& Name() const override { return m_name; }
     EnvelopeStyle Style() const override { return EnvelopeStyle::Literal; }
@@ -41,15 +38,16 @@ public:
 private:
     XmlElement CanonicalTree(const xmlNode* node) const;
     std::string CanonicalValue(const xmlNode* node) const;
-    void WriteCanonical(std::string& out, const xmlNode* node, std::string_view name) const;
 
     std::string m_name;
     std::map<std::string, Reply, std::less<>> m_operations;
-    std::map<std::string, std::string, std::less<>> m_echoes;
     SimpleElements m_simpleElements;
     RequestRules m_rules;
     SchemaValidator m_validator;
 };
+
+// The operation that sends back each child of the request element under `resultName`.
+DocLitService::Reply EchoEachChildAs(std::string resultName);
 
 // The child of a validated request; throws RequestRejected if it is absent all the same.
 const XmlElement& ChildNamed(const XmlElement& parent, const std::string& name);

@@ -38,11 +38,6 @@ QualifiedName ResolveQName(const xmlNode* node, const std::string& value, const 
 
 std::string Describe(const QualifiedName& name) { return "{" + SafeText(name.ns) + "}" + SafeText(name.local); }
 
-bool HasType(const xmlNode* value) {
-    return xmlHasNsProp(value, reinterpret_cast<const xmlChar*>("type"),
-                        reinterpret_cast<const xmlChar*>(kSchemaInstanceNs)) != nullptr;
-}
-
 bool IsNil(const xmlNode* value) {
     std::string nil;
     return GetAttribute(value, kSchemaInstanceNs, "nil", nil) && (Collapsed(nil) == "true" || Collapsed(nil) == "1");
@@ -216,16 +211,19 @@ XmlElement EncodedReader::ReadStringArray(const xmlNode* value, const std::strin
     XmlElement array = Typed(name, "SOAP-ENC:Array");
     array.attributes.emplace_back("SOAP-ENC:arrayType", "xsd:string[" + std::to_string(items.size()) + "]");
     Spend(array);
-    const std::string itemName = name + " item";
+    std::size_t position = 0;
     for (const xmlNode* accessor : items) {
+        // Named by its place, so that a Fault says which item is wrong.
+        const std::string itemName = name + " item " + std::to_string(++position);
         const xmlNode* item = Target(accessor, itemName);
         XmlElement echoed("item");
         if (IsNil(item)) {
             echoed.attributes.emplace_back("xsi:nil", "true");
         } else {
-            // Items may leave their type to the array's arrayType, also under the strict rules.
-            if (HasType(item)) ExpectType(item, itemName, kSchemaNs, "string", true);
-            if (HasElementChildren(item)) throw RequestRejected(name + " items must be strings");
+            // By default an item may leave its type to the array's, as .NET's clients write
+            // them; the strict rules want xsi:type on every value, items included.
+            ExpectType(item, itemName, kSchemaNs, "string", true);
+            if (HasElementChildren(item)) throw RequestRejected(itemName + " must be a string");
             echoed.attributes.emplace_back("xsi:type", "xsd:string");
             echoed.text = TextContent(item);
         }

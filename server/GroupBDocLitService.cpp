@@ -29,8 +29,7 @@ std::unique_ptr<EchoService> MakeGroupBDocLitService(RequestRules rules) {
         {"varString", SimpleType::String},   {"varInt", SimpleType::Int},       {"varFloat", SimpleType::Float},
         {"varArray", SimpleType::String},
     };
-    return std::make_unique<DocLitService>("groupBDL", std::move(operations), DocLitService::Echoes{},
-                                           simpleElements, rules);
+    return std::make_unique<DocLitService>("groupBDL", std::move(operations), simpleElements, rules);
 }
 
 }  // namespace velt::server

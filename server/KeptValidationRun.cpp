@@ -1,6 +1,10 @@
 #include "KeptValidationRun.h"
 
+#include "RequestDeadline.h"
+#include "RequestText.h"
+
 #include <cstring>
+#include <string_view>
 
 namespace velt::server {
 namespace {
@@ -9,11 +13,29 @@ namespace {
 // QNames of xsi:type values); the lock is then taken once per this many requests.
 constexpr int kElementsPerRun = 100;
 
-void NoteError(void* run, xmlErrorPtr error) {
-    if (error && error->level >= XML_ERR_ERROR) *static_cast<bool*>(run) = true;
+// libxml2 words every error it finds in an element before it is handed over; only the first
+// is kept, and cut, since a message quotes names and values of the request.
+constexpr std::size_t kErrorChars = 400;
+
+void KeepFirstError(void* sink, xmlErrorPtr error) {
+    auto* first = static_cast<std::string*>(sink);
+    if (!error || error->level < XML_ERR_ERROR || !first->empty()) return;
+    std::string_view message = error->message ? error->message : "invalid";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.remove_suffix(1);
+    *first = SafeText(message, kErrorChars);
+    if (first->empty()) *first = "invalid";
 }
 
 const xmlChar* Empty() { return reinterpret_cast<const xmlChar*>(""); }
+
+bool IsBlank(xmlChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool HasElementChild(const xmlNode* element) {
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -30,7 +52,7 @@ bool KeptValidationRun::Begin() {
     if (!m_context) {
         m_context = xmlSchemaNewValidCtxt(m_schema);
         if (!m_context) return false;
-        xmlSchemaSetValidStructuredErrors(m_context, NoteError, &m_sawError);
+        xmlSchemaSetValidStructuredErrors(m_context, KeepFirstError, &m_firstError);
     }
     m_sax = nullptr;
     m_userData = nullptr;
@@ -40,7 +62,6 @@ bool KeptValidationRun::Begin() {
         return false;
     }
     m_elements = 0;
-    m_sawError = false;
     return true;
 }
 
@@ -49,15 +70,23 @@ void KeptValidationRun::End() {
     m_plug = nullptr;
 }
 
-bool KeptValidationRun::Accepts(const xmlNode* element) {
+std::optional<std::string> KeptValidationRun::FirstError(const xmlNode* element) {
     if (m_plug && m_elements >= kElementsPerRun) End();
-    if (!m_plug && !Begin()) return false;
+    if (!m_plug && !Begin()) return std::string("out of memory");
     ++m_elements;
-    const bool fed = Feed(element, true);
-    if (fed && !m_sawError && xmlSchemaIsValid(m_context) == 1) return true;
+    m_firstError.clear();
+    bool fed = false;
+    try {
+        fed = Feed(element, true);
+    } catch (...) {
+        End();
+        throw;
+    }
+    if (fed && m_firstError.empty() && xmlSchemaIsValid(m_context) == 1) return std::nullopt;
     // A run that has seen an error, or an element it could not take, is not trusted further.
     End();
-    return false;
+    if (!m_firstError.empty()) return m_firstError;
+    return std::string(fed ? "invalid" : "the request holds a node the validation does not take");
 }
 
 // The start event's namespaces: those the element declares, and for the root every one in
@@ -78,17 +107,40 @@ void KeptValidationRun::CollectNamespaces(const xmlNode* element, bool isRoot) {
     }
 }
 
+// The text of an element without element children, as one characters event without the
+// white space around it. One text node, the usual case, is fed in place.
+void KeptValidationRun::FeedTrimmedText(const xmlNode* element) {
+    const xmlChar* text = nullptr;
+    std::size_t length = 0;
+    const xmlNode* only = element->children;
+    if (only && !only->next && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) {
+        text = only->content;
+        length = text ? std::strlen(reinterpret_cast<const char*>(text)) : 0;
+    } else {
+        m_text.clear();
+        for (const xmlNode* child = element->children; child; child = child->next) {
+            if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
+                m_text += reinterpret_cast<const char*>(child->content);
+        }
+        text = reinterpret_cast<const xmlChar*>(m_text.data());
+        length = m_text.size();
+    }
+    while (length > 0 && IsBlank(*text)) ++text, --length;
+    while (length > 0 && IsBlank(text[length - 1])) --length;
+    if (length > 0) m_sax->characters(m_userData, text, static_cast<int>(length));
+}
+
 bool KeptValidationRun::Feed(const xmlNode* element, bool isRoot) {
+    CheckRequestTime();
     CollectNamespaces(element, isRoot);
     const int namespaceCount = static_cast<int>(m_namespaces.size() / 2);
 
     // Attribute values as the SAX layer hands them over: it turns "&#38;" back into "&", so
-    // every "&" of the tree's decoded value goes in that way. The values are sized first, so
-    // that the event's pointers into them stay where they are.
+    // every "&" of the tree's decoded value goes in that way. All values are made before any
+    // pointer into them is taken, so that none moves while the event is built.
     std::size_t attributeCount = 0;
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) ++attributeCount;
-    m_values.resize(attributeCount);
-    m_attributes.clear();
+    if (m_values.size() < attributeCount) m_values.resize(attributeCount);
     std::size_t index = 0;
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next, ++index) {
         std::string& value = m_values[index];
@@ -102,6 +154,11 @@ bool KeptValidationRun::Feed(const xmlNode* element, bool isRoot) {
                     value += static_cast<char>(*c);
             }
         }
+    }
+    m_attributes.clear();
+    index = 0;
+    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next, ++index) {
+        const std::string& value = m_values[index];
         const xmlChar* text = reinterpret_cast<const xmlChar*>(value.data());
         m_attributes.push_back(attribute->name);
         m_attributes.push_back(attribute->ns ? attribute->ns->prefix : nullptr);
@@ -114,28 +171,37 @@ bool KeptValidationRun::Feed(const xmlNode* element, bool isRoot) {
     const xmlChar* uri = element->ns ? element->ns->href : nullptr;
     m_sax->startElementNs(m_userData, element->name, prefix, uri, namespaceCount, m_namespaces.data(),
                           static_cast<int>(attributeCount), 0, m_attributes.data());
-    // Past the first error the rest is not looked at: the tree validation judges the element
-    // again anyway, and would otherwise follow a whole invalid request a second time.
-    if (m_sawError) return false;
-    for (const xmlNode* child = element->children; child; child = child->next) {
-        if (m_sawError) return false;
-        switch (child->type) {
-            case XML_ELEMENT_NODE:
-                if (!Feed(child, false)) return false;
-                break;
-            case XML_TEXT_NODE:
-            case XML_CDATA_SECTION_NODE:
-                if (child->content)
-                    m_sax->characters(m_userData, child->content,
-                                      static_cast<int>(std::strlen(reinterpret_cast<const char*>(child->content))));
-                break;
-            case XML_COMMENT_NODE:
-            case XML_PI_NODE:
-                break;
-            default:
+    // Past the first error the rest is not looked at: its reason is the request's.
+    if (!m_firstError.empty()) return false;
+    if (!HasElementChild(element)) {
+        for (const xmlNode* child = element->children; child; child = child->next) {
+            if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE &&
+                child->type != XML_COMMENT_NODE && child->type != XML_PI_NODE)
                 return false;
         }
+        FeedTrimmedText(element);
+    } else {
+        for (const xmlNode* child = element->children; child; child = child->next) {
+            if (!m_firstError.empty()) return false;
+            switch (child->type) {
+                case XML_ELEMENT_NODE:
+                    if (!Feed(child, false)) return false;
+                    break;
+                case XML_TEXT_NODE:
+                case XML_CDATA_SECTION_NODE:
+                    if (child->content)
+                        m_sax->characters(m_userData, child->content,
+                                          static_cast<int>(std::strlen(reinterpret_cast<const char*>(child->content))));
+                    break;
+                case XML_COMMENT_NODE:
+                case XML_PI_NODE:
+                    break;
+                default:
+                    return false;
+            }
+        }
     }
+    if (!m_firstError.empty()) return false;
     m_sax->endElementNs(m_userData, element->name, prefix, uri);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,19 @@ public:
     KeptValidationRun(const KeptValidationRun&) = delete;
     KeptValidationRun& operator=(const KeptValidationRun&) = delete;
 
-    // True when the element and its subtree are valid against the schema's global
-    // declaration of it. False when they are not, or when the run could not judge them; the
-    // caller then asks libxml2's tree validation, which also words the reason.
-    bool Accepts(const xmlNode* element);
+    // The first error of the element and its subtree against the schema's global declaration
+    // of it, or nothing when they are valid. The text of simple values is judged without the
+    // white space around it, which XML Schema collapses for numbers, dates and the like and
+    // libxml2 does not; no string is made invalid by that, as the schemas put no facets on
+    // strings. Feeding stops at the first error and looks at the request's time as it goes
+    // (CheckRequestTime may throw).
+    std::optional<std::string> FirstError(const xmlNode* element);
 
 private:
     bool Begin();
     void End();
     bool Feed(const xmlNode* element, bool isRoot);
+    void FeedTrimmedText(const xmlNode* element);
     void CollectNamespaces(const xmlNode* element, bool isRoot);
 
     xmlSchema* m_schema;
@@ -38,11 +43,13 @@ private:
     xmlSAXHandler* m_sax = nullptr;
     void* m_userData = nullptr;
     int m_elements = 0;
-    bool m_sawError = false;
+    // The first error of the element being fed, worded; empty while there is none.
+    std::string m_firstError;
     // Scratch for one element's start event, kept to spare an allocation per element.
     std::vector<const xmlChar*> m_namespaces;
     std::vector<const xmlChar*> m_attributes;
     std::vector<std::string> m_values;
+    std::string m_text;
 };
 
 }  // namespace velt::server

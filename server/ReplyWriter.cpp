@@ -30,14 +30,13 @@ void AppendElement(std::string& out, const XmlElement& element, bool isWrapper =
         AppendEscaped(out, value, true);
         out += '"';
     }
-    if (element.text.empty() && element.children.empty() && element.markup.empty()) {
+    if (element.text.empty() && element.children.empty()) {
         out += "/>";
         return;
     }
     out += '>';
     AppendEscaped(out, element.text, false);
     for (const XmlElement& child : element.children) AppendElement(out, child);
-    out += element.markup;
     out += "</";
     if (isWrapper) out += "ns1:";
     out += element.name;
@@ -59,8 +58,6 @@ std::string EnvelopeStart(EnvelopeStyle style) {
 constexpr std::string_view kEnvelopeEnd = "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
 
 }  // namespace
-
-void AppendEscapedText(std::string& out, std::string_view text) { AppendEscaped(out, text, false); }
 
 std::string WriteReplyEnvelope(const XmlElement& responseWrapper, EnvelopeStyle style) {
     std::string out = EnvelopeStart(style);

@@ -15,9 +15,6 @@ enum class EnvelopeStyle { Literal, Encoded };
 // SOAP-ENC and ns2 (the types namespace), which the typed values use, and the encodingStyle.
 std::string WriteReplyEnvelope(const XmlElement& responseWrapper, EnvelopeStyle style);
 
-// Appends text as the content of an element, escaped.
-void AppendEscapedText(std::string& out, std::string_view text);
-
 // faultCode is a local name in the envelope namespace (Client, Server, VersionMismatch, ...).
 std::string WriteFaultEnvelope(std::string_view faultCode, std::string_view faultString);
 

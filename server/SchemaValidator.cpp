@@ -1,6 +1,5 @@
 #include "SchemaValidator.h"
 
-#include "RequestDeadline.h"
 #include "SoapNamespaces.h"
 #include "XmlDocument.h"
 
@@ -81,26 +80,6 @@ void CollectErrors(void* sink, xmlErrorPtr error) {
     *first = message;
 }
 
-// Trims the text of every element without element children; false if nothing changed.
-bool TrimSimpleValues(xmlNode* element) {
-    CheckRequestTime();
-    if (HasElementChildren(element)) {
-        bool changed = false;
-        for (xmlNode* child = element->children; child; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE) changed = TrimSimpleValues(child) || changed;
-        }
-        return changed;
-    }
-    const std::string text = TextContent(element);
-    const std::size_t begin = text.find_first_not_of(" \t\r\n");
-    const std::size_t end = text.find_last_not_of(" \t\r\n");
-    const std::string trimmed = begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
-    if (trimmed == text) return false;
-    xmlNodeSetContent(element, nullptr);
-    xmlNodeAddContent(element, reinterpret_cast<const xmlChar*>(trimmed.c_str()));
-    return true;
-}
-
 }  // namespace
 
 void RestrictXmlLoadingToEmbeddedSchemas() {
@@ -150,40 +129,6 @@ SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& s
     if (!m_schema) throw std::runtime_error(serviceName + ": schema does not compile: " + firstError);
 }
 
-std::optional<std::string> SchemaValidator::ValidateAsIs(xmlNode* element) const {
-    KeptContext kept = Borrow();
-    if (!kept.context) return std::string("out of memory");
-    xmlSchemaValidCtxt* context = kept.context.get();
-    std::string firstError;
-    xmlSchemaSetValidStructuredErrors(context, CollectErrors, &firstError);
-    const int result = xmlSchemaValidateOneElement(context, element);
-    GiveBack(std::move(kept));
-    if (result == 0) return std::nullopt;
-    return firstError.empty() ? std::string("validation failed") : firstError;
-}
-
-// Validation contexts are kept for a number of uses: making and freeing one takes libxml2's
-// process-wide locks, which threads answering at once contend for. One is made afresh now
-// and then, since it keeps some names of what it validated.
-SchemaValidator::KeptContext SchemaValidator::Borrow() const {
-    {
-        const std::lock_guard lock(m_keptMutex);
-        if (!m_kept.empty()) {
-            KeptContext kept = std::move(m_kept.back());
-            m_kept.pop_back();
-            return kept;
-        }
-    }
-    return {ValidCtxtPtr(xmlSchemaNewValidCtxt(m_schema.get())), 0};
-}
-
-void SchemaValidator::GiveBack(KeptContext kept) const {
-    constexpr int kUses = 100;
-    if (++kept.uses >= kUses) return;
-    const std::lock_guard lock(m_keptMutex);
-    m_kept.push_back(std::move(kept));
-}
-
 // A thread's runs, by the id of their validator: an id is never reused, so a run of a
 // validator that is gone is never found again.
 KeptValidationRun& SchemaValidator::ThreadRun() const {
@@ -198,25 +143,15 @@ KeptValidationRun& SchemaValidator::ThreadRun() const {
     auto run = std::make_unique<KeptValidationRun>(m_schema.get());
     KeptValidationRun* found = run.get();
     {
-        const std::lock_guard lock(m_keptMutex);
+        const std::lock_guard lock(m_runsMutex);
         m_runs.push_back(std::move(run));
     }
     runs.push_back({m_id, found});
     return *found;
 }
 
-std::optional<std::string> SchemaValidator::Validate(xmlNode* element) const {
-    if (ThreadRun().Accepts(element)) return std::nullopt;
-    std::optional<std::string> error = ValidateAsIs(element);
-    if (!error) return error;
-    // libxml2 does not collapse the white space around numbers, dates and the like, which
-    // XML Schema allows (" 12 " is an xsd:int). Judge a copy with every simple value trimmed:
-    // trimming never makes a string invalid, as the schemas put no facets on strings.
-    XmlDocPtr scratch(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
-    xmlNode* copy = xmlDocCopyNode(element, scratch.get(), 1);
-    xmlDocSetRootElement(scratch.get(), copy);
-    if (!TrimSimpleValues(copy)) return error;
-    return ValidateAsIs(copy) ? error : std::nullopt;
+std::optional<std::string> SchemaValidator::Validate(const xmlNode* element) const {
+    return ThreadRun().FirstError(element);
 }
 
 }  // namespace velt::server

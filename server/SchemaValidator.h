@@ -18,37 +18,27 @@
 namespace velt::server {
 
 // Validates elements against the XML Schemas embedded in a WSDL's wsdl:types. The compiled
-// schema is read-only and shared by all request threads; each validation borrows a context no other uses meanwhile.
+// schema is read-only and shared by all request threads; each thread validates on a run of
+// its own, kept across its requests.
 class SchemaValidator {
 public:
     // Throws std::runtime_error when the WSDL or its schemas do not compile.
     SchemaValidator(std::string_view wsdlText, const std::string& serviceName);
 
-    // The first validation error for the element and its subtree, or nothing when it is valid.
-    std::optional<std::string> Validate(xmlNode* element) const;
+    // The first validation error for the element and its subtree, or nothing when it is
+    // valid; KeptValidationRun::FirstError says how it is judged.
+    std::optional<std::string> Validate(const xmlNode* element) const;
 
 private:
     KeptValidationRun& ThreadRun() const;
-    std::optional<std::string> ValidateAsIs(xmlNode* element) const;
-    struct ValidCtxtFree {
-        void operator()(xmlSchemaValidCtxt* context) const { xmlSchemaFreeValidCtxt(context); }
-    };
-    using ValidCtxtPtr = std::unique_ptr<xmlSchemaValidCtxt, ValidCtxtFree>;
-    struct KeptContext {
-        ValidCtxtPtr context;
-        int uses = 0;
-    };
-    KeptContext Borrow() const;
-    void GiveBack(KeptContext kept) const;
 
     struct SchemaFree {
         void operator()(xmlSchema* schema) const { xmlSchemaFree(schema); }
     };
     std::unique_ptr<xmlSchema, SchemaFree> m_schema;
-    mutable std::mutex m_keptMutex;
-    mutable std::vector<KeptContext> m_kept;
     // One run per thread that validates, owned here; threads find theirs by m_id.
     const std::uint64_t m_id;
+    mutable std::mutex m_runsMutex;
     mutable std::vector<std::unique_ptr<KeptValidationRun>> m_runs;
 };
 

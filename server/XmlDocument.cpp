@@ -1,6 +1,6 @@
 #include "XmlDocument.h"
 
-#include "KeyedHash.h"
+#include "NameIndex.h"
 #include "RequestDeadline.h"
 #include "RequestRejected.h"
 #include "RequestText.h"
@@ -14,9 +14,7 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 namespace velt::server {
@@ -75,7 +73,10 @@ void SilentlyStructured(void*, xmlErrorPtr) {}
 
 // What a request may hold, counted before libxml2 sees it: its checks of an element's
 // attributes and namespaces grow with their square, and the names it keeps with their number.
+// A namespace name is declared once and written again into every message about a name in
+// it: its length would multiply the work of a request that puts many names in it.
 constexpr std::size_t kMaxAttributesPerElement = 64;
+constexpr std::size_t kMaxNamespaceNameBytes = 1024;
 constexpr std::size_t kMaxNamespacesInScope = 128;
 constexpr std::size_t kMaxDistinctNames = 10000;
 constexpr std::size_t kMaxDepth = 256;
@@ -85,21 +86,18 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // One linear pass over the markup of a document in UTF-8 (or any encoding that keeps ASCII
 // as it is). Stops quietly at anything malformed: the parser then says what is wrong.
 void CheckMarkupCounts(std::string_view text) {
-    std::unordered_set<std::string_view, KeyedHash> names;
-    // Names recently noted, by a cheap index: the few names of a record repeat at each item,
-    // and a name found here is in the set already, unhashed.
-    std::array<std::string_view, 16> recent{};
+    // The few names of a record repeat at each item: found among the first ones without
+    // hashing, and past those on the keyed hash, so that names made to collide cost no more.
+    NameIndex names;
     std::vector<std::size_t> declaredAt;  // namespace declarations of each open element
     std::size_t inScope = 0;
-    const auto note = [&names, &recent](std::string_view name) {
-        const std::size_t index = name.size() + static_cast<unsigned char>(name.back()) * 3u +
-                                  static_cast<unsigned char>(name[name.size() / 2]);
-        std::string_view& slot = recent[index % recent.size()];
-        if (slot == name) return;
-        slot = name;
-        if (names.insert(name).second && names.size() > kMaxDistinctNames)
+    const auto note = [&names](std::string_view name) {
+        NameIndex::Entry found;
+        if (names.Find(name, found)) return;
+        if (names.Size() == kMaxDistinctNames)
             throw RequestRejected("the request uses more than " + std::to_string(kMaxDistinctNames) +
                                   " distinct names");
+        names.Add(name);
     };
     const auto skipPast = [&text](std::size_t from, std::string_view end) {
         const std::size_t at = text.find(end, from);
@@ -152,7 +150,8 @@ void CheckMarkupCounts(std::string_view text) {
                 end = nameEnd(at);
                 if (end == at) return;
                 const std::string_view name = text.substr(at, end - at);
-                if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) {
+                const bool declaration = name == "xmlns" || name.rfind("xmlns:", 0) == 0;
+                if (declaration) {
                     if (++inScope > kMaxNamespacesInScope)
                         throw RequestRejected("more than " + std::to_string(kMaxNamespacesInScope) +
                                               " namespace declarations are in scope");
@@ -171,6 +170,9 @@ void CheckMarkupCounts(std::string_view text) {
                 if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return;
                 const std::size_t close = text.find(text[at], at + 1);
                 if (close == std::string_view::npos) return;
+                if (declaration && close - at - 1 > kMaxNamespaceNameBytes)
+                    throw RequestRejected("a namespace name is longer than " + std::to_string(kMaxNamespaceNameBytes) +
+                                          " bytes");
                 at = close + 1;
             }
         }

@@ -8,14 +8,12 @@
 namespace velt::server {
 
 // An element of a reply, with its prefixed name and attributes as they are to be written.
-// Either text or children: a simple value has text, a record or array has children. Content
-// already written as XML (markup) follows the children.
+// Either text or children: a simple value has text, a record or array has children.
 struct XmlElement {
     std::string name;
     std::vector<std::pair<std::string, std::string>> attributes;
     std::string text;
     std::vector<XmlElement> children;
-    std::string markup;
 
     XmlElement() = default;
     explicit XmlElement(std::string elementName) : name(std::move(elementName)) {}

@@ -4,7 +4,6 @@
 // same length and count. Both are timed in the same test, with a factor generous enough
 // for a shared machine; an id index on std::hash takes tens of seconds and fails it.
 #include <chrono>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -56,13 +55,7 @@ double SecondsOfRun(const std::string& reply) {
 
 TEST(HashFloodCall, CollidingIdsInAnEncodedReplyCostWhatRandomOnesDo) {
     const std::vector<std::string> colliding = velt::test::StdHashCollisions(65000);
-    std::vector<std::string> random;
-    std::mt19937_64 generator(9);
-    for (const std::string& id : colliding) {
-        std::string made(id.size(), ' ');
-        for (char& c : made) c = static_cast<char>('a' + generator() % 26);
-        random.push_back(made);
-    }
+    const std::vector<std::string> random = velt::test::RandomKeysLike(colliding, 9);
     const double randomSeconds = SecondsOfRun(NestedArrayReply(random));
     const double collidingSeconds = SecondsOfRun(NestedArrayReply(colliding));
     EXPECT_LT(collidingSeconds, 5 * randomSeconds + 1.0)

@@ -134,7 +134,8 @@ TEST_F(EchoEndpointTest, ValidRequestsGetTheirEcho) {
          "<ns1:echoNestedArray" + kEncoded + "><inputStruct href=\"#r1\"/></ns1:echoNestedArray>" +
              EncodedStruct(
                  "multiRef", "s", "5", "1.5", "ns2:SOAPArrayStruct",
-                 "<varArray xsi:type=\"ns2:ArrayOfstring\" SOAP-ENC:arrayType=\"xsd:string[2]\"><item>red</item>" +
+                 "<varArray xsi:type=\"ns2:ArrayOfstring\" SOAP-ENC:arrayType=\"xsd:string[2]\">" +
+                     Typed("item", "xsd:string", "red") +
                      Typed("item", "xsd:string", "&lt;blue&gt;") + "</varArray>")
                  .insert(9, " id=\"r1\""),
          "<ns1:echoNestedArrayResponse>" + EncodedStruct("return", "s", "5", "1.5", "ns2:SOAPArrayStruct", array) +
@@ -226,6 +227,11 @@ TEST_F(EchoEndpointTest, RequestsOutsideTheDescriptionGetAFault) {
          Envelope("<ns1:echoInteger><inputString>1</inputString></ns1:echoInteger>"), "schema"},
         {"wrong type", "baseDL", "\"baseDL#echoInteger\"",
          Envelope("<ns1:echoInteger><inputInteger>five</inputInteger></ns1:echoInteger>"), "xs:int"},
+        // The Fault names the item that is wrong, not one that is only padded.
+        {"a bad int after a padded one", "baseDL", "\"baseDL#echoIntegerArray\"",
+         Envelope("<ns1:echoIntegerArray><inputIntegerArray> 1 </inputIntegerArray>"
+                  "<inputIntegerArray>x</inputIntegerArray></ns1:echoIntegerArray>"),
+         "'x' is not a valid value"},
         {"int out of range", "baseDL", "\"baseDL#echoInteger\"",
          Envelope("<ns1:echoInteger><inputInteger>2147483648</inputInteger></ns1:echoInteger>"), "schema"},
         {"qualified parameter", "baseDL", "\"baseDL#echoInteger\"",
@@ -309,6 +315,26 @@ TEST_F(EchoEndpointTest, RequestsOutsideTheDescriptionGetAFault) {
             ExpectFault(AnswerSoapRequest(Service(c.service, rules), c.contentType, c.soapAction, c.request),
                         c.faultFragment);
         }
+    }
+}
+
+// Many names in one long namespace, each an error: the name of a namespace is bounded, and a
+// Fault says the first error only, cut to a bounded length.
+TEST_F(EchoEndpointTest, AttributeErrorsInALongNamespaceGetTheFirstErrorCut) {
+    const auto request = [](std::size_t uriBytes) {
+        std::string attributes;
+        for (int i = 0; i < 64; ++i) attributes += " p:a" + std::to_string(i) + "=\"v\"";
+        std::string items = "<inputStringArray>  padded  </inputStringArray>";
+        for (int i = 0; i < 56; ++i) items += "<inputStringArray" + attributes + ">x</inputStringArray>";
+        return Envelope("<ns1:echoStringArray xmlns:p=\"urn:" + std::string(uriBytes - 4, 'u') + "\">" + items +
+                        "</ns1:echoStringArray>");
+    };
+    for (RequestRules rules : kBothRules) {
+        SCOPED_TRACE(RulesName(rules));
+        ExpectFault(Post("baseDL", "echoStringArray", request(32000), rules), "namespace name is longer than 1024 bytes");
+        const EchoOutcome atTheCap = Post("baseDL", "echoStringArray", request(1024), rules);
+        ExpectFault(atTheCap, "attribute '{urn:uuu");
+        EXPECT_LT(atTheCap.verdict.size(), 500u) << atTheCap.verdict;
     }
 }
 
@@ -401,6 +427,10 @@ TEST_F(EchoEndpointTest, ToolkitFormsAreEchoedByDefaultAndRefusedUnderStrict) {
         {"array typed, no arrayType", "cgroupB", "echoNestedArray", "\"cgroupB#echoNestedArray\"",
          nestedArray("<varArray xsi:type=\"SOAP-ENC:Array\"><item>x</item><item>y</item></varArray>"), arrayEcho,
          "carries no SOAP-ENC:arrayType"},
+        {"array typed, its items not", "cgroupB", "echoNestedArray", "\"cgroupB#echoNestedArray\"",
+         nestedArray("<varArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2]\">" +
+                     Typed("item", "xsd:string", "x") + "<item>y</item></varArray>"),
+         arrayEcho, "varArray item 2 carries no xsi:type"},
         {"array untyped", "cgroupB", "echoNestedArray", "\"cgroupB#echoNestedArray\"",
          nestedArray("<varArray SOAP-ENC:arrayType=\"xsd:string[2]\"><item>x</item><item>y</item></varArray>"),
          arrayEcho, "varArray carries no xsi:type"},
@@ -453,7 +483,7 @@ TEST_F(EchoEndpointTest, ContradictionsOfTheDescriptionAreRefusedByDefault) {
         {"array typed as a string", "cgroupB", "\"cgroupB#echoNestedArray\"",
          array("<varArray xsi:type=\"xsd:string\"><item>x</item></varArray>"), "varArray has xsi:type"},
         {"array item of another type", "cgroupB", "\"cgroupB#echoNestedArray\"",
-         array("<varArray>" + Typed("item", "xsd:int", "1") + "</varArray>"), "varArray item has xsi:type"},
+         array("<varArray>" + Typed("item", "xsd:int", "1") + "</varArray>"), "varArray item 1 has xsi:type"},
         {"array of another item type", "cgroupB", "\"cgroupB#echoNestedArray\"",
          array("<varArray SOAP-ENC:arrayType=\"xsd:int[1]\"><item>1</item></varArray>"), "expected xsd:string"},
         {"another encoding", "cgroupB", "\"cgroupB#echoSimpleTypesAsStruct\"",

@@ -1,8 +1,11 @@
 // A validation run kept open across elements judges each element as a fresh libxml2 tree
-// validation does: namespaces in scope from the element's ancestors, attribute values with
-// ampersands, an invalid element between valid ones, and runs ended and begun again.
+// validation does once its simple values are trimmed: namespaces in scope from the element's
+// ancestors, attribute values with ampersands, several attributes in one start event, padded
+// values, an invalid element between valid ones, and runs ended and begun again.
 
 #include "KeptValidationRun.h"
+#include "RequestDeadline.h"
+#include "RequestRejected.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -26,6 +29,8 @@ const std::string kSchema = R"(<xsd:schema xmlns:xsd="http://www.w3.org/2001/XML
       <xsd:element name="tag" type="xsd:string" minOccurs="0" maxOccurs="unbounded"/>
     </xsd:sequence>
     <xsd:attribute name="kind" type="t:Kind"/>
+    <xsd:attribute name="size" type="xsd:int"/>
+    <xsd:attribute name="label" type="xsd:string"/>
   </xsd:complexType>
   <xsd:element name="record" type="t:Record"/>
   <xsd:element name="value" type="xsd:anySimpleType"/>
@@ -71,6 +76,8 @@ struct Case {
     const char* name;
     const char* element;
     bool valid;
+    // The element as the run judges it, its simple values trimmed, where that differs.
+    const char* trimmed = nullptr;
 };
 
 const Case kCases[] = {
@@ -91,6 +98,23 @@ const Case kCases[] = {
     {"attribute with an ampersand", "<t:record kind='a&amp;b'><name>n</name><count>1</count></t:record>", true},
     {"attribute spelling the escape", "<t:record kind='a&amp;#38;b'><name>n</name><count>1</count></t:record>",
      false},
+    // Several attributes in one start event, short and long values, the one that decides last.
+    {"several attributes",
+     "<t:record label='l' size='2' kind='a&amp;b'><name>n</name><count>1</count></t:record>", true},
+    {"several attributes, a long one",
+     "<t:record label='a label longer than any short string keeps in place' size='2' kind='a&amp;b'>"
+     "<name>n</name><count>1</count></t:record>", true},
+    {"several attributes, the last invalid",
+     "<t:record label='l' kind='a&amp;b' size='two'><name>n</name><count>1</count></t:record>", false},
+    {"several attributes, then fewer on a child", "<t:record label='l' size='2'><name xsi:nil='true'/>"
+     "<count>1</count></t:record>", true},
+    // White space around a number is collapsed; a string keeps its own.
+    {"a padded int", "<t:record><name> n </name><count>\n 1 </count></t:record>", true,
+     "<t:record><name>n</name><count>1</count></t:record>"},
+    {"a padded int in pieces", "<t:record><name>n</name><count> 1<!-- c -->2 </count></t:record>", true,
+     "<t:record><name>n</name><count>12</count></t:record>"},
+    {"a padded bad int", "<t:record><name>n</name><count> x </count></t:record>", false,
+     "<t:record><name>n</name><count>x</count></t:record>"},
     {"text around children", "<t:record>x<name>n</name><count>1</count></t:record>", false},
 };
 
@@ -106,11 +130,29 @@ TEST(KeptValidationRunTest, JudgesEachElementAsATreeValidationDoes) {
                 const DocPtr doc = InEnvelope(c.element);
                 ASSERT_TRUE(doc) << c.name;
                 xmlNode* element = Operation(doc.get());
-                ASSERT_EQ(TreeValid(schema.get(), element), c.valid) << c.name;
-                EXPECT_EQ(run.Accepts(element), c.valid) << c.name << ", round " << round;
+                const DocPtr trimmed = InEnvelope(c.trimmed ? c.trimmed : c.element);
+                ASSERT_EQ(TreeValid(schema.get(), Operation(trimmed.get())), c.valid) << c.name;
+                EXPECT_EQ(!run.FirstError(element), c.valid) << c.name << ", round " << round;
             }
         }
     }
+}
+
+// The feed looks at the request's time as it goes: a run whose time ran out stops, and the
+// next element is judged afresh.
+TEST(KeptValidationRunTest, StopsWhenTheRequestsTimeRunsOutAndJudgesTheNextAfresh) {
+    const auto schema = CompiledSchema();
+    ASSERT_TRUE(schema);
+    KeptValidationRun run(schema.get());
+    std::string tags;
+    for (int i = 0; i < 1000; ++i) tags += "<tag>t</tag>";
+    const DocPtr doc = InEnvelope("<t:record><name>n</name><count>1</count>" + tags + "</t:record>");
+    ASSERT_TRUE(doc);
+    {
+        const velt::server::RequestDeadline spent(std::chrono::seconds(0));
+        EXPECT_THROW(run.FirstError(Operation(doc.get())), velt::server::RequestRejected);
+    }
+    EXPECT_EQ(run.FirstError(Operation(doc.get())), std::nullopt);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -37,13 +36,7 @@ double SecondsToParse(const std::string& text) {
 
 TEST(PrescanHashFlood, CollidingNamesCostWhatRandomOnesDo) {
     const std::vector<std::string> colliding = velt::test::StdHashCollisions(kNames);
-    std::vector<std::string> random;
-    std::mt19937_64 generator(3);
-    for (const std::string& name : colliding) {
-        std::string made(name.size(), ' ');
-        for (char& c : made) c = static_cast<char>('a' + generator() % 26);
-        random.push_back(made);
-    }
+    const std::vector<std::string> random = velt::test::RandomKeysLike(colliding, 3);
     const double randomSeconds = SecondsToParse(RequestOf(random));
     const double collidingSeconds = SecondsToParse(RequestOf(colliding));
     EXPECT_LT(collidingSeconds, 5 * randomSeconds + 1.0)

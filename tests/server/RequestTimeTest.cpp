@@ -42,7 +42,7 @@ std::string Operation(const char* name, const std::string& content, const std::s
 
 // Each shape makes a different loop do the work: the echo of many valid values (validation,
 // echo building, reply writing), references resolved through the id index, elements at the
-// attribute cap, and nesting at the depth cap.
+// attribute cap, errors that each name a long namespace, and nesting at the depth cap.
 std::vector<LargeRequest> LargeRequests() {
     std::vector<LargeRequest> requests;
     const std::string strings = Repeated("", "<inputStringArray>x</inputStringArray>", "");
@@ -73,6 +73,15 @@ std::vector<LargeRequest> LargeRequests() {
         {"many attributes", "baseDL", "echoStringArray",
          test::Envelope(Operation("echoStringArray",
                                   Repeated("", "<inputStringArray" + attributes + ">x</inputStringArray>", "")))});
+
+    // Every attribute an error that names the longest namespace allowed: judged by its first.
+    std::string qualified;
+    for (int i = 0; i < 64; ++i) qualified += " p:a" + std::to_string(i) + "=\"v\"";
+    requests.push_back(
+        {"attribute errors", "baseDL", "echoStringArray",
+         test::Envelope(Operation("echoStringArray",
+                                  Repeated("", "<inputStringArray" + qualified + ">x</inputStringArray>", ""),
+                                  " xmlns:p=\"urn:" + std::string(1020, 'u') + "\""))});
 
     std::string deep;
     for (int i = 0; i < 250; ++i) deep = "<d>" + deep + "</d>";

@@ -83,10 +83,15 @@ TEST(XmlDocument, RefusalsAreSilentAndBounded) {
         {"many attributes, UTF-16", Utf16Le("<e" + Repeated(" a%d=''", 100000) + "/>"), "attributes"},
         {"many namespace declarations", "<e" + Repeated(" xmlns:p%d='u'", 100000) + "/>", "namespace"},
         {"declarations nested deep", Repeated("<e xmlns:p%d='u'>", 200) + "</e>", "namespace"},
+        {"a long namespace name", "<e xmlns:p='urn:" + std::string(1021, 'u') + "'/>", "namespace name is longer"},
+        {"a long default namespace", "<e xmlns=\"" + std::string(1025, 'u') + "\"/>", "namespace name is longer"},
         {"many distinct names", "<r>" + Repeated("<n%d/>", 200000) + "</r>", "distinct names"},
         {"deep nesting", Repeated("<e%d>", 1) + Repeated("<e>", 300), "nested too deeply"},
         {"UTF-7, its markup unseen by the counts",
          "<?xml version='1.0' encoding='UTF-7'?>+ADw-e" + Repeated(" a%d='x'", 40000) + "/+AD4-", "encoding"},
+        {"UTF-7 after a byte-order mark",
+         "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-7'?>+ADw-e" + Repeated(" a%d='x'", 40000) + "/+AD4-",
+         "encoding"},
         {"an encoding named unreadably", "<?xml version='1.0' encoding=UTF-7?><e/>", "encoding"},
         {"UTF-16 that is not", std::string("\xFF\xFE<\0a\0\x00\xD8>\0", 10), "UTF-16"},
     };
@@ -107,7 +112,7 @@ TEST(XmlDocument, RefusalsAreSilentAndBounded) {
 
 // Within the caps, the markup still parses, UTF-16 included.
 TEST(XmlDocument, MarkupWithinTheCapsIsRead) {
-    const std::string element = "<e xmlns='urn:a' xmlns:p='urn:p'" + Repeated(" a%d='&gt;x'", 60) +
+    const std::string element = "<e xmlns='urn:a' xmlns:p='urn:p' xmlns:q='urn:" + std::string(1020, 'q') + "'" + Repeated(" a%d='&gt;x'", 60) +
                                 "><!-- <z a='1' -->" + "<![CDATA[<q b='2'>]]><?pi <w/>?>" + Repeated("<p:i%d/>", 1000) +
                                 "</e>";
     for (const std::string& text :

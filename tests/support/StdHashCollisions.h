@@ -89,4 +89,18 @@ inline std::vector<std::string> StdHashCollisions(size_t count) {
     return keys;
 }
 
+// Random keys of lower-case letters, one for each of `keys` and of its length: what the
+// colliding keys cost is measured against these.
+inline std::vector<std::string> RandomKeysLike(const std::vector<std::string>& keys, uint64_t seed) {
+    std::vector<std::string> random;
+    random.reserve(keys.size());
+    std::mt19937_64 generator(seed);
+    for (const std::string& key : keys) {
+        std::string made(key.size(), ' ');
+        for (char& c : made) c = static_cast<char>('a' + generator() % 26);
+        random.push_back(std::move(made));
+    }
+    return random;
+}
+
 }  // namespace velt::test
