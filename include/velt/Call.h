@@ -36,5 +36,10 @@ public:
     const char* LastFailureReason() const;
 
 private:
+    // The copy operations are built into the library and into each program that exports
+    // them (echocore, echonest); Call's state is the library's own, reached through these.
+    static velt::CallState* CopyState(const Call& other);
+    static void DropState(velt::CallState* state);
+
     velt::CallState* m_state;
 };
