@@ -30,9 +30,9 @@ public:
 
     virtual ~Call();
 
-    /// Why the operation in progress has failed, or else the last operation that failed:
-    /// one line of text, owned by the call and valid until its next operation call; ""
-    /// when no operation has failed. Not one of the call table's operations.
+    /// Why the operation in progress has failed so far, or after UnInitialize why the one
+    /// that just ended failed: one line of text, owned by the call and valid until its next
+    /// operation call; "" when it has not failed. Not one of the call table's operations.
     const char* LastFailureReason() const;
 
 private:
