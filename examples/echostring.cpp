@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     }
 
     char* echoed = nullptr;
+    bool succeeded = false;
     if (call->Initialize(PROVIDER_OBJECT_LITERAL, 0) == 0) {
         call->SetTransportProperty(TRANSPORT_SOAP_ACTION, "baseDL#echoString");
         call->SetSOAPVersion(SOAP_V11);
@@ -43,12 +44,13 @@ int main(int argc, char** argv) {
         call->AddParameter(&text, "inputString", SCHEMA_STRING);
         if (call->Invoke() == 0 && call->CheckMessage("echoStringResponse", kOperationsNs) == 0)
             echoed = call->GetElementAsString("echoStringReturn", "");
-        // Ends the operation whatever happened; the reason stays readable after it.
-        call->UnInitialize();
+        // Ends the operation whatever happened: 0 when every step of it succeeded (a trace
+        // that could not be written fails it too); the reason stays readable after it.
+        succeeded = call->UnInitialize() == 0;
     }
 
     int status;
-    if (echoed != nullptr) {
+    if (succeeded && echoed != nullptr) {
         std::printf("echoed: %s\n", echoed);
         status = std::strcmp(echoed, text) == 0 ? 0 : 1;
     } else {

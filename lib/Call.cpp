@@ -47,18 +47,11 @@ void SettingUp(velt::CallState& state, Step step) {
 
 Call::Call() : m_state(new velt::CallState) {}
 
-Call::Call(const Call& other) : CallBase(other), m_state(other.m_state->CopySettings().release()) {}
+velt::CallState* Call::CopyState(const Call& other) { return other.m_state->CopySettings().release(); }
 
-Call& Call::operator=(const Call& other) {
-    if (this != &other) {
-        std::unique_ptr<velt::CallState> fresh = other.m_state->CopySettings();
-        delete m_state;
-        m_state = fresh.release();
-    }
-    return *this;
-}
+void Call::DropState(velt::CallState* state) { delete state; }
 
-Call::~Call() { delete m_state; }
+Call::~Call() { DropState(m_state); }
 
 void Call::SetSOAPVersion(SOAP_VERSIONTag version) { m_state->SetSOAPVersion(version); }
 

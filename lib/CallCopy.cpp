@@ -1,30 +1,16 @@
-// Call's copy constructor and assignment as echocore and echonest export them. The runtime
-// library defines the real ones and keeps Call's state to itself; the program's exported
-// definitions take precedence over the library's for every caller, so they reach the
-// library's own through the dynamic linker's next definition of the same symbol.
+// Call's copy constructor and assignment. Linked into the runtime library and into the
+// programs that export them (echocore, echonest), whose definitions then take precedence
+// for every caller; both reach Call's state only through the library's CopyState and
+// DropState, so that a program's copy and the library's are the same code.
 #include <velt/Call.h>
 
-#include <dlfcn.h>
-
-#include <cstdlib>
-
-namespace {
-
-template <typename Function>
-Function LibraryDefinition(const char* symbol) {
-    void* found = dlsym(RTLD_NEXT, symbol);
-    // The program is linked against the library, so the definition is always there.
-    if (found == nullptr) std::abort();
-    return reinterpret_cast<Function>(found);
-}
-
-}  // namespace
-
-Call::Call(const Call& other) : CallBase(other) {
-    // The complete-object constructor; Call has no virtual base, so it is also the base one.
-    LibraryDefinition<void (*)(Call*, const Call*)>("_ZN4CallC1ERKS_")(this, &other);
-}
+Call::Call(const Call& other) : CallBase(other), m_state(CopyState(other)) {}
 
 Call& Call::operator=(const Call& other) {
-    return *LibraryDefinition<Call* (*)(Call*, const Call*)>("_ZN4CallaSERKS_")(this, &other);
+    if (this != &other) {
+        velt::CallState* fresh = CopyState(other);
+        DropState(m_state);
+        m_state = fresh;
+    }
+    return *this;
 }

@@ -79,7 +79,7 @@ int32_t CallState::UnInitialize() {
     Finish();
     m_operation = Operation{};
     m_reply.reset();
-    return kOk;
+    return m_lastFailed ? kFailed : kOk;
 }
 
 int32_t CallState::SetSOAPAction(const char* value) {
@@ -163,6 +163,8 @@ int32_t CallState::Exchange() {
     const bool answered = m_connection.Post(m_endpoint, m_operation.soapAction, envelope,
                                             m_operation.settings->transport, trace.IsOpen() ? &trace : nullptr, http);
     m_operation.replyBytes = http.body.size();
+    if (const int error = trace.Close())
+        Fail(OutcomeFileProblem("VELT_TRACE", m_operation.settings->outcome.traceFile, "written", error));
     if (!answered) return Failed(http.failure);
     if (http.status != 200) {
         // A Fault says more than its status; any other body is quoted by its text.
@@ -171,7 +173,7 @@ int32_t CallState::Exchange() {
                 Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
             if (fault && fault->IsFault()) return Failed(fault->FailureReason());
         }
-        return Failed(HttpErrorReason(http.status, http.reasonPhrase, http.body));
+        return Failed(HttpErrorReason(http.status, http.reasonPhrase, m_endpoint, http.body));
     }
     std::unique_ptr<Reply> reply =
         Reply::Parse(m_operation.request.style, http.body.data(), http.body.size(), deadline);
@@ -200,13 +202,14 @@ void CallState::NoteReplyProblems() {
 }
 
 const std::string& CallState::LastFailureReason() {
+    if (!InOperation()) return m_lastFailure;
     try {
         // A read may have failed since the operation last looked.
         NoteReplyProblems();
     } catch (const std::bad_alloc&) {
         Fail(kOutOfMemory);
     }
-    return InOperation() && !m_operation.reason.empty() ? m_operation.reason : m_lastFailure;
+    return m_operation.reason;
 }
 
 void CallState::Finish() {
@@ -214,10 +217,15 @@ void CallState::Finish() {
     try {
         TellOutcome();
     } catch (const std::bad_alloc&) {
-        // Memory ran out while the outcome was put into words: it goes untold, the
-        // operation still ends.
-        m_operation.initialized = false;
+        // Memory ran out while the outcome was put into words: it goes untold, and the
+        // operation failed (the reason fits without allocating).
+        Fail(kOutOfMemory);
     }
+    // Told once: a second Finish of the same operation finds it closed.
+    m_operation.initialized = false;
+    m_lastFailed = m_operation.failed;
+    m_lastFailure.clear();
+    if (m_lastFailed) m_lastFailure.swap(m_operation.reason);
 }
 
 void CallState::TellOutcome() {
@@ -226,9 +234,6 @@ void CallState::TellOutcome() {
     if (!m_operation.failed && !m_operation.invoked) Fail("never invoked");
     if (!m_operation.failed && m_reply && m_reply->Results().ReadStatus() != 0) Fail("a result could not be read");
     const OutcomeFiles& files = m_operation.settings->outcome;
-    if (m_operation.failed) m_lastFailure = m_operation.reason;
-    // Told once: a second Finish of the same operation finds it closed.
-    m_operation.initialized = false;
     // Nobody to tell: the outcome is not put into words.
     if (files.traceFile.empty() && files.reportFile.empty()) return;
     OperationOutcome outcome;
@@ -243,8 +248,15 @@ void CallState::TellOutcome() {
             .count();
     outcome.requestBytes = m_operation.requestBytes;
     outcome.replyBytes = m_operation.replyBytes;
-    TraceVerdict(outcome, files.traceFile);
-    AppendReport(outcome, files.reportFile);
+    // A file that cannot be written fails the operation; the report, written last, says so
+    // when the trace could not be written.
+    if (const int error = TraceVerdict(outcome, files.traceFile)) {
+        Fail(OutcomeFileProblem("VELT_TRACE", files.traceFile, "written", error));
+        outcome.ok = false;
+        outcome.reason = m_operation.reason;
+    }
+    if (const int error = AppendReport(outcome, files.reportFile))
+        Fail(OutcomeFileProblem("VELT_REPORT", files.reportFile, "written", error));
 }
 
 }  // namespace velt

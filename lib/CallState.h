@@ -37,6 +37,8 @@ public:
     // Starts an operation in the given style, dropping whatever an unfinished one left.
     // Fails only for an unknown style; without a usable endpoint the operation's Invoke fails.
     int32_t Initialize(PROVIDERTYPE provider);
+    // Ends the operation: 0 when every step of it succeeded, its reads included. With no
+    // operation open, the verdict of the last one that ended.
     int32_t UnInitialize();
 
     // Calls that set up the operation. Outside Initialize ... UnInitialize they do nothing;
@@ -55,8 +57,8 @@ public:
     // The reader of the reply's results; null when no reply has been taken.
     MessageReader* Results();
 
-    // Why the operation in progress has failed so far, or else the last finished operation
-    // that failed; empty when none has.
+    // Why the operation in progress has failed so far, or else why the last one ended
+    // failed; empty when it has not (or has not yet).
     const std::string& LastFailureReason();
 
 private:
@@ -97,6 +99,8 @@ private:
     Operation m_operation;
     std::unique_ptr<Reply> m_reply;
     HttpConnection m_connection;
+    // The verdict of the last operation that ended.
+    bool m_lastFailed = false;
     std::string m_lastFailure;
 };
 

@@ -124,10 +124,12 @@ std::string BodyText(std::string_view body) {
 
 }  // namespace
 
-std::string HttpErrorReason(long status, const std::string& reasonPhrase, const std::string& body) {
+std::string HttpErrorReason(long status, const std::string& reasonPhrase, const std::string& url,
+                            const std::string& body) {
     std::string reason = "HTTP status " + std::to_string(status);
     const std::string phrase = ReasonText(reasonPhrase, kShownCharacters);
     if (!phrase.empty()) reason += " " + phrase;
+    reason += " from " + ReasonText(url.substr(0, url.find('#')), 200);
     std::string text = BodyText(body);
     if (text.empty()) text = body.find_first_not_of(" \t\r\n") == std::string::npos ? "(empty body)" : "(no text)";
     return reason + ": " + text;

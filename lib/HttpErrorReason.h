@@ -6,9 +6,11 @@
 
 namespace velt {
 
-// "HTTP status 404 Not Found: <text>", the text being the title of an HTML page, or else the
+// "HTTP status 404 Not Found from <url>: <text>", the URL without its fragment (which is
+// never sent), the text being the title of an HTML page, or else the
 // body's text without tags, comments, scripts and styles, white space collapsed and cut to
 // 80 characters; "(empty body)" or "(no text)" when there is none.
-std::string HttpErrorReason(long status, const std::string& reasonPhrase, const std::string& body);
+std::string HttpErrorReason(long status, const std::string& reasonPhrase, const std::string& url,
+                            const std::string& body);
 
 }  // namespace velt

@@ -7,11 +7,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 step() { echo "==> $*"; }
 
-step "installing packages (those missing, with apt-get)"
-"$root/scripts/install-deps.sh"
+step "installing the packages the demo needs (those missing, with apt-get)"
+"$root/scripts/install-deps.sh" demo
 
+# Without the tests, which need packages of their own: scripts/test.sh turns them on.
 step "configuring $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 step "building echocore, echonest, echoflat and velt-echo-server"
 cmake --build "$build" -j "$(nproc)" --target echocore echonest echoflat velt-echo-server
 

@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the demo and the tests need; does nothing
-# when they are all there.
+# Installs the Debian packages that are missing: `install-deps.sh demo` those that the demo
+# needs (building the library, the clients and the server), `install-deps.sh` or
+# `install-deps.sh test` those and the rest that the tests, benchmarks, man pages and
+# Debian packages need. Does nothing when they are all there.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config doxygen
-  libcurl4-openssl-dev libxml2-dev libexpat1-dev libboost-dev libcpp-httplib-dev
-  libsodium-dev libgoogle-perftools-dev
+demo_packages=(
+  build-essential cmake pkg-config
+  libcurl4-openssl-dev libexpat1-dev libsodium-dev
+  libxml2-dev libboost-dev libgoogle-perftools-dev
+)
+test_packages=(
+  doxygen scdoc lintian systemd file
+  libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libabsl-dev
   php-cli php-soap
   clang libclang-rt-14-dev valgrind
   chromium python3-junitparser python3-yaml nlohmann-json3-dev nodejs
 )
+
+case "${1:-test}" in
+  demo) packages=("${demo_packages[@]}") ;;
+  test) packages=("${demo_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [demo|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs all the tests: the normal build, then the whole suite again
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, then the server's tests that
-# drive many connections under ThreadSanitizer, then bounded fuzzing runs of the reply reader
-# and of the reference server's request path. Warnings are errors here. With CI=true, a missing test dependency
+# drive many connections under ThreadSanitizer, then the Debian packages (built, checked,
+# installed, tried and purged), then bounded fuzzing runs of the reply reader and of the
+# reference server's request path. Warnings are errors here. With CI=true, a missing test dependency
 # fails the configure instead of leaving its tests out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +11,8 @@ jobs=$(nproc)
 
 "$root/scripts/install-deps.sh"
 
-"$root/scripts/build.sh" "$root/build" -DVELT_WERROR=ON
+# BUILD_TESTING=ON: the demo configures the same folder without the tests.
+"$root/scripts/build.sh" "$root/build" -DVELT_WERROR=ON -DBUILD_TESTING=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 "$root/scripts/build.sh" "$root/build-sanitize" -DVELT_SANITIZE=ON -DVELT_WERROR=ON
@@ -32,5 +34,9 @@ if [ -n "$(ls -A "$tsan_reports")" ]; then
   echo "ThreadSanitizer reported the above" >&2
   exit 1
 fi
+
+# The Debian packages: a Release build for /usr made into packages by CPack, lintian,
+# installed with apt-get, the installed server answering the installed echocore, purged.
+"$root/scripts/check-packages.sh" "$root/build-package"
 
 "$root/fuzz/run.sh" 60 "$root/build-fuzz"

@@ -11,7 +11,8 @@ struct DriverTarget {
 
 // Takes host and port from the command line (exactly two arguments, else both defaults),
 // prints the usage and target lines and formats `urlFormat` ("http://%s:%s/...") with them.
-DriverTarget SetUpDriver(int argc, char** argv, const char* urlFormat);
+// `--help` alone prints what the client does (it calls `operations`) and exits.
+DriverTarget SetUpDriver(int argc, char** argv, const char* urlFormat, const char* operations);
 
 // Waits for one character on standard input; end of input ends the wait too.
 void WaitForKey();

@@ -4,7 +4,8 @@
 #include "DriverSetup.h"
 
 int main(int argc, char** argv) {
-    DriverTarget target = SetUpDriver(argc, argv, "http://%s:%s/velt/baseDL");
+    DriverTarget target = SetUpDriver(argc, argv, "http://%s:%s/velt/baseDL",
+                                      "the 14 operations of the base suite echo service (document/literal)");
     BaseEchoProxy proxy(target.url);
 
     RunEchoStringTest(proxy);

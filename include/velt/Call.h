@@ -30,11 +30,16 @@ public:
 
     virtual ~Call();
 
-    /// Why the operation in progress has failed, or else the last operation that failed:
-    /// one line of text, owned by the call and valid until its next operation call; ""
-    /// when no operation has failed. Not one of the call table's operations.
+    /// Why the operation in progress has failed so far, or after UnInitialize why the one
+    /// that just ended failed: one line of text, owned by the call and valid until its next
+    /// operation call; "" when it has not failed. Not one of the call table's operations.
     const char* LastFailureReason() const;
 
 private:
+    // The copy operations are built into the library and into each program that exports
+    // them (echocore, echonest); Call's state is the library's own, reached through these.
+    static velt::CallState* CopyState(const Call& other);
+    static void DropState(velt::CallState* state);
+
     velt::CallState* m_state;
 };

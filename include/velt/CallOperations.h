@@ -98,7 +98,10 @@
 /** \fn int32_t CallBase::UnInitialize()
  *  Entry 5: ends the operation in progress: its verdict goes to VELT_TRACE and VELT_REPORT,
  *  and the reply is released (what reads handed back stays the caller's). The connection
- *  stays open for the next operation. Gives 0; harmless when no operation is open. */
+ *  stays open for the next operation. Gives 0 when every step of the operation succeeded,
+ *  its reads included, and the verdict could be written; nonzero when any failed, and
+ *  then LastFailureReason() says why. With no operation open it changes nothing and gives
+ *  the last ended operation's verdict again (0 before any). */
 /** \fn void CallBase::SetOperation(const char* operation, const char* ns)
  *  Entry 6: the operation element of the request, the Body's element, named `operation`
  *  in the namespace `ns` (the interop services: "http://soapinterop.org/"). Without a

@@ -36,9 +36,20 @@
  *
  * Every operation that gives an int32_t gives 0 for success and nonzero for failure; the
  * others report a failure in the operation (see CallOperations.h). Nothing is thrown and
- * nothing is written to standard output or standard error. Call::LastFailureReason() gives
- * one line on why the operation in progress failed, or else the last one that failed, for
- * example `connection refused` or `Fault SOAP-ENV:Server: ...`.
+ * nothing is written to standard output or standard error.
+ *
+ * How an operation ended is told by `UnInitialize()`: 0 when every step of it succeeded,
+ * the reads of its results included, nonzero when any failed (a read that finds no value,
+ * or one not of its type, gives 0 or null and fails the operation). A trace or report
+ * file named by VELT_TRACE or VELT_REPORT that cannot be opened or written (a full disk)
+ * fails the operation too. Call::LastFailureReason() gives one line on why the operation
+ * in progress has failed ("" while nothing has), and after `UnInitialize()` why the one
+ * that just ended failed, "" when it succeeded. The reason is the first thing that went
+ * wrong, naming what was tried: `connection refused by 127.0.0.1:8080`, `connection timed
+ * out after 10.0 s connecting to host:80 (VELT_CONNECT_TIMEOUT 10.0 s)`, `no complete reply
+ * within 60.0 s from host:80 (VELT_TIMEOUT 60.0 s)`, `host name not resolved: host`,
+ * `HTTP status 404 Not Found from http://host:80/path: <text of the page>`, `Fault
+ * SOAP-ENV:Server: ...`, `VELT_TRACE cannot be written: "/path": No space left on device`.
  *
  * \section ownership Who owns what
  *

@@ -27,10 +27,12 @@ void AppendNumber(std::string& out, const char* name, long long value) {
 
 }  // namespace
 
-void TraceVerdict(const OperationOutcome& outcome, const std::string& tracePath) {
-    if (tracePath.empty()) return;
+int TraceVerdict(const OperationOutcome& outcome, const std::string& tracePath) {
+    if (tracePath.empty()) return 0;
     TraceFile trace(tracePath);
+    if (!trace.IsOpen()) return errno;
     trace.Note("verdict " + outcome.operation + (outcome.ok ? ": ok" : ": failed: " + outcome.reason));
+    return trace.Close();
 }
 
 std::string ReportLine(const OperationOutcome& outcome) {
@@ -46,18 +48,20 @@ std::string ReportLine(const OperationOutcome& outcome) {
     return line + "}\n";
 }
 
-void AppendReport(const OperationOutcome& outcome, const std::string& reportPath) {
-    if (reportPath.empty()) return;
-    AppendWholeLine(reportPath, ReportLine(outcome));
+int AppendReport(const OperationOutcome& outcome, const std::string& reportPath) {
+    if (reportPath.empty()) return 0;
+    return AppendWholeLine(reportPath, ReportLine(outcome));
 }
 
-bool AppendWholeLine(const std::string& path, const std::string& line) {
+int AppendWholeLine(const std::string& path, const std::string& line) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     ssize_t written;
     do {
         written = ::write(fd, line.data(), line.size());
     } while (written < 0 && errno == EINTR);
+    // A short write sets no errno: the file ran into a limit (its size, the disk's room).
+    const int error = written < 0 ? errno : ENOSPC;
     bool whole = written == static_cast<ssize_t>(line.size());
     if (!whole && written > 0) {
         // With O_APPEND the offset is now the end of what this write put there.
@@ -67,7 +71,7 @@ bool AppendWholeLine(const std::string& path, const std::string& line) {
         }
     }
     ::close(fd);
-    return whole;
+    return whole ? 0 : error;
 }
 
 }  // namespace velt

@@ -19,19 +19,19 @@ struct OperationOutcome {
 };
 
 // "==== verdict <operation>: ok" or "... failed: <reason>", appended to the trace file
-// `tracePath` (VELT_TRACE); nothing when it is empty.
-void TraceVerdict(const OperationOutcome& outcome, const std::string& tracePath);
+// `tracePath` (VELT_TRACE); nothing when it is empty. 0, or the errno of a failed write.
+int TraceVerdict(const OperationOutcome& outcome, const std::string& tracePath);
 
 // The outcome as one JSON object on one line.
 std::string ReportLine(const OperationOutcome& outcome);
 
 // Appends ReportLine(outcome) to the report file `reportPath` (VELT_REPORT), whole or not
-// at all; nothing when it is empty.
-void AppendReport(const OperationOutcome& outcome, const std::string& reportPath);
+// at all; nothing when it is empty. 0, or the errno of the failure.
+int AppendReport(const OperationOutcome& outcome, const std::string& reportPath);
 
 // Appends `line` to `path` with one write(2) on a file opened with O_APPEND, so that
 // lines of concurrent writers never interleave; a write that falls short is taken back.
-// False when the line is not in the file.
-bool AppendWholeLine(const std::string& path, const std::string& line);
+// 0 when the line is in the file, else the errno of why not.
+int AppendWholeLine(const std::string& path, const std::string& line);
 
 }  // namespace velt

@@ -21,9 +21,7 @@ std::string UsableFile(const char* setting, std::string& problem) {
     const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         const int error = errno;
-        if (problem.empty())
-            problem =
-                std::string(setting) + " cannot be opened: \"" + ReasonText(path, 200) + "\": " + std::strerror(error);
+        if (problem.empty()) problem = OutcomeFileProblem(setting, path, "opened", error);
         return "";
     }
     ::close(fd);
@@ -31,6 +29,10 @@ std::string UsableFile(const char* setting, std::string& problem) {
 }
 
 }  // namespace
+
+std::string OutcomeFileProblem(const char* setting, const std::string& path, const char* doing, int error) {
+    return std::string(setting) + " cannot be " + doing + ": \"" + ReasonText(path, 200) + "\": " + std::strerror(error);
+}
 
 OutcomeFiles OutcomeFiles::FromEnvironment() {
     OutcomeFiles files;

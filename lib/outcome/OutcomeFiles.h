@@ -18,4 +18,7 @@ struct OutcomeFiles {
     static OutcomeFiles FromEnvironment();
 };
 
+// `VELT_TRACE cannot be <doing>: "<path>": <the system's reason for error>`.
+std::string OutcomeFileProblem(const char* setting, const std::string& path, const char* doing, int error);
+
 }  // namespace velt

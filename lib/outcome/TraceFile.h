@@ -15,6 +15,9 @@ public:
     explicit TraceFile(const std::string& path);
 
     bool IsOpen() const { return m_file != nullptr; }
+    // Writes out what is buffered and closes the file: 0, or the errno of the first write
+    // that failed (a full disk). Nothing is traced after it.
+    int Close();
 
     void BeginRequest(const std::string& url) override;
     void BeginReply() override;
@@ -23,8 +26,11 @@ public:
 
 private:
     void Line(const std::string& text);
+    // Keeps the errno of the first failure; `succeeded` is the result of the stdio call.
+    void Check(bool succeeded);
 
     std::unique_ptr<FILE, decltype(&std::fclose)> m_file;
+    int m_error = 0;
 };
 
 }  // namespace velt

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace velt {
 namespace {
@@ -14,6 +15,24 @@ std::string Seconds(double seconds) {
 }
 
 std::string Seconds(long milliseconds) { return Seconds(static_cast<double>(milliseconds) / 1000); }
+
+// The host of the URL the transfer went to, as the URL names it (an IPv6 address in
+// brackets), followed by ":port" when `withPort`, the scheme's port when the URL gives none.
+std::string Target(CURL* handle, bool withPort = true) {
+    const char* url = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url);
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    if (url == nullptr || !parsed || curl_url_set(parsed.get(), CURLUPART_URL, url, 0) != CURLUE_OK) return "?";
+    char* host = nullptr;
+    char* port = nullptr;
+    std::string target = "?";
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) target = host;
+    if (withPort && curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        target += std::string(":") + port;
+    curl_free(host);
+    curl_free(port);
+    return target;
+}
 
 // Whether the request was about to go out: over a new connection or a reused one, whose
 // connect time is zero.
@@ -35,15 +54,16 @@ std::string TransferFailure(CURL* handle, CURLcode result, bool overLimit, const
     switch (result) {
         case CURLE_OPERATION_TIMEDOUT:
             if (!Connected(handle))
-                return "connection timed out after " + Seconds(total) + " (VELT_CONNECT_TIMEOUT " +
-                       Seconds(settings.connectTimeoutMs) + ")";
-            return "no complete reply within " + Seconds(total) + " (VELT_TIMEOUT " + Seconds(settings.timeoutMs) + ")";
+                return "connection timed out after " + Seconds(total) + " connecting to " + Target(handle) +
+                       " (VELT_CONNECT_TIMEOUT " + Seconds(settings.connectTimeoutMs) + ")";
+            return "no complete reply within " + Seconds(total) + " from " + Target(handle) + " (VELT_TIMEOUT " +
+                   Seconds(settings.timeoutMs) + ")";
         case CURLE_COULDNT_CONNECT:
-            if (osErrno == ECONNREFUSED) return "connection refused";
-            return osErrno != 0 ? std::string("could not connect: ") + std::strerror(static_cast<int>(osErrno))
-                                : "could not connect";
+            if (osErrno == ECONNREFUSED) return "connection refused by " + Target(handle);
+            return "could not connect to " + Target(handle) +
+                   (osErrno != 0 ? std::string(": ") + std::strerror(static_cast<int>(osErrno)) : "");
         case CURLE_COULDNT_RESOLVE_HOST:
-            return "host name not resolved";
+            return "host name not resolved: " + Target(handle, false);
         case CURLE_COULDNT_RESOLVE_PROXY:
             return "proxy name not resolved";
         case CURLE_SSL_CONNECT_ERROR:

@@ -38,6 +38,8 @@ std::set<std::string> Interface() {
         "Call::~Call",
         "Call::operator=",
         "Call::LastFailureReason",
+        "Call::CopyState",
+        "Call::DropState",
         "CallBase::CallBase",
         "CallBase::operator=",
         "CallBase::s_Initialize",

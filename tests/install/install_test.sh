@@ -11,6 +11,10 @@ trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "$*"; exit 1; }
 
 cmake --install "$build" --prefix "$work/installed" >/dev/null
+# Everything goes under the prefix given, the server's unit and settings file included.
+outside=$(grep -v "^$work/installed/" "$build/install_manifest.txt" || true)
+[ -z "$outside" ] || fail "installed outside the prefix: $outside"
+grep -q "/lib/systemd/system/velt-echo-server.service$" "$build/install_manifest.txt" || fail "the unit is not installed"
 # Nothing in the installed tree may depend on where it was installed.
 mv "$work/installed" "$work/moved"
 prefix=$work/moved

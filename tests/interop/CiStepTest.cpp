@@ -106,7 +106,7 @@ TEST_F(CiStepTest, JunitTellsFailuresErrorsAndSkipsApart) {
              "testsuites 22 1 8 1 timed\nbroken.baseDL 14 1 0 1\n",
              "broken.baseDL echoStruct | failure: " + std::string(kFault) + "\nbroken.baseDL echoStruct | out: request reply\n",
              "broken.baseDL echoVoid | skipped: skipped\n",
-             "refused.groupBDL 4 0 4 0\nrefused.groupBDL echoNestedArray | error: connection refused\n",
+             "refused.groupBDL 4 0 4 0\nrefused.groupBDL echoNestedArray | error: connection refused by 127.0.0.1:1\n",
              "nowsdl.cgroupB 4 0 4 0\nnowsdl.cgroupB echoNestedArray | error: the WSDL could not be read: HTTP status 404\n",
          })
         EXPECT_NE(parsed.out.find(line), std::string::npos) << line << "\nin\n" << parsed.out;
@@ -142,7 +142,7 @@ TEST_F(CiStepTest, JunitTellsFailuresErrorsAndSkipsApart) {
     EXPECT_EQ(kinds["broken.baseDL echoString"], "passed");
     EXPECT_EQ(kinds["broken.baseDL echoStruct"], "failure: " + std::string(kFault));
     EXPECT_EQ(kinds["broken.baseDL echoVoid"], "skipped: skipped");
-    EXPECT_EQ(kinds["refused.groupBDL echoNestedStruct"], "error: connection refused");
+    EXPECT_EQ(kinds["refused.groupBDL echoNestedStruct"], "error: connection refused by 127.0.0.1:1");
     EXPECT_EQ(kinds["nowsdl.cgroupB echoNestedStruct"], "error: the WSDL could not be read: HTTP status 404");
 }
 

@@ -328,7 +328,7 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     ASSERT_EQ(junit.exitCode, 0) << junit.err;
     EXPECT_NE(junit.out.find("own.baseDL 14 0 0 0\nown.baseDL echoString | out: request reply\n"), std::string::npos)
         << junit.out;
-    EXPECT_NE(junit.out.find("refused.groupBDL 4 0 4 0\nrefused.groupBDL echoNestedArray | error: connection refused\n"),
+    EXPECT_NE(junit.out.find("refused.groupBDL 4 0 4 0\nrefused.groupBDL echoNestedArray | error: connection refused by 127.0.0.1:1\n"),
               std::string::npos)
         << junit.out;
     EXPECT_NE(junit.out.find("silent.cgroupB echoStructAsSimpleTypes | error: the server stopped answering\n"),
@@ -351,7 +351,7 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     EXPECT_EQ(ReadFile(out + "/report.md").find('&'), std::string::npos) << "plain text, no entities";
     // A server down for one reason says it once across its column.
     const std::string html = ReadFile(out + "/report.html");
-    EXPECT_NE(html.find("rowspan=\"22\"><span class=\"verdict\">\u2717 failed: connection refused</span>"),
+    EXPECT_NE(html.find("rowspan=\"22\"><span class=\"verdict\">\u2717 failed: connection refused by 127.0.0.1:1</span>"),
               std::string::npos);
     EXPECT_EQ(html.find("rowspan", html.find("rowspan") + 1), std::string::npos) << "one server down";
     // The totals first; for a service by its WSDL, the address called beside it.
@@ -359,7 +359,7 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
     EXPECT_NE(html.find("cgroupB: http://127.0.0.1:" + s_reference->port() + "/velt/cgroupB?wsdl, called at http://"),
               std::string::npos)
         << html;
-    EXPECT_NE(json.find("\"operation\":\"echoNestedArray\",\"verdict\":\"failed\",\"reason\":\"connection refused\""),
+    EXPECT_NE(json.find("\"operation\":\"echoNestedArray\",\"verdict\":\"failed\",\"reason\":\"connection refused by 127.0.0.1:1\""),
               std::string::npos);
 }
 

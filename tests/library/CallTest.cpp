@@ -35,7 +35,8 @@ TEST(CallSettings, InvokeNeedsAUsableEndpointAndInitializeAKnownProvider) {
         for (int provider : {0, 2, 3, 5}) {
             EXPECT_NE(call.Initialize(static_cast<PROVIDERTYPE>(provider), 0), 0) << provider;
         }
-        EXPECT_EQ(call.UnInitialize(), 0);
+        // Nothing is open: the verdict of the last operation, which an unknown provider ended.
+        EXPECT_NE(call.UnInitialize(), 0);
     }
     for (const char* unusable : {"", "ftp://host/x", "http://", "http:///path", "127.0.0.1:80/velt", "velt/baseDL",
                                  "http://exa mple/", "http://127.0.0.1:abc/velt/baseDL"}) {

@@ -11,6 +11,7 @@
 
 #include "NumberPlaceholders.h"
 #include "ScriptedCallTest.h"
+#include "ServerProcess.h"
 #include "TestFiles.h"
 
 namespace velt::test {
@@ -119,20 +120,61 @@ TEST_F(FailureReasonTest, TheFirstReasonOfAnOperationStays) {
     EXPECT_EQ(Verdicts(), std::vector<std::string>{"==== verdict echoString: failed: " + wrapper});
 }
 
-TEST_F(FailureReasonTest, TheCallKeepsTheReasonOfItsLastFailedOperation) {
-    EXPECT_STREQ(m_call.LastFailureReason(), "");
-    EXPECT_EQ(EchoString(m_call, "hello"), "echo");
-    EXPECT_STREQ(m_call.LastFailureReason(), "");
-    m_server.Enqueue([] {
-        ScriptedReply reply;
-        reply.status = 404;
-        reply.body = "\n  <html><body>Not Found</body></html>\nsecond line";
-        return reply;
-    }());
-    EXPECT_EQ(EchoString(m_call, "hello"), "");
-    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404 Not Found: Not Found second line");
-    EXPECT_EQ(EchoString(m_call, "hello"), "echo");
-    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404 Not Found: Not Found second line");
+// How each operation ended, one after another on one Call: UnInitialize's result and the
+// reason, asked mid-operation and after it; each operation speaks of itself alone.
+TEST_F(FailureReasonTest, UnInitializeAndTheReasonTellHowEachOperationEnded) {
+    const std::string endpoint = m_server.Url("/velt/baseDL");
+    const std::string refusedPort = UnusedLoopbackPort();
+    const std::string refused = "http://127.0.0.1:" + refusedPort + "/velt/baseDL";
+    ScriptedReply notFound;
+    notFound.status = 404;
+    notFound.body = "<html><body>Not Found</body></html>";
+    const std::string full = "\"/dev/full\": No space left on device";
+    const struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        const char* read;    // the result element read
+        std::string reason;  // "" for an operation that succeeded
+    } cases[] = {
+        {"right", [] {}, "echoStringReturn", ""},
+        {"failed read", [] {}, "nowhere", "result element not found: nowhere; there: echoStringReturn"},
+        {"right after a failed read", [] {}, "echoStringReturn", ""},
+        {"HTTP error", [&] { m_server.Enqueue(notFound); }, "echoStringReturn",
+         "HTTP status 404 Not Found from " + endpoint + ": Not Found"},
+        {"right after an HTTP error", [] {}, "echoStringReturn", ""},
+        {"refused connection", [&] { m_call.SetEndpointURI(refused.c_str()); }, "echoStringReturn",
+         "connection refused by 127.0.0.1:" + refusedPort},
+        {"right after a refused connection", [&] { m_call.SetEndpointURI(endpoint.c_str()); }, "echoStringReturn", ""},
+        {"full trace file", [&] { m_environment.Set("VELT_TRACE", "/dev/full"); }, "echoStringReturn",
+         "VELT_TRACE cannot be written: " + full},
+        {"full report file",
+         [&] {
+             m_environment.Set("VELT_TRACE", m_trace.Path());
+             m_environment.Set("VELT_REPORT", "/dev/full");
+         },
+         "echoStringReturn", "VELT_REPORT cannot be written: " + full},
+        {"right after a full file", [&] { m_environment.Set("VELT_REPORT", m_report.Path()); }, "echoStringReturn",
+         ""},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        if (InvokeEchoString(m_call, "hello") == 0 && m_call.CheckMessage("echoStringResponse", kOperationsNs) == 0) {
+            // Before the reads only the trace, written during the exchange, can have failed.
+            const bool traceFailed = c.reason.rfind("VELT_TRACE", 0) == 0;
+            EXPECT_EQ(m_call.LastFailureReason(), traceFailed ? c.reason : "") << c.name << ": before the reads";
+            std::free(m_call.GetElementAsString(c.read, nullptr));
+        }
+        EXPECT_EQ(m_call.UnInitialize() != 0, !c.reason.empty()) << c.name;
+        EXPECT_EQ(m_call.LastFailureReason(), c.reason) << c.name;
+        EXPECT_EQ(m_call.UnInitialize() != 0, !c.reason.empty()) << c.name << ": asked again";
+    }
+    // The report holds the full trace file's operation as failed, for its reason.
+    std::istringstream lines(ReadFile(m_report.Path()));
+    std::vector<std::string> verdicts;
+    for (std::string line; std::getline(lines, line);) verdicts.push_back(Field(line, "verdict"));
+    EXPECT_EQ(verdicts, (std::vector<std::string>{"ok", "failed", "ok", "failed", "ok", "failed", "ok", "failed", "ok"}));
+    EXPECT_NE(ReadFile(m_report.Path()).find("\"reason\":\"VELT_TRACE cannot be written: \\\"/dev/full\\\""),
+              std::string::npos);
     // A copy shares settings only.
     Call copy(m_call);
     EXPECT_STREQ(copy.LastFailureReason(), "");
@@ -209,6 +251,10 @@ TEST_F(FailureReasonTest, AnUnusableSettingFailsEachOperationNamingIt) {
 // An HTTP error other than a Fault is told by its status, its reason phrase and the text of
 // its body, as a person reading the page would see it.
 TEST_F(FailureReasonTest, AnHttpErrorIsToldByItsStatusAndTheTextOfItsBody) {
+    // The endpoint is given with a fragment, which is never sent and not told.
+    const std::string url = m_server.Url("/velt/baseDL");
+    ASSERT_EQ(m_call.SetEndpointURI((url + "#/velt/baseDL").c_str()), 0);
+    auto WithUrl = [&url](std::string reason) { return reason.replace(reason.find("{url}"), 5, url); };
     const std::string words = "the quick brown fox jumps over the lazy dog; ";
     const struct Case {
         int status;
@@ -219,23 +265,23 @@ TEST_F(FailureReasonTest, AnHttpErrorIsToldByItsStatusAndTheTextOfItsBody) {
         {404, "",
          "<!doctype html><html><head><title>404 Not Found</title><style>body { color: red }</style>"
          "</head><body><h1>Not Found</h1><p>The requested URL was not found.</p></body></html>",
-         "HTTP status 404 Not Found: 404 Not Found"},
+         "HTTP status 404 Not Found from {url}: 404 Not Found"},
         {503, "Service Unavailable",
          "<HTML><HEAD><STYLE>p{}</STYLE><SCRIPT>var t = '<b>not text</b>';</SCRIPT></HEAD><BODY><!-- <p>hidden</p> -->"
          "<H1>Down</H1>\n\n<p class=\"a>b\">for   maintenance &amp; upgrades &#8212; back&#x20;soon</p></BODY></HTML>",
-         "HTTP status 503 Service Unavailable: Down for maintenance & upgrades \xE2\x80\x94 back soon"},
+         "HTTP status 503 Service Unavailable from {url}: Down for maintenance & upgrades \xE2\x80\x94 back soon"},
         {400, "", "<html><head><title>  \n </title></head><body>missing SOAPAction</body></html>",
-         "HTTP status 400 Bad Request: missing SOAPAction"},
+         "HTTP status 400 Bad Request from {url}: missing SOAPAction"},
         {500, "", "<error><message>disk full</message><code>28</code></error>",
-         "HTTP status 500 Internal Server Error: disk full 28"},
-        {502, "Bad Gateway", "upstream\r\n\ttimed out", "HTTP status 502 Bad Gateway: upstream timed out"},
-        {404, "", "<html><body></body></html>", "HTTP status 404 Not Found: (no text)"},
-        {302, "", "  \r\n", "HTTP status 302 Found: (empty body)"},
+         "HTTP status 500 Internal Server Error from {url}: disk full 28"},
+        {502, "Bad Gateway", "upstream\r\n\ttimed out", "HTTP status 502 Bad Gateway from {url}: upstream timed out"},
+        {404, "", "<html><body></body></html>", "HTTP status 404 Not Found from {url}: (no text)"},
+        {302, "", "  \r\n", "HTTP status 302 Found from {url}: (empty body)"},
         {403, std::string(100, 'F'), words + words,
-         "HTTP status 403 " + std::string(80, 'F') + "...: " + (words + words).substr(0, 80) + "..."},
-        {418, "", "&bogus; &#0; &#xD800; a < b", "HTTP status 418 Scripted: &bogus; &#0; &#xD800; a"},
+         "HTTP status 403 " + std::string(80, 'F') + "... from {url}: " + (words + words).substr(0, 80) + "..."},
+        {418, "", "&bogus; &#0; &#xD800; a < b", "HTTP status 418 Scripted from {url}: &bogus; &#0; &#xD800; a"},
         {410, "Gone\x01", "<title>caf\xC3\xA9 &lt;closed&gt;</title>",
-         "HTTP status 410 Gone\xEF\xBF\xBD: caf\xC3\xA9 <closed>"},
+         "HTTP status 410 Gone\xEF\xBF\xBD from {url}: caf\xC3\xA9 <closed>"},
     };
     for (const Case& c : cases) {
         ScriptedReply reply;
@@ -245,14 +291,14 @@ TEST_F(FailureReasonTest, AnHttpErrorIsToldByItsStatusAndTheTextOfItsBody) {
         reply.body = c.body;
         m_server.Enqueue(reply);
         EXPECT_EQ(EchoString(m_call, "hello"), "") << c.reason;
-        EXPECT_EQ(m_call.LastFailureReason(), c.reason);
+        EXPECT_EQ(m_call.LastFailureReason(), WithUrl(c.reason));
     }
     // A status line without a reason phrase.
     ScriptedReply bare;
     bare.raw = "HTTP/1.1 404\r\nContent-Type: text/plain\r\nContent-Length: 7\r\n\r\nmissing";
     m_server.Enqueue(bare);
     EXPECT_EQ(EchoString(m_call, "hello"), "");
-    EXPECT_STREQ(m_call.LastFailureReason(), "HTTP status 404: missing");
+    EXPECT_EQ(m_call.LastFailureReason(), WithUrl("HTTP status 404 from {url}: missing"));
 }
 
 int32_t RefusingRead(void*, void*) { return 1; }
@@ -321,7 +367,7 @@ TEST_F(FailureReasonTest, TransportFailuresSayWhatHappened) {
     notHttp.raw = "SSH-2.0-OpenSSH\r\n";
     notHttp.closeSilently = true;
     const Case cases[] = {
-        {"never answers", never, "no complete reply within {n} s (VELT_TIMEOUT 0.5 s)"},
+        {"never answers", never, "no complete reply within {n} s from 127.0.0.1:{n} (VELT_TIMEOUT 0.5 s)"},
         {"closes", closed, "connection closed without a reply"},
         {"too large", large, "reply larger than allowed (VELT_MAX_REPLY 100 bytes)"},
         {"not http", notHttp, "not an HTTP reply"},
@@ -331,9 +377,10 @@ TEST_F(FailureReasonTest, TransportFailuresSayWhatHappened) {
         EXPECT_EQ(EchoString(m_call, "hello"), "") << c.name;
         EXPECT_PRED2(MatchesWithNumbers, std::string(m_call.LastFailureReason()), c.expected) << c.name;
     }
+    const std::string port = std::to_string(m_server.Port());
     m_server.Stop();
     EXPECT_EQ(EchoString(m_call, "hello"), "");
-    EXPECT_STREQ(m_call.LastFailureReason(), "connection refused");
+    EXPECT_EQ(m_call.LastFailureReason(), "connection refused by 127.0.0.1:" + port);
 }
 
 // The settings are read once per operation and the endpoint parsed once while it stays the

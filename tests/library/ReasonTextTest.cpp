@@ -60,21 +60,21 @@ TEST(ReportLine, IsOneJsonObjectWhateverTheTextHolds) {
 // A line that does not fit under the file size limit leaves the file as it was.
 TEST(ReportLine, IsAppendedWholeOrNotAtAll) {
     test::TemporaryFile report("velt-report");
-    ASSERT_TRUE(AppendWholeLine(report.Path(), "first\n"));
+    ASSERT_EQ(AppendWholeLine(report.Path(), "first\n"), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{20, 20};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const bool appended = AppendWholeLine(report.Path(), std::string(40, 'y') + "\n");
+        const bool appended = AppendWholeLine(report.Path(), std::string(40, 'y') + "\n") == 0;
         _exit(appended ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the line was taken as appended";
     EXPECT_EQ(test::ReadFile(report.Path()), "first\n");
-    EXPECT_TRUE(AppendWholeLine(report.Path(), "second\n"));
+    EXPECT_EQ(AppendWholeLine(report.Path(), "second\n"), 0);
     EXPECT_EQ(test::ReadFile(report.Path()), "first\nsecond\n");
 }
 

@@ -120,18 +120,31 @@ TEST(ReplyBounds, ParseErrorGivesTheReasonAndThePlace) {
     EXPECT_EQ(reply->ParseError(), "");
 }
 
+// Every kind of event counts towards the clock: a reply of elements alone, without a byte
+// of text, stops at the deadline as one of text does. Each is parsed in one piece, so that
+// only the events can look at the clock.
 TEST(ReplyBounds, ParseStopsAtItsDeadline) {
-    std::string items;
-    for (int i = 0; i < 100000; ++i) items += "<i>x</i>";
-    const std::string text = Response(items);
-    auto late = Reply::Parse(PROVIDER_OBJECT_LITERAL, text.data(), text.size(),
-                             std::chrono::steady_clock::now() - std::chrono::seconds(1));
-    EXPECT_FALSE(late->IsEnvelope());
-    EXPECT_NE(late->ParseError().find("time"), std::string::npos) << late->ParseError();
+    const struct Case {
+        const char* name;
+        std::string item;
+    } cases[] = {
+        {"text", "<i>x</i>"},
+        {"elements only", "<i/>"},
+        {"nested elements only", "<i><j/></i>"},
+    };
+    for (const Case& c : cases) {
+        std::string items;
+        for (int i = 0; i < 100000; ++i) items += c.item;
+        const std::string text = Response(items);
+        auto late = Reply::Parse(PROVIDER_OBJECT_LITERAL, text.data(), text.size(),
+                                 std::chrono::steady_clock::now() - std::chrono::seconds(1));
+        EXPECT_FALSE(late->IsEnvelope()) << c.name;
+        EXPECT_EQ(late->ParseError().rfind("the time allowed ran out", 0), 0u) << c.name << ": " << late->ParseError();
 
-    auto inTime = Reply::Parse(PROVIDER_OBJECT_LITERAL, text.data(), text.size(),
-                               std::chrono::steady_clock::now() + std::chrono::minutes(10));
-    EXPECT_TRUE(inTime->IsEnvelope()) << inTime->ParseError();
+        auto inTime = Reply::Parse(PROVIDER_OBJECT_LITERAL, text.data(), text.size(),
+                                   std::chrono::steady_clock::now() + std::chrono::minutes(10));
+        EXPECT_TRUE(inTime->IsEnvelope()) << c.name << ": " << inTime->ParseError();
+    }
 }
 
 // One value shared by many references: each read hands back its own copy.

@@ -14,6 +14,9 @@ const char kOperationsNs[] = "{http://soapinterop.org/}";
 
 std::string Wrapper(const Target& target) { return kOperationsNs + target.wrapper; }
 
+// The URL a client calls, its port a placeholder.
+std::string Url(const Target& target) { return "http://127.0.0.1:{n}" + target.endpoint; }
+
 // The name of the element whose content is the slot.
 std::string SlotElement(const Target& target) {
     const size_t slot = target.results.find("{}");
@@ -60,13 +63,15 @@ std::optional<std::string> ExpectedReason(const std::string& name, const Target&
         {"reply_of_200_mib_chunked",
          [&] { return std::string("reply larger than allowed (VELT_MAX_REPLY 67108864 bytes)"); }},
         {"status_500_html",
-         [&] { return std::string("HTTP status 500 Internal Server Error: 500 Internal Server Error"); }},
-        {"status_404", [&] { return std::string("HTTP status 404 Not Found: Not Found"); }},
-        {"redirect_302", [&] { return std::string("HTTP status 302 Found: (empty body)"); }},
-        {"redirect_307", [&] { return std::string("HTTP status 307 Scripted: (empty body)"); }},
+         [&] { return "HTTP status 500 Internal Server Error from " + Url(target) + ": 500 Internal Server Error"; }},
+        {"status_404", [&] { return "HTTP status 404 Not Found from " + Url(target) + ": Not Found"; }},
+        {"redirect_302", [&] { return "HTTP status 302 Found from " + Url(target) + ": (empty body)"; }},
+        {"redirect_307", [&] { return "HTTP status 307 Scripted from " + Url(target) + ": (empty body)"; }},
         {"empty_body", [&] { return std::string("not XML: empty document"); }},
-        {"never_answers", [&] { return std::string("no complete reply within {n} s (VELT_TIMEOUT 3.0 s)"); }},
-        {"one_byte_per_second", [&] { return std::string("no complete reply within {n} s (VELT_TIMEOUT 3.0 s)"); }},
+        {"never_answers",
+         [&] { return std::string("no complete reply within {n} s from 127.0.0.1:{n} (VELT_TIMEOUT 3.0 s)"); }},
+        {"one_byte_per_second",
+         [&] { return std::string("no complete reply within {n} s from 127.0.0.1:{n} (VELT_TIMEOUT 3.0 s)"); }},
 
         // Not the envelope asked for
         {"body_not_xml", [&] { return std::string("not XML: syntax error at line 1, column 1"); }},
