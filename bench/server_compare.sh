@@ -44,17 +44,10 @@ pinned() { # CPUS COMMAND...
     if [ -n "$cpu_list" ]; then taskset -c "$cpu_list" "$@"; else "$@"; fi
 }
 
-envelope() { # BODY
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"><SOAP-ENV:Body>%s</SOAP-ENV:Body></SOAP-ENV:Envelope>' "$1"
-}
-envelope '<ns1:echoString xmlns:ns1="http://soapinterop.org/"><inputString>hello world</inputString></ns1:echoString>' \
-    >"$tmp/echoString.xml"
-structs=
-for ((i = 0; i < records; ++i)); do
-    structs+="<structArray><varString>record $i</varString><varInt>$i</varInt><varFloat>$i.5</varFloat></structArray>"
-done
-envelope "<ns1:echoStructArray xmlns:ns1=\"http://soapinterop.org/\">$structs</ns1:echoStructArray>" \
-    >"$tmp/echoStructArray.xml"
+[ -x "$build/bench/bench_request_body" ] || cmake --build "$build" --target bench_request_body >/dev/null
+request_body() { "$build/bench/bench_request_body" "$@"; }
+request_body echoString >"$tmp/echoString.xml"
+request_body echoStructArray "$records" >"$tmp/echoStructArray.xml"
 
 cat >"$tmp/post.lua" <<'LUA'
 local file = assert(io.open(os.getenv("BODY_FILE"), "rb"))
@@ -86,22 +79,12 @@ declare -A url=([reference]=$(listening_at reference)/velt/baseDL [gsoap]=$(list
 
 # The answer must be a 200 holding the echo: the string, or every record.
 check_answer() { # SERVER OPERATION
-    local answer status
-    answer=$(curl -s -w '\n%{http_code}' -H 'Content-Type: text/xml; charset=utf-8' \
+    local status
+    status=$(curl -s -o "$tmp/answer" -w '%{http_code}' -H 'Content-Type: text/xml; charset=utf-8' \
         -H "SOAPAction: \"baseDL#$2\"" --data-binary @"$tmp/$2.xml" "${url[$1]}")
-    status=${answer##*$'\n'}
-    answer=${answer%$'\n'*}
-    local expected=1
-    case $2 in
-        echoString) [[ $answer == *'>hello world</'* ]] || expected=0 ;;
-        echoStructArray)
-            [ "$(grep -o '<varString>record [0-9]*</varString>' <<<"$answer" | wc -l)" -eq "$records" ] &&
-                [[ $answer == *"<varString>record $((records - 1))</varString><varInt>$((records - 1))</varInt>"* ]] ||
-                expected=0 ;;
-    esac
-    if [ "$status" != 200 ] || [ "$expected" != 1 ]; then
+    if [ "$status" != 200 ] || ! request_body --check "$2" "$records" <"$tmp/answer"; then
         echo "$1 answered $2 with $status, not the echo:" >&2
-        echo "$answer" | head -c 2000 >&2
+        head -c 2000 "$tmp/answer" >&2
         exit 1
     fi
 }
