@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
     std::vector<char*> items;
     std::vector<unsigned char> bytes;
     char buffer[128];
-    for (long i = 0; operation == "base64" && i < count; ++i)
-        bytes.push_back(static_cast<unsigned char>(i * 7 + i / 256));
-    for (long i = 0; operation == "array" && i < count; ++i) {
+    const long byteCount = operation == "base64" ? count : 0, itemCount = operation == "array" ? count : 0;
+    for (long i = 0; i < byteCount; ++i) bytes.push_back(static_cast<unsigned char>(i * 7 + i / 256));
+    for (long i = 0; i < itemCount; ++i) {
         std::snprintf(buffer, sizeof buffer, "item %ld", i);
         items.push_back(strdup(buffer));
     }
