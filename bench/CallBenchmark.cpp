@@ -1,11 +1,12 @@
-// Whole calls through the runtime, the way echocore makes them: CALLS echoString or
-// echoStringArray calls over one kept connection to the server at URL, each result checked
-// and freed. Prints the wall time per call. Instructions per call come from running it
-// under callgrind twice with different CALLS (bench/call_bench.sh), so that start-up and
-// the first connection cancel out.
+// Whole calls through the runtime, the way echocore makes them: CALLS echoString,
+// echoStringArray or echoBase64 calls over one kept connection to the server at URL, each
+// result checked and freed. Prints the wall time per call. Instructions per call come from
+// running it under callgrind twice with different CALLS (bench/call_bench.sh), so that
+// start-up and the first connection cancel out.
 //
 //   bench_call URL string CALLS
 //   bench_call URL array CALLS ITEMS
+//   bench_call URL base64 CALLS BYTES
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: bench_call URL string CALLS | bench_call URL array CALLS ITEMS\n");
+    std::fprintf(stderr, "usage: bench_call URL string CALLS | bench_call URL array|base64 CALLS COUNT\n");
     return 2;
 }
 
@@ -43,6 +44,14 @@ bool EchoStringArray(BaseEchoProxy& proxy, std::vector<char*>& items) {
     return same;
 }
 
+bool EchoBase64(BaseEchoProxy& proxy, std::vector<unsigned char>& bytes) {
+    xsd__base64Binary echoed = proxy.echoBase64({bytes.data(), static_cast<int32_t>(bytes.size())});
+    bool same = echoed.size == static_cast<int32_t>(bytes.size()) &&
+                (bytes.empty() || (echoed.data && std::memcmp(echoed.data, bytes.data(), bytes.size()) == 0));
+    std::free(echoed.data);
+    return same;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,14 +59,18 @@ int main(int argc, char** argv) {
     const std::string url = argv[1], operation = argv[2];
     const long calls = std::atol(argv[3]);
     const long count = argc > 4 ? std::atol(argv[4]) : 0;
-    if (calls < 0 || (operation != "string" && operation != "array") || (operation == "array" && count <= 0))
+    if (calls < 0 || (operation != "string" && operation != "array" && operation != "base64") ||
+        (operation != "string" && count <= 0))
         return Usage();
 
     // Short items, as in bench_reply's replies, so that the figures are the runtime's work
     // per item rather than per byte.
     std::vector<char*> items;
+    std::vector<unsigned char> bytes;
     char buffer[128];
-    for (long i = 0; i < count; ++i) {
+    const long byteCount = operation == "base64" ? count : 0, itemCount = operation == "array" ? count : 0;
+    for (long i = 0; i < byteCount; ++i) bytes.push_back(static_cast<unsigned char>(i * 7 + i / 256));
+    for (long i = 0; i < itemCount; ++i) {
         std::snprintf(buffer, sizeof buffer, "item %ld", i);
         items.push_back(strdup(buffer));
     }
@@ -66,7 +79,9 @@ int main(int argc, char** argv) {
     long failed = 0;
     auto start = std::chrono::steady_clock::now();
     for (long call = 0; call < calls; ++call) {
-        bool ok = operation == "string" ? EchoString(proxy) : EchoStringArray(proxy, items);
+        bool ok = operation == "string"  ? EchoString(proxy)
+                  : operation == "array" ? EchoStringArray(proxy, items)
+                                         : EchoBase64(proxy, bytes);
         if (!ok) ++failed;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -74,6 +89,9 @@ int main(int argc, char** argv) {
 
     if (calls > 0)
         std::printf("%s: %ld calls, %.1f us per call, %ld failed\n",
-                    operation == "string" ? "echoString" : "echoStringArray", calls, seconds * 1e6 / calls, failed);
+                    operation == "string"  ? "echoString"
+                    : operation == "array" ? "echoStringArray"
+                                           : "echoBase64",
+                    calls, seconds * 1e6 / calls, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -1,23 +1,78 @@
 #!/usr/bin/env bash
-# The reference echo server beside a gSOAP echo server of the same WSDL (bench/gsoap), in one
-# run: wrk posting echoString or echoStructArray (100 records) over kept-alive connections at
-# 1, 16 and 64 connections, the two servers alternating, ROUNDS rounds, medians printed with
-# their ratio. wrk runs on 4 CPUs and each server on the same other 8 (fewer on a smaller
-# machine); before measuring, each server's answer to the request is checked to be the echo.
-#   bench/server_compare.sh [BUILD_DIR] [SECONDS] [ROUNDS]
-# Installs Debian's wrk, curl and gsoap when missing; never run by ctest or CI.
+# The reference echo server beside a gSOAP echo server of the same WSDL (bench/gsoap) and a
+# limit server (nginx answering each request with the reference server's own reply bytes and
+# doing no SOAP work), in one run: wrk posting one request per case over kept-alive
+# connections, the servers alternating, ROUNDS rounds, medians of requests per second, CPU
+# time per request and page faults per request printed with the ratios. Before measuring,
+# each server's answer to each request is checked to be the echo.
+#   bench/server_compare.sh [OPTIONS] [BUILD_DIR] [SECONDS] [ROUNDS]
+# Options:
+#   --cases "CASE..."       operation:size, default: echoString echoStructArray:100
+#                           echoBase64:1048576 echoHexBinary:1048576 echoStringArray:1000
+#                           echoStringArray:100000
+#   --connections "N..."    default: 1 16 64
+#   --wrk-cpus LIST         CPUs for wrk (taskset list), default 0-3
+#   --server-cpus LIST      CPUs for each server, default 4-11 (halves below 12 CPUs)
+#   --also NAME=PROGRAM     one more reference server to measure (an older build, say)
+# Installs Debian's wrk, curl, nginx-light and gsoap when missing; never run by ctest or CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+cases=(echoString echoStructArray:100 echoBase64:1048576 echoHexBinary:1048576 echoStringArray:1000
+    echoStringArray:100000)
+connections=(1 16 64)
+wrk_cpus= server_cpus= also=()
+while [ $# -gt 0 ]; do
+    case $1 in
+        --cases) read -ra cases <<<"$2" ;;
+        --connections) read -ra connections <<<"$2" ;;
+        --wrk-cpus) wrk_cpus=$2 ;;
+        --server-cpus) server_cpus=$2 ;;
+        --also) also+=("$2") ;;
+        *) break ;;
+    esac
+    shift 2
+done
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-4}
 rounds=${3:-3}
-connections=(1 16 64)
-records=100
+
+# CPUs: wrk on the first 4, the servers on the next 8; halves on a machine under 12 CPUs,
+# no pinning on one CPU. Given sets are taken as they are.
+cpus=$(nproc)
+if [ -z "$wrk_cpus" ] && [ -z "$server_cpus" ]; then
+    if [ "$cpus" -ge 12 ]; then
+        wrk_cpus=0-3 server_cpus=4-11
+    elif [ "$cpus" -ge 2 ]; then
+        half=$((cpus / 2))
+        wrk_cpus=0-$((half - 1)) server_cpus=$half-$((cpus - 1))
+    fi
+fi
+count_cpus() { # LIST -> how many CPUs it names (all when empty)
+    [ -n "$1" ] || { nproc; return; }
+    local n=0 part
+    for part in ${1//,/ }; do
+        if [[ $part == *-* ]]; then n=$((n + ${part#*-} - ${part%-*} + 1)); else n=$((n + 1)); fi
+    done
+    echo "$n"
+}
+server_pin=()
+[ -z "$server_cpus" ] || server_pin=(taskset -c "$server_cpus")
+wrk_threads=$(count_cpus "$wrk_cpus")
+server_workers=$(count_cpus "$server_cpus")
+pinned() { # CPUS COMMAND...
+    local cpu_list=$1
+    shift
+    if [ -n "$cpu_list" ]; then taskset -c "$cpu_list" "$@"; else "$@"; fi
+}
 
 for tool in wrk curl; do command -v "$tool" >/dev/null || apt-get install -y "$tool" >/dev/null; done
+command -v nginx >/dev/null || apt-get install -y nginx-light >/dev/null
 gsoap_server=$("$root/bench/gsoap/build.sh" "$build/gsoap" | tail -1)
-reference_server=$build/bin/velt-echo-server
-[ -x "$reference_server" ] || cmake --build "$build" --target velt-echo-server >/dev/null
+for target in velt-echo-server bench_request_body; do
+    [ -x "$build/bin/$target" ] || [ -x "$build/bench/$target" ] || cmake --build "$build" --target "$target" >/dev/null
+done
+request_body() { "$build/bench/bench_request_body" "$@"; }
 
 tmp=$(mktemp -d)
 pids=()
@@ -27,34 +82,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# CPUs: wrk on the first 4, the servers on the next 8; halves on a machine under 12 CPUs,
-# no pinning on one CPU.
-cpus=$(nproc)
-if [ "$cpus" -ge 12 ]; then
-    wrk_cpus=0-3 server_cpus=4-11 wrk_threads=4
-elif [ "$cpus" -ge 2 ]; then
-    half=$((cpus / 2))
-    wrk_cpus=0-$((half - 1)) server_cpus=$half-$((cpus - 1)) wrk_threads=$half
-else
-    wrk_cpus= server_cpus= wrk_threads=1
-fi
-pinned() { # CPUS COMMAND...
-    local cpu_list=$1
-    shift
-    if [ -n "$cpu_list" ]; then taskset -c "$cpu_list" "$@"; else "$@"; fi
-}
-
-envelope() { # BODY
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"><SOAP-ENV:Body>%s</SOAP-ENV:Body></SOAP-ENV:Envelope>' "$1"
-}
-envelope '<ns1:echoString xmlns:ns1="http://soapinterop.org/"><inputString>hello world</inputString></ns1:echoString>' \
-    >"$tmp/echoString.xml"
-structs=
-for ((i = 0; i < records; ++i)); do
-    structs+="<structArray><varString>record $i</varString><varInt>$i</varInt><varFloat>$i.5</varFloat></structArray>"
-done
-envelope "<ns1:echoStructArray xmlns:ns1=\"http://soapinterop.org/\">$structs</ns1:echoStructArray>" \
-    >"$tmp/echoStructArray.xml"
+for case in "${cases[@]}"; do request_body "${case%%:*}" "$( [[ $case == *:* ]] && echo "${case#*:}" || echo 0)" >"$tmp/$case.xml"; done
 
 cat >"$tmp/post.lua" <<'LUA'
 local file = assert(io.open(os.getenv("BODY_FILE"), "rb"))
@@ -69,80 +97,148 @@ start_server() { # NAME COMMAND...
     local name=$1
     shift
     # taskset itself in the background (it becomes the server), so that $! is the server.
-    if [ -n "$server_cpus" ]; then
-        taskset -c "$server_cpus" "$@" >"$tmp/$name.out" 2>&1 &
-    else
-        "$@" >"$tmp/$name.out" 2>&1 &
-    fi
+    "${server_pin[@]}" "$@" >"$tmp/$name.out" 2>&1 &
     pids+=($!)
+    server_pid[$name]=$!
     for _ in $(seq 100); do grep -q listening "$tmp/$name.out" && return; sleep 0.1; done
     echo "$name did not start" >&2
+    cat "$tmp/$name.out" >&2
     exit 1
 }
-start_server gsoap "$gsoap_server" 0
-start_server reference "$reference_server" --listen 127.0.0.1:0
+declare -A server_pid url
 listening_at() { sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$tmp/$1.out"; }
-declare -A url=([reference]=$(listening_at reference)/velt/baseDL [gsoap]=$(listening_at gsoap)/)
+servers=(reference gsoap)
+start_server gsoap "$gsoap_server" 0
+url[gsoap]=$(listening_at gsoap)/
+start_server reference "$build/bin/velt-echo-server" --listen 127.0.0.1:0
+url[reference]=$(listening_at reference)/velt/baseDL
+for extra in "${also[@]}"; do
+    start_server "${extra%%=*}" "${extra#*=}" --listen 127.0.0.1:0
+    url[${extra%%=*}]=$(listening_at "${extra%%=*}")/velt/baseDL
+    servers+=("${extra%%=*}")
+done
 
-# The answer must be a 200 holding the echo: the string, or every record.
-check_answer() { # SERVER OPERATION
-    local answer status
-    answer=$(curl -s -w '\n%{http_code}' -H 'Content-Type: text/xml; charset=utf-8' \
-        -H "SOAPAction: \"baseDL#$2\"" --data-binary @"$tmp/$2.xml" "${url[$1]}")
-    status=${answer##*$'\n'}
-    answer=${answer%$'\n'*}
-    local expected=1
-    case $2 in
-        echoString) [[ $answer == *'>hello world</'* ]] || expected=0 ;;
-        echoStructArray)
-            [ "$(grep -o '<varString>record [0-9]*</varString>' <<<"$answer" | wc -l)" -eq "$records" ] &&
-                [[ $answer == *"<varString>record $((records - 1))</varString><varInt>$((records - 1))</varInt>"* ]] ||
-                expected=0 ;;
-    esac
-    if [ "$status" != 200 ] || [ "$expected" != 1 ]; then
+# The answer must be a 200 holding the echo; the reference server's is kept for nginx.
+check_answer() { # SERVER CASE
+    local status operation=${2%%:*} size=0
+    [[ $2 == *:* ]] && size=${2#*:}
+    status=$(curl -s -o "$tmp/answer" -w '%{http_code}' -H 'Content-Type: text/xml; charset=utf-8' \
+        -H "SOAPAction: \"baseDL#$operation\"" --data-binary @"$tmp/$2.xml" "${url[$1]}")
+    if [ "$status" != 200 ] || ! request_body --check "$operation" "$size" <"$tmp/answer"; then
         echo "$1 answered $2 with $status, not the echo:" >&2
-        echo "$answer" | head -c 2000 >&2
+        head -c 2000 "$tmp/answer" >&2
         exit 1
     fi
+    [ "$1" != reference ] || cp "$tmp/answer" "$tmp/$2.reply"
 }
+for case in "${cases[@]}"; do
+    for server in "${servers[@]}"; do check_answer "$server" "$case"; done
+done
 
-requests_per_second() { # SERVER OPERATION CONNECTIONS
-    local threads=$((wrk_threads < $3 ? wrk_threads : $3)) out
-    out=$(BODY_FILE=$tmp/$2.xml OPERATION=$2 pinned "$wrk_cpus" wrk -t"$threads" -c"$3" -d"${seconds}s" \
-        -s "$tmp/post.lua" "${url[$1]}")
+# nginx: a location per case answering with the reference server's reply, a worker per
+# server CPU. A reply that fits in one of nginx's configuration tokens (4 KiB) is its
+# `return 200` text; a longer one is a file, served to a POST through the error page of the
+# 405 the static module gives it (sendfile, descriptors kept open).
+mkdir -p "$tmp/nginx/logs" "$tmp/nginx/replies"
+port=$((20000 + RANDOM % 20000))
+{
+    [ "$(id -u)" != 0 ] || echo "user root;"
+    echo "worker_processes $server_workers; daemon off; pid $tmp/nginx/nginx.pid; error_log $tmp/nginx/logs/error.log;"
+    echo "events { worker_connections 1024; }"
+    echo "http { access_log off; keepalive_requests 100000000; keepalive_timeout 300s; client_max_body_size 64m;"
+    echo "  types { } default_type 'text/xml; charset=utf-8'; sendfile on; open_file_cache max=64;"
+    echo "  server { listen 127.0.0.1:$port reuseport; root $tmp/nginx/replies;"
+    for case in "${cases[@]}"; do
+        cp "$tmp/$case.reply" "$tmp/nginx/replies/${case/:/-}"
+        if [ "$(stat -c %s "$tmp/$case.reply")" -lt 3500 ] &&
+            ! perl -0777 -ne 'exit(/[\$\x27\\\r\t]/ ? 0 : 1)' "$tmp/$case.reply"; then
+            printf "    location = /%s { return 200 '%s'; }\n" "${case/:/-}" "$(perl -0777 -pe 's/\n/\\n/g' "$tmp/$case.reply")"
+        else
+            echo "    location = /${case/:/-} { error_page 405 =200 \$uri; }"
+        fi
+    done
+    echo "  }"
+    echo "}"
+} >"$tmp/nginx/nginx.conf"
+"${server_pin[@]}" nginx -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" >"$tmp/nginx.out" 2>&1 &
+pids+=($!)
+server_pid[nginx]=$!
+url[nginx]=http://127.0.0.1:$port
+for _ in $(seq 50); do curl -s -o /dev/null "${url[nginx]}/" && break; sleep 0.1; done
+for case in "${cases[@]}"; do
+    curl -s -o "$tmp/answer" -H 'Content-Type: text/xml; charset=utf-8' --data-binary @"$tmp/$case.xml" \
+        "${url[nginx]}/${case/:/-}"
+    cmp -s "$tmp/answer" "$tmp/$case.reply" || { echo "nginx does not answer $case with the reply" >&2; exit 1; }
+done
+servers+=(nginx)
+
+# CPU time (clock ticks) and minor page faults of a server, its processes summed (nginx's
+# workers are the master's children).
+usage() { # SERVER -> "TICKS FAULTS"
+    local pid=${server_pid[$1]} all
+    all=$pid
+    [ "$1" != nginx ] || all="$pid $(pgrep -P "$pid" | tr '\n' ' ')"
+    for p in $all; do awk '{print $14 + $15, $10}' "/proc/$p/stat"; done | awk '{t += $1; f += $2} END {print t, f}'
+}
+ticks_per_second=$(getconf CLK_TCK)
+
+run() { # SERVER CASE CONNECTIONS -> "RATE CPU_US_PER_REQUEST FAULTS_PER_REQUEST"
+    local threads=$((wrk_threads < $3 ? wrk_threads : $3)) out before after target=${url[$1]}
+    [ "$1" != nginx ] || target+=/${2/:/-}
+    before=$(usage "$1")
+    out=$(BODY_FILE=$tmp/$2.xml OPERATION=${2%%:*} pinned "$wrk_cpus" wrk -t"$threads" -c"$3" -d"${seconds}s" \
+        -s "$tmp/post.lua" "$target")
+    after=$(usage "$1")
     # wrk counts answers other than 2xx and 3xx; any of them, or a socket error, voids the run,
     # so that a fast refusal is never taken for speed. (A response() hook would make wrk
-    # read every body, slowing the client for both servers.)
+    # read every body, slowing the client for every server.)
     if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then
         echo "$1 $2 at $3 connections: errors" >&2
         echo "$out" >&2
         exit 1
     fi
-    awk '/^Requests\/sec:/ {printf "%.0f", $2}' <<<"$out"
+    awk -v before="$before" -v after="$after" -v hz="$ticks_per_second" '
+        /requests in/ {requests = $1}
+        /^Requests\/sec:/ {rate = $2}
+        END {
+            split(before, b, " "); split(after, a, " ")
+            printf "%.0f %.1f %.1f", rate, (a[1] - b[1]) * 1e6 / hz / requests, (a[2] - b[2]) / requests
+        }' <<<"$out"
 }
 
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
+header="| request | connections |"
+rule="|---|---:|"
+for server in "${servers[@]}"; do
+    header+=" $server: rate, CPU/request, faults/request |"
+    rule+="---:|"
+done
 echo "# $(nproc) CPUs, wrk on ${wrk_cpus:-any}, servers on ${server_cpus:-any}; ${seconds} s per run, medians of $rounds rounds"
-echo "| request | connections | reference server | gSOAP | ratio |"
-echo "|---|---:|---:|---:|---:|"
-for operation in echoString echoStructArray; do
-    check_answer reference "$operation"
-    check_answer gsoap "$operation"
+echo "$header reference / gSOAP | reference / nginx |"
+echo "$rule---:|---:|"
+for case in "${cases[@]}"; do
     for c in "${connections[@]}"; do
-        reference=() gsoap=()
+        declare -A rates=() cpu=() faults=()
         for ((round = 0; round < rounds; ++round)); do
-            # Alternate which goes first, so that neither always meets the machine warmer.
-            if ((round % 2 == 0)); then
-                reference+=("$(requests_per_second reference "$operation" "$c")")
-                gsoap+=("$(requests_per_second gsoap "$operation" "$c")")
-            else
-                gsoap+=("$(requests_per_second gsoap "$operation" "$c")")
-                reference+=("$(requests_per_second reference "$operation" "$c")")
-            fi
+            # Each round starts with another server, so that none always meets the machine warmer.
+            for ((k = 0; k < ${#servers[@]}; ++k)); do
+                server=${servers[$(((k + round) % ${#servers[@]}))]}
+                read -r r u f <<<"$(run "$server" "$case" "$c")"
+                rates[$server]+=" $r" cpu[$server]+=" $u" faults[$server]+=" $f"
+            done
         done
-        r=$(median "${reference[@]}") g=$(median "${gsoap[@]}")
-        printf '| %s%s | %d | %s/s | %s/s | %.2fx |\n' "$operation" \
-            "$([ "$operation" = echoStructArray ] && echo " ($records)")" "$c" "$r" "$g" "$(echo "$r / $g" | bc -l)"
+        line="| ${case/:/ } | $c |"
+        declare -A rate=()
+        for server in "${servers[@]}"; do
+            # shellcheck disable=SC2086
+            rate[$server]=$(median ${rates[$server]})
+            # shellcheck disable=SC2086
+            line+=" $(printf "%'d" "${rate[$server]}")/s, $(median ${cpu[$server]}) us, $(median ${faults[$server]}) |"
+        done
+        line+=" $(echo "${rate[reference]} / ${rate[gsoap]}" | bc -l | xargs printf '%.2fx') |"
+        line+=" $(echo "${rate[reference]} / ${rate[nginx]}" | bc -l | xargs printf '%.2fx') |"
+        echo "$line"
+        unset rates cpu faults rate
     done
 done

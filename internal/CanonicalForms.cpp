@@ -1,5 +1,6 @@
 #include "CanonicalForms.h"
 
+#include "BinaryCoding.h"
 #include "SoapNamespaces.h"
 
 #include <libxml/parser.h>
@@ -73,29 +74,6 @@ std::optional<std::string> CanonicalFloat(std::string_view text) {
     char buffer[64];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, written.ptr);
-}
-
-// The xsd:base64Binary grammar with white space removed: groups of four alphabet characters,
-// padding only at the end, and no bits set past the last byte (libxml2 skips stray characters).
-std::optional<std::string> CanonicalBase64(std::string_view text) {
-    static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string packed;
-    for (char c : text) {
-        if (!IsXmlSpace(c)) packed += c;
-    }
-    if (packed.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    while (padding < 2 && padding < packed.size() && packed[packed.size() - 1 - padding] == '=') ++padding;
-    const std::size_t data = packed.size() - padding;
-    for (std::size_t i = 0; i < data; ++i) {
-        if (kAlphabet.find(packed[i]) == std::string_view::npos) return std::nullopt;
-    }
-    if (padding > 0) {
-        const std::size_t last = kAlphabet.find(packed[data - 1]);
-        const std::size_t unusedBits = padding == 2 ? 0x0F : 0x03;
-        if (data % 4 < 2 || (last & unusedBits) != 0) return std::nullopt;
-    }
-    return packed;
 }
 
 // xsd:decimal: no plus sign, no leading zeros but the one before the point, no trailing
@@ -287,8 +265,9 @@ std::optional<std::string> CanonicalText(SimpleType type, std::string_view text)
             return CanonicalDateTime(Collapsed(text));
         case SimpleType::Base64Binary:
             return CanonicalBase64(text);
-        case SimpleType::Boolean:
         case SimpleType::HexBinary:
+            return velt::CanonicalHex(text);
+        case SimpleType::Boolean:
             break;
     }
     return CanonicalBySchemaLibrary(type, text);

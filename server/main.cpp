@@ -9,7 +9,7 @@
 
 #include <sys/resource.h>
 #ifdef VELT_TCMALLOC
-#include <gperftools/malloc_extension_c.h>
+#include "IdleMemoryRelease.h"
 #endif
 
 #include <csignal>
@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGPIPE, SIG_IGN);
 #ifdef VELT_TCMALLOC
-    // Request bodies and their trees can be large and are short-lived: their memory goes back
-    // to the system as they are freed, instead of staying in the heap after a burst.
-    MallocExtension_SetNumericProperty("tcmalloc.aggressive_memory_decommit", 1);
+    // Request bodies and their trees can be large and are short-lived: their memory is reused
+    // while requests come and goes back to the system once it lies unused.
+    const IdleMemoryRelease memoryRelease;
 #endif
     // One descriptor per connection: allow as many as the system lets us.
     rlimit files{};

@@ -1,13 +1,15 @@
 // The yardstick for bench/server_compare.sh: an echo server for baseDL made with gSOAP's own
 // generators from wsdl/baseDL.wsdl (bench/gsoap/build.sh), one thread per connection, kept
-// alive for as many requests as the client sends. Only echoString and echoStructArray are
-// measured; every other operation answers a Fault.
+// alive for as many requests as the client sends, with no cap on the items of an array. The
+// operations measured echo what they were given without copying it; every other operation
+// answers a Fault.
 //
 //   velt-gsoap-echo-server PORT      (listens on 127.0.0.1; port 0 picks a free one)
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -37,21 +39,30 @@ public:
         response.structArrayReturn = request->structArray;  // the records live in the context until the reply is out
         return SOAP_OK;
     }
-
-#define VELT_NOT_MEASURED(Operation)                                                \
-    int Operation(_i__##Operation*, _i__##Operation##Response&) override {          \
-        return soap_receiverfault("not part of the comparison", nullptr);           \
+    int echoStringArray(_i__echoStringArray* request, _i__echoStringArrayResponse& response) override {
+        response.echoStringArrayReturn = std::move(request->inputStringArray);
+        return SOAP_OK;
     }
-    VELT_NOT_MEASURED(echoStringArray)
+    int echoBase64(_i__echoBase64* request, _i__echoBase64Response& response) override {
+        response.echoBase64Return = request->inputBase64;  // the bytes, like the records, live in the context
+        return SOAP_OK;
+    }
+    int echoHexBinary(_i__echoHexBinary* request, _i__echoHexBinaryResponse& response) override {
+        response.echoHexBinaryReturn = request->inputHexBinary;
+        return SOAP_OK;
+    }
+
+#define VELT_NOT_MEASURED(Operation)                                       \
+    int Operation(_i__##Operation*, _i__##Operation##Response&) override { \
+        return soap_receiverfault("not part of the comparison", nullptr);  \
+    }
     VELT_NOT_MEASURED(echoInteger)
     VELT_NOT_MEASURED(echoIntegerArray)
     VELT_NOT_MEASURED(echoFloat)
     VELT_NOT_MEASURED(echoFloatArray)
     VELT_NOT_MEASURED(echoStruct)
     VELT_NOT_MEASURED(echoVoid)
-    VELT_NOT_MEASURED(echoBase64)
     VELT_NOT_MEASURED(echoDate)
-    VELT_NOT_MEASURED(echoHexBinary)
     VELT_NOT_MEASURED(echoDecimal)
     VELT_NOT_MEASURED(echoBoolean)
 #undef VELT_NOT_MEASURED
@@ -72,7 +83,8 @@ int main(int argc, char** argv) {
     }
     EchoService listener(SOAP_IO_KEEPALIVE | SOAP_XML_STRICT, SOAP_IO_KEEPALIVE);
     listener.soap->bind_flags = SO_REUSEADDR;
-    listener.soap->max_keep_alive = 0;  // no cap on requests per connection
+    listener.soap->max_keep_alive = 0;     // no cap on requests per connection
+    listener.soap->maxoccurs = 100000000;  // nor on the items of an array (100,000 by default)
     if (!soap_valid_socket(listener.bind("127.0.0.1", std::atoi(argv[1]), 128))) {
         listener.soap_stream_fault(std::cerr);
         return 1;

@@ -53,12 +53,9 @@ bool ReadTime(std::string_view text, tm& value);
 void WriteDuration(int32_t seconds, std::string& out);
 bool ReadDuration(std::string_view text, int32_t& seconds);
 
-// RFC 4648 base64 with padding and no line breaks; reading skips white space only.
-void WriteBase64(const unsigned char* data, size_t size, std::string& out);
-bool ReadBase64(std::string_view text, std::string& bytes);
-
-// Upper-case hex pairs; reading takes either case.
-void WriteHex(const unsigned char* data, size_t size, std::string& out);
-bool ReadHex(std::string_view text, std::string& bytes);
+// Binary values are written by AppendBase64 and AppendHex (BinaryCoding.h). Reading takes
+// base64 (white space skipped anywhere) or hex pairs of either case into a block from malloc,
+// nullptr when it holds no bytes; false when text is not a value or the block cannot be had.
+bool ReadBinary(std::string_view text, bool hex, unsigned char*& data, size_t& size);
 
 }  // namespace velt

@@ -1,9 +1,9 @@
 #include "message/ValueCodec.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
+#include "BinaryCoding.h"
 #include "message/LexicalForms.h"
 #include "XmlText.h"
 
@@ -15,24 +15,22 @@ bool AppendBinary(const void* value, bool hex, std::string& out) {
     const Binary& binary = *static_cast<const Binary*>(value);
     if (binary.size < 0 || (binary.size > 0 && !binary.data)) return false;
     if (hex)
-        WriteHex(binary.data, static_cast<size_t>(binary.size), out);
+        AppendHex(binary.data, static_cast<size_t>(binary.size), out);
     else
-        WriteBase64(binary.data, static_cast<size_t>(binary.size), out);
+        AppendBase64(binary.data, static_cast<size_t>(binary.size), out);
     return true;
 }
 
 template <class Binary>
 bool ParseBinary(std::string_view text, bool hex, void* value) {
-    std::string bytes;
-    if (!(hex ? ReadHex(text, bytes) : ReadBase64(text, bytes))) return false;
-    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
-    Binary binary{nullptr, static_cast<int32_t>(bytes.size())};
-    if (!bytes.empty()) {
-        binary.data = static_cast<unsigned char*>(std::malloc(bytes.size()));
-        if (!binary.data) return false;
-        std::memcpy(binary.data, bytes.data(), bytes.size());
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    if (!ReadBinary(text, hex, data, size)) return false;
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        std::free(data);
+        return false;
     }
-    *static_cast<Binary*>(value) = binary;
+    *static_cast<Binary*>(value) = Binary{data, static_cast<int32_t>(size)};
     return true;
 }
 
