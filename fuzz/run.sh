@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time from its seed corpus:
-# the reply reader, the reference server's request path and its simple values' echoes.
+# the reply reader, the reference server's request path and its simple values' echoes, and
+# velt-interop's judge of echoes.
 # Fails on any crash, leak, failed check or sanitizer report, and prints each target's
 # executions per second.
 # Usage: fuzz/run.sh [seconds per target, default 60] [build dir, default build-fuzz beside fuzz/]
@@ -10,7 +11,7 @@ seconds=${1:-60}
 build=${2:-$fuzz/../build-fuzz}
 
 CXX=${CXX:-clang++-14} cmake -S "$fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target reply_fuzzer request_fuzzer value_fuzzer >/dev/null
+cmake --build "$build" -j "$(nproc)" --target reply_fuzzer request_fuzzer value_fuzzer judge_fuzzer >/dev/null
 
 # Findings go to a scratch corpus and artifact folder, never into the committed seeds.
 work=$(mktemp -d)
@@ -41,3 +42,4 @@ run() {
 run reply_fuzzer "$fuzz/reply.dict" "$fuzz/corpus"
 run request_fuzzer "$fuzz/request.dict" "$fuzz/requests"
 run value_fuzzer "$fuzz/value.dict" "$fuzz/values"
+run judge_fuzzer "$fuzz/reply.dict" "$fuzz/corpus"

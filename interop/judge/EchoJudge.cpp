@@ -216,16 +216,17 @@ size_t BodyChild(const WireTree& tree, const std::string& name, std::string& why
     }
     for (size_t child : tree.Children(root)) {
         if (tree.LocalName(child) != "Body" || tree.Namespace(child) != velt::kEnvelopeNs) continue;
+        // Multi-reference values may stand beside the operation's element, before it too.
         const std::vector<size_t>& inBody = tree.Children(child);
-        if (inBody.empty()) {
-            why = "its Body is empty";
-        } else if (tree.LocalName(inBody.front()) == "Fault" && tree.Namespace(inBody.front()) == velt::kEnvelopeNs) {
-            why = "it is a Fault";
-        } else if (tree.LocalName(inBody.front()) != name) {
-            why = "its Body holds <" + tree.LocalName(inBody.front()) + ">, not <" + name + ">";
-        } else {
-            return inBody.front();
+        for (size_t element : inBody) {
+            if (tree.LocalName(element) == "Fault" && tree.Namespace(element) == velt::kEnvelopeNs) {
+                why = "it is a Fault";
+                return WireTree::kNone;
+            }
+            if (tree.LocalName(element) == name) return element;
         }
+        why = inBody.empty() ? "its Body is empty"
+                             : "its Body holds <" + tree.LocalName(inBody.front()) + ">, not <" + name + ">";
         return WireTree::kNone;
     }
     why = "it has no SOAP Body";

@@ -5,6 +5,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "SoapNamespaces.h"
+
 namespace interop {
 
 class WireTreeBuilder {
@@ -59,6 +61,12 @@ private:
         return true;
     }
 
+    // The attributes the judge reads; the others cost it nothing to keep.
+    static bool IsRead(const WireTree::Attr& attribute) {
+        if (attribute.ns.empty()) return attribute.local == "href" || attribute.local == "id";
+        return attribute.local == "nil" && attribute.ns == velt::kSchemaInstanceNs;
+    }
+
     static void Start(void* user, const char* name, const char** attributes) {
         WireTreeBuilder& self = Of(user);
         if (!self.m_refusal.empty()) return;
@@ -70,13 +78,15 @@ private:
         WireTree::Element element;
         Split(name, element.ns, element.local);
         if (!self.CountName(element.ns, element.local)) return;
+        size_t count = 0;
         for (const char** at = attributes; *at != nullptr; at += 2) {
-            if (element.attributes.size() >= WireTree::kMaxAttributes)
+            if (++count > WireTree::kMaxAttributes)
                 return self.Refuse("more than " + std::to_string(WireTree::kMaxAttributes) + " attributes on <" +
                                    element.local + ">");
             WireTree::Attr attribute;
             Split(at[0], attribute.ns, attribute.local);
             if (!self.CountName(attribute.ns, attribute.local)) return;
+            if (!IsRead(attribute)) continue;
             attribute.value = at[1];
             element.attributes.push_back(std::move(attribute));
         }

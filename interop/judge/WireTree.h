@@ -1,5 +1,6 @@
-// One SOAP message as the judge of echoes reads it: elements with their namespaces,
-// attributes and text, parsed by expat apart from the runtime's own reader. The message is
+// One SOAP message as the judge of echoes reads it: elements with their namespaces, text
+// and the attributes it reads (href, id, xsi:nil), parsed by expat apart from the runtime's
+// own reader. The message is
 // untrusted: a DOCTYPE, nesting deeper than kMaxDepth, more than kMaxAttributes attributes on
 // an element, more than kMaxElements elements or kMaxNames distinct names, a message larger
 // than kMaxBytes or a parse still going at the deadline makes it unreadable, with the reason.
@@ -21,7 +22,7 @@ public:
     static constexpr size_t kMaxBytes = 64 << 20;  // the runtime's largest reply by default
     static constexpr size_t kMaxDepth = 256;
     static constexpr size_t kMaxAttributes = 256;
-    static constexpr size_t kMaxElements = 1 << 20;
+    static constexpr size_t kMaxElements = 1 << 18;  // an echo holds a few dozen
     static constexpr size_t kMaxNames = 1 << 16;
     static constexpr size_t kNone = static_cast<size_t>(-1);
 

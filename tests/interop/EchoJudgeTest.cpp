@@ -101,6 +101,12 @@ TEST(EchoJudge, ReadsEncodedRepliesByPositionReferenceAndNil) {
         EchoJudgement::Outcome outcome;
         std::string words;
     } cases[] = {
+        // A multi-reference value before the response element.
+        {Http("HTTP/1.1 200 OK",
+              Envelope("<n id=\"n\">" + nested +
+                       "</n><m:echoNestedStructResponse xmlns:m=\"http://soapinterop.org/\"><x><p>s</p>"
+                       "<q>5000</q><r>1.5</r><varStruct href=\"#n\"/></x></m:echoNestedStructResponse>")),
+         EchoJudgement::Outcome::Equal, ""},
         {reply("<x><p>s</p><q>5000</q><r>1.5</r><varStruct href=\"#n\"/></x>", "<n id=\"n\">" + nested + "</n>"),
          EchoJudgement::Outcome::Equal, ""},
         {reply("<x href=\"#o\"/>",
