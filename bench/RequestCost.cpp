@@ -41,15 +41,15 @@ std::string Attributes(const std::string& prefix, int count) {
 // The operation holding `head`, then `unit` as often as fits in about `bytes`, then `tail`.
 Request Filled(const std::string& service, const std::string& operation, std::size_t bytes, const std::string& head,
                const std::string& unit, const std::string& tail = "", const std::string& attributes = "") {
-    const std::size_t frame = velt::test::Envelope(velt::test::Wrapped(operation, "", velt::test::kInteropOperationsNs,
-                                                                       attributes))
-                                  .size() +
-                              head.size() + tail.size();
+    const std::size_t frame =
+        velt::test::Envelope(velt::test::Wrapped(operation, "", velt::test::kInteropOperationsNs, attributes)).size() +
+        head.size() + tail.size();
     std::string content = head;
     while (frame + content.size() - head.size() + unit.size() <= bytes) content += unit;
     content += tail;
-    return {service, operation,
-            velt::test::Envelope(velt::test::Wrapped(operation, content, velt::test::kInteropOperationsNs, attributes))};
+    return {
+        service, operation,
+        velt::test::Envelope(velt::test::Wrapped(operation, content, velt::test::kInteropOperationsNs, attributes))};
 }
 
 Request AttributesInOneUri(std::size_t uriBytes, std::size_t bytes) {
@@ -74,7 +74,8 @@ const std::map<std::string, Shape>& Shapes() {
         {"many namespaces per item",
          [](std::size_t bytes) {
              std::string declarations;
-             for (int i = 0; i < 120; ++i) declarations += " xmlns:n" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+             for (int i = 0; i < 120; ++i)
+                 declarations += " xmlns:n" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
              return Filled("baseDL", "echoStringArray", bytes, "",
                            "<inputStringArray" + declarations + ">x</inputStringArray>");
          }},
@@ -142,9 +143,8 @@ const velt::server::EchoService& Service(const std::string& name) {
 }
 
 velt::server::EchoOutcome Ask(const Request& request, velt::server::RequestDeadline::Clock::duration budget) {
-    return velt::server::AnswerSoapRequest(Service(request.service), kXml,
-                                           "\"" + request.service + "#" + request.operation + "\"", request.body,
-                                           budget);
+    return velt::server::AnswerSoapRequest(
+        Service(request.service), kXml, "\"" + request.service + "#" + request.operation + "\"", request.body, budget);
 }
 
 void Cost(benchmark::State& state, const Request& request) {
@@ -156,8 +156,8 @@ void Cost(benchmark::State& state, const Request& request) {
     }
     const double bytes = static_cast<double>(request.body.size());
     state.counters["bytes"] = bytes;
-    state.counters["ns/byte"] = benchmark::Counter(bytes * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
+    state.counters["ns/byte"] =
+        benchmark::Counter(bytes * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(verdict.substr(0, 60));
 }
 

@@ -7,8 +7,8 @@
 
 namespace velt::server {
 
-DocLitService::DocLitService(std::string name, std::map<std::string, Reply> operations,
-                             SimpleElements simpleElements, RequestRules rules)
+DocLitService::DocLitService(std::string name, std::map<std::string, Reply> operations, SimpleElements simpleElements,
+                             RequestRules rules)
     : m_name(std::move(name)),
       m_operations(operations.begin(), operations.end()),
       m_simpleElements(std::move(simpleElements)),

@@ -132,11 +132,10 @@ TEST_F(EchoEndpointTest, ValidRequestsGetTheirEcho) {
         // A multi-reference record and a named array type.
         {"cgroupB", "echoNestedArray",
          "<ns1:echoNestedArray" + kEncoded + "><inputStruct href=\"#r1\"/></ns1:echoNestedArray>" +
-             EncodedStruct(
-                 "multiRef", "s", "5", "1.5", "ns2:SOAPArrayStruct",
-                 "<varArray xsi:type=\"ns2:ArrayOfstring\" SOAP-ENC:arrayType=\"xsd:string[2]\">" +
-                     Typed("item", "xsd:string", "red") +
-                     Typed("item", "xsd:string", "&lt;blue&gt;") + "</varArray>")
+             EncodedStruct("multiRef", "s", "5", "1.5", "ns2:SOAPArrayStruct",
+                           "<varArray xsi:type=\"ns2:ArrayOfstring\" SOAP-ENC:arrayType=\"xsd:string[2]\">" +
+                               Typed("item", "xsd:string", "red") + Typed("item", "xsd:string", "&lt;blue&gt;") +
+                               "</varArray>")
                  .insert(9, " id=\"r1\""),
          "<ns1:echoNestedArrayResponse>" + EncodedStruct("return", "s", "5", "1.5", "ns2:SOAPArrayStruct", array) +
              "</ns1:echoNestedArrayResponse>"},
@@ -331,7 +330,8 @@ TEST_F(EchoEndpointTest, AttributeErrorsInALongNamespaceGetTheFirstErrorCut) {
     };
     for (RequestRules rules : kBothRules) {
         SCOPED_TRACE(RulesName(rules));
-        ExpectFault(Post("baseDL", "echoStringArray", request(32000), rules), "namespace name is longer than 1024 bytes");
+        ExpectFault(Post("baseDL", "echoStringArray", request(32000), rules),
+                    "namespace name is longer than 1024 bytes");
         const EchoOutcome atTheCap = Post("baseDL", "echoStringArray", request(1024), rules);
         ExpectFault(atTheCap, "attribute '{urn:uuu");
         EXPECT_LT(atTheCap.verdict.size(), 500u) << atTheCap.verdict;

@@ -93,22 +93,23 @@ const Case kCases[] = {
     {"type by an outer prefix", "<t:value xsi:type='xsd:int'>7</t:value>", true},
     {"typed value not of its type", "<t:value xsi:type='xsd:int'>seven</t:value>", false},
     // A nearer declaration of the prefix wins over the envelope's.
-    {"prefix redeclared nearer",
-     "<t:value xmlns:xsd='urn:elsewhere' xsi:type='xsd:int'>7</t:value>", false},
+    {"prefix redeclared nearer", "<t:value xmlns:xsd='urn:elsewhere' xsi:type='xsd:int'>7</t:value>", false},
     {"attribute with an ampersand", "<t:record kind='a&amp;b'><name>n</name><count>1</count></t:record>", true},
-    {"attribute spelling the escape", "<t:record kind='a&amp;#38;b'><name>n</name><count>1</count></t:record>",
-     false},
+    {"attribute spelling the escape", "<t:record kind='a&amp;#38;b'><name>n</name><count>1</count></t:record>", false},
     // Several attributes in one start event, short and long values, the one that decides last.
-    {"several attributes",
-     "<t:record label='l' size='2' kind='a&amp;b'><name>n</name><count>1</count></t:record>", true},
+    {"several attributes", "<t:record label='l' size='2' kind='a&amp;b'><name>n</name><count>1</count></t:record>",
+     true},
     {"several attributes, a long one",
      "<t:record label='a label longer than any short string keeps in place' size='2' kind='a&amp;b'>"
-     "<name>n</name><count>1</count></t:record>", true},
+     "<name>n</name><count>1</count></t:record>",
+     true},
     {"several attributes, the last invalid",
      "<t:record label='l' kind='a&amp;b' size='two'><name>n</name><count>1</count></t:record>", false},
-    {"several attributes, then fewer on a child", "<t:record label='l' size='2'><name xsi:nil='true'/>"
-     "<count>1</count></t:record>", true},
-    // White space around a number is collapsed; a string keeps its own.
+    {"several attributes, then fewer on a child",
+     "<t:record label='l' size='2'><name xsi:nil='true'/>"
+     "<count>1</count></t:record>",
+     true},
+    // White space around a simple value is not judged, as XML Schema collapses it around numbers.
     {"a padded int", "<t:record><name> n </name><count>\n 1 </count></t:record>", true,
      "<t:record><name>n</name><count>1</count></t:record>"},
     {"a padded int in pieces", "<t:record><name>n</name><count> 1<!-- c -->2 </count></t:record>", true,

@@ -112,9 +112,9 @@ TEST(XmlDocument, RefusalsAreSilentAndBounded) {
 
 // Within the caps, the markup still parses, UTF-16 included.
 TEST(XmlDocument, MarkupWithinTheCapsIsRead) {
-    const std::string element = "<e xmlns='urn:a' xmlns:p='urn:p' xmlns:q='urn:" + std::string(1020, 'q') + "'" + Repeated(" a%d='&gt;x'", 60) +
-                                "><!-- <z a='1' -->" + "<![CDATA[<q b='2'>]]><?pi <w/>?>" + Repeated("<p:i%d/>", 1000) +
-                                "</e>";
+    const std::string element = "<e xmlns='urn:a' xmlns:p='urn:p' xmlns:q='urn:" + std::string(1020, 'q') + "'" +
+                                Repeated(" a%d='&gt;x'", 60) + "><!-- <z a='1' -->" +
+                                "<![CDATA[<q b='2'>]]><?pi <w/>?>" + Repeated("<p:i%d/>", 1000) + "</e>";
     for (const std::string& text :
          {element, Utf16Le(element), Utf16Le("<?xml version='1.0' encoding='UTF-16'?>" + element),
           "<?xml version='1.0' encoding='iso-8859-1'?>" + element,
