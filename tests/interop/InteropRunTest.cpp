@@ -294,7 +294,7 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
         return velt::test::ScriptedReply::Xml(
             "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
             "<ns1:echoStringResponse xmlns:ns1=\"http://soapinterop.org/\"><echoStringReturn>hello " +
-            std::string(100, 'w') + "</echoStringReturn></ns1:echoStringResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+            std::string(20000, 'w') + "</echoStringReturn></ns1:echoStringResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
     });
     ASSERT_TRUE(wrong);
     const std::string proxy = s_broken->Url("/healthy/velt/");
@@ -343,6 +343,14 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
                              "broken.baseDL echoStruct | out: request reply\n"),
               std::string::npos)
         << junit.out;
+    // A long exchange is cut in junit.xml, whole in its own file.
+    const std::string xml = ReadFile(out + "/junit.xml");
+    const size_t cut = xml.find("\n...[cut: ");
+    ASSERT_NE(cut, std::string::npos);
+    const size_t output = xml.rfind("<system-out>", cut);
+    EXPECT_LT(cut - output, 17000u);
+    EXPECT_GT(cut - output, 16000u);
+    EXPECT_GT(ReadFile(out + "/wrong/echocore/echoString.txt").size(), 20000u);
     const std::string json = ReadFile(out + "/report.json");
     EXPECT_NE(json.find("\"wire\":\"wrong/echocore/echoString.txt\",\"sent\":\"hello world\",\"got\":\"hello w"),
               std::string::npos);
