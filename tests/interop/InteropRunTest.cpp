@@ -428,19 +428,19 @@ TEST_F(InteropRunTest, AnInterruptWritesWhatFinished) {
 // report.json names the address called: for a service by its WSDL, the WSDL's soap:address.
 TEST_F(InteropRunTest, ReportJsonNamesTheAddressAWsdlGives) {
     ASSERT_TRUE(s_reference) << "a server did not start";
-    const std::string wsdlUrl = "http://127.0.0.1:" + s_reference->port() + "/velt/cgroupB?wsdl";
-    WriteFile(m_dir.File("endpoints.txt"), "described cgroupB=" + wsdlUrl + "\n");
+    const std::string address = "http://127.0.0.1:" + s_reference->port() + "/velt/cgroupB";
+    std::string wsdl = ReadFile(WSDL_DIR "/cgroupB.wsdl");
+    const std::string shipped = "http://localhost:8080/velt/cgroupB";
+    ASSERT_NE(wsdl.find(shipped), std::string::npos);
+    wsdl.replace(wsdl.find(shipped), shipped.size(), address);
+    WriteFile(m_dir.File("cgroupB.wsdl"), wsdl);
+    WriteFile(m_dir.File("endpoints.txt"), "described cgroupB=" + m_dir.File("cgroupB.wsdl") + "\n");
     const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("report")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const ProgramResult wsdl = RunProgram("/usr/bin/curl", {"curl", "-s", wsdlUrl});
-    const size_t at = wsdl.out.find("location=\"");
-    ASSERT_NE(at, std::string::npos) << wsdl.out;
-    const std::string address = wsdl.out.substr(at + 10, wsdl.out.find('"', at + 10) - at - 10);
-    ASSERT_NE(address, wsdlUrl);
-    EXPECT_NE(ReadFile(m_dir.File("report/report.json"))
-                  .find("\"cgroupB\":{\"url\":\"" + wsdlUrl + "\",\"address\":\"" + address + "\"}"),
+    const std::string json = ReadFile(m_dir.File("report/report.json"));
+    EXPECT_NE(json.find("\"cgroupB\":{\"url\":\"" + m_dir.File("cgroupB.wsdl") + "\",\"address\":\"" + address + "\"}"),
               std::string::npos)
-        << ReadFile(m_dir.File("report/report.json"));
+        << json;
 }
 
 // A run whose every call was not run is no success.
