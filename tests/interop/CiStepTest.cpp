@@ -226,6 +226,9 @@ TEST_F(CiStepTest, KnownFailuresAreExpected) {
     EXPECT_NE(md.find("\u2717 failed as expected: " + std::string(kFault)), std::string::npos) << md;
     EXPECT_NE(ReadFile(m_dir.File("report/junit.xml")).find("<skipped message=\"expected failure: " + std::string(kFault)),
               std::string::npos);
+    EXPECT_NE(ReadFile(m_dir.File("report/report.json")).find("\"operation\":\"echoStruct\",\"verdict\":\"failed\""),
+              std::string::npos);
+    EXPECT_NE(ReadFile(m_dir.File("report/report.json")).find("echoStruct.txt\",\"expected\":true}"), std::string::npos);
 
     const struct {
         std::string line;
