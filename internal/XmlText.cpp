@@ -86,27 +86,30 @@ bool AppendXmlEscaped(std::string& out, std::string_view text, bool attribute, U
     for (size_t at = 0;;) {
         while (at < size && kinds[static_cast<unsigned char>(data[at])] == kPlain) ++at;
         if (at == size) break;
-        if (kinds[static_cast<unsigned char>(data[at])] == kCheck) {
-            uint32_t code;
-            const int length = DecodeUtf8(text, at, code);
-            if (length > 0 && IsXmlChar(code)) {
-                at += static_cast<size_t>(length);
-            } else if (unfit == UnfitBytes::Keep) {
-                ++at;
-            } else if (unfit == UnfitBytes::Replace) {
-                out.append(data + plain, at - plain);
-                out += '?';
-                at += length > 0 ? static_cast<size_t>(length) : 1;
-                plain = at;
-            } else {
-                out.resize(start);
-                return false;
-            }
-        } else {
+        if (kinds[static_cast<unsigned char>(data[at])] == kEscape) {
             out.append(data + plain, at - plain);
             out += EscapeFor(data[at]);
             plain = ++at;
+            continue;
         }
+        uint32_t code;
+        const int length = DecodeUtf8(text, at, code);
+        if (length > 0 && IsXmlChar(code)) {
+            at += static_cast<size_t>(length);
+            continue;
+        }
+        // Rare: what XML cannot carry.
+        if (unfit == UnfitBytes::Refuse) {
+            out.resize(start);
+            return false;
+        }
+        const size_t unfitBytes = length > 0 ? static_cast<size_t>(length) : 1;
+        if (unfit == UnfitBytes::Replace) {
+            out.append(data + plain, at - plain);
+            out += '?';
+            plain = at + unfitBytes;
+        }
+        at += unfitBytes;
     }
     out.append(data + plain, size - plain);
     return true;

@@ -117,6 +117,7 @@ std::string JsonReport(const Matrix& matrix) {
                         ",\"reason\":" + JsonString(cell.reason) +
                         ",\"milliseconds\":" + std::to_string(cell.milliseconds) +
                         ",\"wire\":" + JsonString(cell.exchange);
+                if (cell.expected) json += ",\"expected\":true";
                 if (!cell.sent.empty() || !cell.got.empty())
                     json += ",\"sent\":" + JsonString(cell.sent) + ",\"got\":" + JsonString(cell.got);
                 json += "}";

@@ -50,7 +50,7 @@ bool AnyChosen(const Schedule& schedule, const ClientInfo& client) {
 bool Interrupted(const RunSettings& settings) { return settings.interrupted != nullptr && *settings.interrupted; }
 
 // One client's run against one server, told on the console. A server that stopped
-// answering one client is not waited for again.
+// answering one client, or did not send its WSDL in time, is not waited for again.
 RunResult RunService(Console& console, Endpoint& endpoint, size_t c, const Schedule& schedule,
                      bool& stoppedAnswering) {
     const ClientInfo& client = Clients()[c];
@@ -60,7 +60,7 @@ RunResult RunService(Console& console, Endpoint& endpoint, size_t c, const Sched
     std::string why;
     if (stoppedAnswering) {
         run = NotRun(client, kStoppedAnswering);
-    } else if (target.wsdl && !ResolveWsdl(target, client, schedule.run.timeoutSeconds, why)) {
+    } else if (target.wsdl && !ResolveWsdl(target, client, schedule.run.timeoutSeconds, why, stoppedAnswering)) {
         run = NotRun(client, why);
     } else {
         console.Started(key, client.operations.size());

@@ -59,7 +59,7 @@ size_t Collect(char* data, size_t size, size_t count, void* text) {
     return size * count;
 }
 
-bool Fetch(const std::string& url, double timeoutSeconds, std::string& body, std::string& why) {
+bool Fetch(const std::string& url, double timeoutSeconds, std::string& body, std::string& why, bool& unanswered) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
     if (!handle) {
         why = "could not set up a transfer";
@@ -75,6 +75,7 @@ bool Fetch(const std::string& url, double timeoutSeconds, std::string& body, std
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &body);
     const CURLcode result = curl_easy_perform(handle.get());
     if (result != CURLE_OK) {
+        unanswered = result == CURLE_OPERATION_TIMEDOUT;
         why = *error != '\0' ? error : curl_easy_strerror(result);
         return false;
     }
@@ -109,10 +110,12 @@ WsdlSummary Summarize(const std::string& wsdl) {
 
 std::string SoapAddress(const std::string& wsdl) { return Summarize(wsdl).address; }
 
-bool ResolveWsdl(Target& target, const ClientInfo& client, double timeoutSeconds, std::string& why) {
+bool ResolveWsdl(Target& target, const ClientInfo& client, double timeoutSeconds, std::string& why,
+                 bool& unanswered) {
+    unanswered = false;
     std::string body;
     const bool http = strncasecmp(target.url.c_str(), "http://", 7) == 0;
-    if (!(http ? Fetch(target.url, timeoutSeconds, body, why) : ReadLocal(target.url, body, why))) {
+    if (!(http ? Fetch(target.url, timeoutSeconds, body, why, unanswered) : ReadLocal(target.url, body, why))) {
         why = "the WSDL could not be read: " + why;
         return false;
     }

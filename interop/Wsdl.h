@@ -25,7 +25,9 @@ std::string SoapAddress(const std::string& wsdl);
 
 // Reads the WSDL at `target.url` (waiting up to `timeoutSeconds`), checks that it describes
 // the service `client` calls (its operations, in its style) and sets the target's address,
-// host and port from it; false with `why`.
-bool ResolveWsdl(Target& target, const ClientInfo& client, double timeoutSeconds, std::string& why);
+// host and port from it; false with `why`, and `unanswered` when the server did not answer in
+// time.
+bool ResolveWsdl(Target& target, const ClientInfo& client, double timeoutSeconds, std::string& why,
+                 bool& unanswered);
 
 }  // namespace interop

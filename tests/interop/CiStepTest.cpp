@@ -226,6 +226,9 @@ TEST_F(CiStepTest, KnownFailuresAreExpected) {
     EXPECT_NE(md.find("\u2717 failed as expected: " + std::string(kFault)), std::string::npos) << md;
     EXPECT_NE(ReadFile(m_dir.File("report/junit.xml")).find("<skipped message=\"expected failure: " + std::string(kFault)),
               std::string::npos);
+    EXPECT_NE(ReadFile(m_dir.File("report/report.json")).find("\"operation\":\"echoStruct\",\"verdict\":\"failed\""),
+              std::string::npos);
+    EXPECT_NE(ReadFile(m_dir.File("report/report.json")).find("echoStruct.txt\",\"expected\":true}"), std::string::npos);
 
     const struct {
         std::string line;
@@ -308,6 +311,19 @@ TEST_F(CiStepTest, ADeadServerCostsAboutOneTimeout) {
     EXPECT_NE(junit.find("<testsuites name=\"velt-interop\" tests=\"22\" failures=\"0\" errors=\"22\" skipped=\"0\""),
               std::string::npos)
         << junit;
+
+    // Described by WSDLs the server never sends: the first costs a time-out, the others none.
+    const std::string silentUrl = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/velt/";
+    const ProgramResult described = Run("silent baseDL=" + silentUrl + "baseDL?wsdl groupBDL=" + silentUrl +
+                                            "groupBDL?wsdl cgroupB=" + silentUrl + "cgroupB?wsdl\n",
+                                        {"--timeout", "2"});
+    EXPECT_EQ(described.exitCode, 1) << described.err;
+    EXPECT_NE(described.err.find("silent echocore: 0 of 14 ok (0 ms), the WSDL could not be read: "), std::string::npos)
+        << described.err;
+    EXPECT_NE(described.err.find("silent echonest: 0 of 4 ok (0 ms), the server stopped answering"), std::string::npos)
+        << described.err;
+    EXPECT_NE(described.err.find("silent echoflat: 0 of 4 ok (0 ms), the server stopped answering"), std::string::npos)
+        << described.err;
 }
 
 }  // namespace

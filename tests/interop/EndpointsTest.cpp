@@ -139,8 +139,10 @@ TEST(Wsdl, MustDescribeTheServiceCalled) {
     for (const auto& c : cases) {
         Target target;
         std::string why;
+        bool unanswered = true;
         ASSERT_TRUE(ServiceTarget(std::string(WSDL_DIR) + "/" + c.file, target, why)) << why;
-        EXPECT_EQ(ResolveWsdl(target, Clients()[c.client], 1, why), c.why.empty()) << c.file;
+        EXPECT_EQ(ResolveWsdl(target, Clients()[c.client], 1, why, unanswered), c.why.empty()) << c.file;
+        EXPECT_FALSE(unanswered);
         EXPECT_EQ(why, c.why) << c.file;
         if (c.why.empty()) {
             EXPECT_EQ(target.host, "localhost");

@@ -294,7 +294,7 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
         return velt::test::ScriptedReply::Xml(
             "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
             "<ns1:echoStringResponse xmlns:ns1=\"http://soapinterop.org/\"><echoStringReturn>hello " +
-            std::string(100, 'w') + "</echoStringReturn></ns1:echoStringResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+            std::string(20000, 'w') + "</echoStringReturn></ns1:echoStringResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
     });
     ASSERT_TRUE(wrong);
     const std::string proxy = s_broken->Url("/healthy/velt/");
@@ -343,6 +343,14 @@ TEST_F(InteropRunTest, ServersAtOwnPathsAndDownServersAsACiJobReadsThem) {
                              "broken.baseDL echoStruct | out: request reply\n"),
               std::string::npos)
         << junit.out;
+    // A long exchange is cut in junit.xml, whole in its own file.
+    const std::string xml = ReadFile(out + "/junit.xml");
+    const size_t cut = xml.find("\n...[cut: ");
+    ASSERT_NE(cut, std::string::npos);
+    const size_t output = xml.rfind("<system-out>", cut);
+    EXPECT_LT(cut - output, 17000u);
+    EXPECT_GT(cut - output, 16000u);
+    EXPECT_GT(ReadFile(out + "/wrong/echocore/echoString.txt").size(), 20000u);
     const std::string json = ReadFile(out + "/report.json");
     EXPECT_NE(json.find("\"wire\":\"wrong/echocore/echoString.txt\",\"sent\":\"hello world\",\"got\":\"hello w"),
               std::string::npos);
@@ -420,19 +428,19 @@ TEST_F(InteropRunTest, AnInterruptWritesWhatFinished) {
 // report.json names the address called: for a service by its WSDL, the WSDL's soap:address.
 TEST_F(InteropRunTest, ReportJsonNamesTheAddressAWsdlGives) {
     ASSERT_TRUE(s_reference) << "a server did not start";
-    const std::string wsdlUrl = "http://127.0.0.1:" + s_reference->port() + "/velt/cgroupB?wsdl";
-    WriteFile(m_dir.File("endpoints.txt"), "described cgroupB=" + wsdlUrl + "\n");
+    const std::string address = "http://127.0.0.1:" + s_reference->port() + "/velt/cgroupB";
+    std::string wsdl = ReadFile(WSDL_DIR "/cgroupB.wsdl");
+    const std::string shipped = "http://localhost:8080/velt/cgroupB";
+    ASSERT_NE(wsdl.find(shipped), std::string::npos);
+    wsdl.replace(wsdl.find(shipped), shipped.size(), address);
+    WriteFile(m_dir.File("cgroupB.wsdl"), wsdl);
+    WriteFile(m_dir.File("endpoints.txt"), "described cgroupB=" + m_dir.File("cgroupB.wsdl") + "\n");
     const ProgramResult run = RunInterop({m_dir.File("endpoints.txt"), "-o", m_dir.File("report")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const ProgramResult wsdl = RunProgram("/usr/bin/curl", {"curl", "-s", wsdlUrl});
-    const size_t at = wsdl.out.find("location=\"");
-    ASSERT_NE(at, std::string::npos) << wsdl.out;
-    const std::string address = wsdl.out.substr(at + 10, wsdl.out.find('"', at + 10) - at - 10);
-    ASSERT_NE(address, wsdlUrl);
-    EXPECT_NE(ReadFile(m_dir.File("report/report.json"))
-                  .find("\"cgroupB\":{\"url\":\"" + wsdlUrl + "\",\"address\":\"" + address + "\"}"),
+    const std::string json = ReadFile(m_dir.File("report/report.json"));
+    EXPECT_NE(json.find("\"cgroupB\":{\"url\":\"" + m_dir.File("cgroupB.wsdl") + "\",\"address\":\"" + address + "\"}"),
               std::string::npos)
-        << ReadFile(m_dir.File("report/report.json"));
+        << json;
 }
 
 // A run whose every call was not run is no success.
