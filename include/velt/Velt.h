@@ -25,7 +25,7 @@
  *      results only when both gave 0.
  *    - The reads: `GetElementAs...`, `GetAttributeAs...`, `GetBasicArray`,
  *      `GetCmplxObject`, `GetCmplxArray`.
- *    - `UnInitialize()`, whatever happened before.
+ *    - `UnInitialize()`, whatever happened before: 0 when the whole operation succeeded.
  * 3. `delete call;` through its virtual destructor.
  *
  * In the flat form, `GetStubObject(PROTOCOL_HTTP, url)` gives a FlatCall with protocol and
