@@ -262,9 +262,9 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
          int served = 0, cut = 0, turnedAway = 0;
          while (Clock::now() < end) {
              RawConnection honest(port, "127.0.0.4");
+             // Turned away, it reads a 503 and then the close.
              const bool sent = honest.Send(request.substr(0, headerEnd), 1s);
-             std::this_thread::sleep_for(30ms);
-             if (!sent || honest.ClosedWithin(0ms)) {
+             if (!sent || honest.ClosedWithin(30ms)) {
                  ++turnedAway;
                  continue;
              }

@@ -304,24 +304,23 @@ void HttpSession::Answer() {
     // one: then the other clients' connections would wait behind it.
     ClientAddress& address = *m_clientAddress;
     const auto maxLoops = static_cast<unsigned>(std::max<std::size_t>(1, m_host.Limits().loops - 1));
-    const auto start = Clock::now();
-    if (request.body().size() < kSmallRequestBytes && address.EnterLoop(start, maxLoops)) {
-        m_load.Enter(start);
+    const auto now = Clock::now();
+    if (request.body().size() < kSmallRequestBytes && address.EnterLoop(now, maxLoops)) {
+        m_load.Enter(now);
+        const auto cpu = ClientAddress::CpuTime();
         auto response = router.Answer(request, origin);
-        const auto end = Clock::now();
+        address.Took(ClientAddress::CpuTime() - cpu, Clock::now());
         m_load.Leave();
         address.LeaveLoop();
-        address.Took(end - start, end);
         return Send(std::move(response));
     }
     m_stream.expires_never();
     m_host.AnswerOnWorker(
-        m_loop,
+        m_address, m_loop,
         [&router, address = m_clientAddress, request = std::move(request), origin = std::move(origin)]() mutable {
-            const auto start = Clock::now();
+            const auto cpu = ClientAddress::CpuTime();
             auto response = router.Answer(request, origin);
-            const auto end = Clock::now();
-            address->Took(end - start, end);
+            address->Took(ClientAddress::CpuTime() - cpu, Clock::now());
             return response;
         },
         [self = shared_from_this()](std::shared_ptr<HttpResponse> response) { self->Send(std::move(response)); });

@@ -38,9 +38,11 @@ public:
     virtual BodyBudget& Bodies() = 0;
     virtual bool Stopping() const = 0;
     virtual const RequestRouter& Router() const = 0;
-    // Runs `work` on a worker and then `done` with its reply on `loop`, where `done` is also
-    // destroyed, run or not: whatever it holds lives and dies on the connection's loop.
-    virtual void AnswerOnWorker(const boost::asio::any_io_executor& loop, Work work, Done done) = 0;
+    // Runs `work` on a worker, in turn with the work of other client addresses, and then
+    // `done` with its reply on `loop`, where `done` is also destroyed, run or not: whatever it
+    // holds lives and dies on the connection's loop.
+    virtual void AnswerOnWorker(const std::string& address, const boost::asio::any_io_executor& loop, Work work,
+                                Done done) = 0;
 
 protected:
     ~ConnectionHost() = default;

@@ -228,9 +228,9 @@ TEST(CrowdedServer, ChurnNearTheCapsNeverCutsARequestWhoseBodyHasBegun) {
     std::vector<std::string> cut;
     for (int i = 0; i < 100; ++i) {
         RawConnection honest(front.port(), "127.0.0.5");
+        // Turned away, it reads a 503 and then the close.
         const bool headerSent = honest.Send(request.substr(0, headerEnd), 1s);
-        std::this_thread::sleep_for(30ms);
-        if (!headerSent || honest.ClosedWithin(0ms)) {
+        if (!headerSent || honest.ClosedWithin(30ms)) {
             ++turnedAway;
             continue;
         }
