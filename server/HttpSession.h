@@ -110,6 +110,9 @@ private:
     void Abort();
     void WaitForRequest();
     void ReadHeader();
+    void ContinueHeader();
+    // Whether a line of the header read so far ends in LF without CR.
+    bool HasBareLineFeed(std::string_view buffered);
     void OnHeader(boost::beast::error_code error);
     boost::beast::error_code ParseBuffered();
     void ReadBody();
@@ -154,6 +157,9 @@ private:
     std::chrono::steady_clock::time_point m_requestStarted;
     std::chrono::steady_clock::time_point m_bodyStarted;
     std::chrono::steady_clock::time_point m_bodyDeadline;
+    std::size_t m_headerScanned = 0;  // bytes of the header looked at for bare LF
+    bool m_methodSeen = false;        // whether m_headOnly has been told from the request line
+    std::size_t m_headerFields = 0;   // fields of the header, before any of a trailer
     std::size_t m_reserved = 0;
     bool m_hasBodyPlace = false;
     std::size_t m_drained = 0;

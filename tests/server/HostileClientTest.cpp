@@ -385,7 +385,7 @@ const Attack kAttacks[] = {
              const auto reply = connection.Read(10s);
              ASSERT_TRUE(reply) << method;
              EXPECT_EQ(reply->status, 405) << method;
-             EXPECT_EQ(reply->headers.count("allow") ? reply->headers.at("allow") : "", "GET, POST") << method;
+             EXPECT_EQ(reply->headers.count("allow") ? reply->headers.at("allow") : "", "GET, HEAD, POST") << method;
          }
      }},
     {"ManyAttributesAndNamespacesAreRefusedQuickly",
