@@ -97,8 +97,10 @@ void ConnectionTable::DropForgottenAddresses() {
     m_admittedSinceDrop = 0;
     const auto now = ClientAddress::Clock::now();
     for (auto at = m_addresses.begin(); at != m_addresses.end();) {
-        if (at->second->connections == 0 && !at->second->CostlyAt(now)) at = m_addresses.erase(at);
-        else ++at;
+        if (at->second->connections == 0 && !at->second->CostlyAt(now))
+            at = m_addresses.erase(at);
+        else
+            ++at;
     }
 }
 

@@ -76,8 +76,7 @@ public:
     BodyBudget& Bodies() override { return m_bodies; }
     bool Stopping() const override { return m_stopping; }
     const RequestRouter& Router() const override { return m_router; }
-    void AnswerOnWorker(const std::string& address, const asio::any_io_executor& loop, Work work,
-                        Done done) override;
+    void AnswerOnWorker(const std::string& address, const asio::any_io_executor& loop, Work work, Done done) override;
 
 private:
     asio::io_context& Listener() { return m_listener; }

@@ -416,7 +416,8 @@ void HttpSession::Send(std::shared_ptr<HttpResponse> response) {
     if (!error && written == asio::buffer_size(wire)) {
         // A pipelined request waits for the next round, so that a client's burst of them does
         // not nest one answer inside another.
-        if (m_buffer.size() > 0 && keepAlive) return asio::post(m_loop, [self = shared_from_this()] { self->Sent(true); });
+        if (m_buffer.size() > 0 && keepAlive)
+            return asio::post(m_loop, [self = shared_from_this()] { self->Sent(true); });
         return Sent(keepAlive);
     }
     if (error && error != asio::error::would_block && error != asio::error::try_again) return Abort();

@@ -89,8 +89,8 @@ std::shared_ptr<HttpResponse> RequestRouter::AnswerSoap(const EchoService& servi
     if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
     auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
     try {
-        EchoOutcome outcome = AnswerSoapRequest(service, request[http::field::content_type], soapAction,
-                                                request.body(), m_soapBudget);
+        EchoOutcome outcome =
+            AnswerSoapRequest(service, request[http::field::content_type], soapAction, request.body(), m_soapBudget);
         Log(origin, outcome.httpStatus, outcome.operation, outcome.verdict);
         response->result(static_cast<http::status>(outcome.httpStatus));
         response->set(http::field::content_type, kXmlContentType);

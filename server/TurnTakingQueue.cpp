@@ -18,8 +18,10 @@ TurnTakingQueue::Job TurnTakingQueue::Pop() {
     const auto queue = m_queues.find(address);
     Job job = std::move(queue->second.front());
     queue->second.pop_front();
-    if (queue->second.empty()) m_queues.erase(queue);
-    else m_turns.push_back(std::move(address));
+    if (queue->second.empty())
+        m_queues.erase(queue);
+    else
+        m_turns.push_back(std::move(address));
     return job;
 }
 

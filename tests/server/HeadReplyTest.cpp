@@ -72,8 +72,9 @@ TEST(HeadReply, IsGetWithoutTheBody) {
         EXPECT_NE(after.find("</wsdl:definitions>"), std::string::npos) << after;
     }
     // Not for SOAP work, which only POST asks for.
-    const std::string soap = Exchange(server->port(), "HEAD /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                                      "Content-Type: text/xml\r\n\r\n");
+    const std::string soap = Exchange(server->port(),
+                                      "HEAD /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                      "Content-Type: text/xml\r\n\r\n");
     EXPECT_EQ(soap.rfind("HTTP/1.1 200 ", 0), 0u) << soap;
 }
 
@@ -90,7 +91,8 @@ TEST(HeadReply, RefusalBeforeCloseCarriesNoBody) {
         {"HTTP/1.1 400 ", "HEAD /velt/baseDL HTTP/1.1\nHost: 127.0.0.1\n\n"},
         {"HTTP/1.1 400 ", "HEAD /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: x\r\n\r\n"},
         {"HTTP/1.1 413 ", "HEAD /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999999\r\n\r\n"},
-        {"HTTP/1.1 431 ", "HEAD /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n"},
+        {"HTTP/1.1 431 ",
+         "HEAD /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n"},
     };
     for (const auto& [status, request] : cases) {
         SCOPED_TRACE(status);

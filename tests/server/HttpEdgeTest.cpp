@@ -28,8 +28,10 @@ TEST(HttpEdge, NoInterimReplyToAnHttp10Client) {
     auto server = ServerProcess::StartReferenceServer();
     ASSERT_TRUE(server);
     RawConnection connection(server->port());
-    ASSERT_TRUE(connection.Send(Head("HTTP/1.0", "SOAPAction: \"baseDL#echoString\"\r\nExpect: 100-continue\r\n"
-                                                 "Content-Length: " + std::to_string(kBody.size()) + "\r\n")));
+    ASSERT_TRUE(connection.Send(Head("HTTP/1.0",
+                                     "SOAPAction: \"baseDL#echoString\"\r\nExpect: 100-continue\r\n"
+                                     "Content-Length: " +
+                                         std::to_string(kBody.size()) + "\r\n")));
     ASSERT_TRUE(connection.ReadByPeerWithin(5s));
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(connection.Send(kBody));
@@ -51,8 +53,12 @@ TEST(HttpEdge, ATrailerIsNoHeaderField) {
         std::string request;
         int status;
     } cases[] = {
-        {"SOAPAction in the header", Head("HTTP/1.1", "SOAPAction: \"baseDL#echoString\"\r\nTransfer-Encoding: chunked\r\n") + chunked + "\r\n", 200},
-        {"SOAPAction in the trailer", Head("HTTP/1.1", "Transfer-Encoding: chunked\r\n") + chunked + "SOAPAction: \"baseDL#echoString\"\r\n\r\n", 500},
+        {"SOAPAction in the header",
+         Head("HTTP/1.1", "SOAPAction: \"baseDL#echoString\"\r\nTransfer-Encoding: chunked\r\n") + chunked + "\r\n",
+         200},
+        {"SOAPAction in the trailer",
+         Head("HTTP/1.1", "Transfer-Encoding: chunked\r\n") + chunked + "SOAPAction: \"baseDL#echoString\"\r\n\r\n",
+         500},
     };
     for (const auto& [what, request, status] : cases) {
         RawConnection connection(server->port());

@@ -266,9 +266,8 @@ TEST(ServerProcess, LogsATargetPercentEncoded) {
     const auto reply = connection.Read();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 404);
-    server->ReadUntil(Clock::now() + std::chrono::seconds(10), [&] {
-        return std::count(server->out().begin(), server->out().end(), '\n') >= 2;
-    });
+    server->ReadUntil(Clock::now() + std::chrono::seconds(10),
+                      [&] { return std::count(server->out().begin(), server->out().end(), '\n') >= 2; });
     std::istringstream out(server->out());
     std::string line;
     std::getline(out, line);
