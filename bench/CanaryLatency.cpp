@@ -39,6 +39,7 @@ using velt::test::ChildProcess;
 using velt::test::CostlySmallRequest;
 using velt::test::EchoRequest;
 using velt::test::EchoStringEnvelope;
+using velt::test::FloodFromOneAddress;
 using velt::test::RawConnection;
 using velt::test::UndeclaredAttributesRequest;
 
@@ -78,7 +79,9 @@ class SlowClient {
 public:
     SlowClient(std::string source, int port) : m_source(std::move(source)), m_port(port) { Reopen(); }
     SlowClient(SlowClient&& other) noexcept
-        : m_source(std::move(other.m_source)), m_port(other.m_port), m_fd(std::exchange(other.m_fd, -1)),
+        : m_source(std::move(other.m_source)),
+          m_port(other.m_port),
+          m_fd(std::exchange(other.m_fd, -1)),
           m_sent(other.m_sent) {}
     SlowClient(const SlowClient&) = delete;
     SlowClient& operator=(const SlowClient&) = delete;
@@ -125,29 +128,6 @@ Connections Open(const std::string& port, int n) {
     Connections connections;
     for (int i = 0; i < n; ++i) connections.push_back(std::make_unique<RawConnection>(port));
     return connections;
-}
-
-// `connections` clients from 127.0.0.1, each sending `pipelined` requests back to back and
-// reading their replies until `end`.
-void FloodFromOneAddress(const std::string& port, const std::string& request, int connections, int pipelined,
-                         Clock::time_point end) {
-    std::string burst;
-    for (int i = 0; i < pipelined; ++i) burst += request;
-    std::vector<std::thread> clients;
-    for (int i = 0; i < connections; ++i) {
-        clients.emplace_back([&] {
-            auto c = std::make_unique<RawConnection>(port);
-            while (Clock::now() < end) {
-                bool answered = c->Send(burst, 5s);
-                for (int j = 0; j < pipelined && answered; ++j) {
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-                    answered = c->Read(std::max(left, 100ms)).has_value();
-                }
-                if (!answered) c = std::make_unique<RawConnection>(port);
-            }
-        });
-    }
-    for (auto& client : clients) client.join();
 }
 
 const std::string kSlowBodyHeader =
@@ -227,10 +207,10 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
              std::this_thread::sleep_until(round + 1s);
          }
      }},
-    {"costly-pipelined-6",
-     [](const std::string& port, Clock::time_point end) { FloodFromOneAddress(port, CostlySmallRequest(), 6, 4, end); }},
-    {"costly-256",
-     [](const std::string& port, Clock::time_point end) { FloodFromOneAddress(port, CostlySmallRequest(), 256, 1, end); }},
+    {"costly-pipelined-6", [](const std::string& port,
+                              Clock::time_point end) { FloodFromOneAddress(port, CostlySmallRequest(), 6, 4, end); }},
+    {"costly-256", [](const std::string& port,
+                      Clock::time_point end) { FloodFromOneAddress(port, CostlySmallRequest(), 256, 1, end); }},
     {"undeclared-attributes-256",
      [](const std::string& port, Clock::time_point end) {
          FloodFromOneAddress(port, UndeclaredAttributesRequest(), 256, 1, end);
@@ -248,8 +228,10 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
                  churners.emplace_back([&, address = "127.0.1." + std::to_string(a + 1)] {
                      std::vector<std::unique_ptr<RawConnection>> held;
                      for (std::size_t round = 0; !done; ++round) {
-                         if (held.size() < 32) held.push_back(std::make_unique<RawConnection>(port, address));
-                         else held[round % 32] = std::make_unique<RawConnection>(port, address);
+                         if (held.size() < 32)
+                             held.push_back(std::make_unique<RawConnection>(port, address));
+                         else
+                             held[round % 32] = std::make_unique<RawConnection>(port, address);
                          for (auto& c : held) c->Send(EchoRequest(kHello), 5ms);
                          for (auto& c : held) c->Read(100ms);
                          std::this_thread::sleep_for(20ms);
@@ -262,9 +244,9 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
          int served = 0, cut = 0, turnedAway = 0;
          while (Clock::now() < end) {
              RawConnection honest(port, "127.0.0.4");
+             // Turned away, it reads a 503 and then the close.
              const bool sent = honest.Send(request.substr(0, headerEnd), 1s);
-             std::this_thread::sleep_for(30ms);
-             if (!sent || honest.ClosedWithin(0ms)) {
+             if (!sent || honest.ClosedWithin(30ms)) {
                  ++turnedAway;
                  continue;
              }
@@ -381,8 +363,10 @@ void Run(const std::string& program, const std::string& name, std::chrono::secon
             RawConnection c(server.port, "127.0.0.2");
             const auto reply = c.connected() && c.Send(EchoRequest(kHello), 10s) ? c.Read(10s) : std::nullopt;
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            if (!reply || reply->status != 200) ++unanswered;
-            else if (took <= 1000) ++withinASecond;
+            if (!reply || reply->status != 200)
+                ++unanswered;
+            else if (took <= 1000)
+                ++withinASecond;
             latencies.push_back(took);
             std::this_thread::sleep_until(start + 100ms);
         }
@@ -405,9 +389,9 @@ void Run(const std::string& program, const std::string& name, std::chrono::secon
     std::printf(
         "%-18s canary %3zu calls, %3d unanswered, %3d answered within 1 s, median %5ld ms, worst %5ld ms;"
         " honest %6.0f calls/s, %ld failed; RSS %ld / %ld / %ld MiB\n",
-        name.c_str(), latencies.size(), unanswered, withinASecond, latencies.empty() ? 0 : latencies[latencies.size() / 2],
-        latencies.empty() ? 0 : latencies.back(), honestCalls / seconds, honestFailures.load(), before / 1024,
-        peak / 1024, after / 1024);
+        name.c_str(), latencies.size(), unanswered, withinASecond,
+        latencies.empty() ? 0 : latencies[latencies.size() / 2], latencies.empty() ? 0 : latencies.back(),
+        honestCalls / seconds, honestFailures.load(), before / 1024, peak / 1024, after / 1024);
     std::fflush(stdout);
 }
 
@@ -432,7 +416,7 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) names.push_back(argv[i]);
     if (names.empty()) {
         names = {"none",           "slow-headers-600", "slow-bodies-200", "idle-600",
-                 "kept-alive-200", "one-15MiB",        "burst-16x15MiB", "slow-header-botnet-1200"};
+                 "kept-alive-200", "one-15MiB",        "burst-16x15MiB",  "slow-header-botnet-1200"};
     }
     for (const std::string& name : names) {
         if (!kLoads.count(name)) {

@@ -3,6 +3,8 @@
 // address's connections, from every loop and worker.
 #pragma once
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -37,8 +39,15 @@ public:
     }
     void LeaveLoop() { m_onLoops.fetch_sub(1, std::memory_order_relaxed); }
 
-    // What a request's SOAP work took, wherever it ran.
-    void Took(Clock::duration taken, Clock::time_point now) {
+    // The CPU time of the calling thread: what a request's work took, not the time the thread
+    // waited for a CPU.
+    static std::chrono::nanoseconds CpuTime() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    }
+    // What a request's SOAP work took of CPU time, wherever it ran.
+    void Took(std::chrono::nanoseconds taken, Clock::time_point now) {
         if (taken >= kCostlyRequest)
             m_costlyUntil.store((now + kCostlyFor).time_since_epoch().count(), std::memory_order_relaxed);
     }

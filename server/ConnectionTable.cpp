@@ -14,8 +14,10 @@ constexpr std::size_t kAdmissionsBetweenDrops = 1024;
 std::shared_ptr<ClientAddress> ConnectionTable::Admit(HttpSession& connection) {
     const std::lock_guard lock(m_mutex);
     const std::string& text = connection.Address();
-    auto& address = m_addresses[text];
-    if (!address) address = std::make_shared<ClientAddress>(text);
+    const auto known = m_addresses.find(text);
+    // A copy: making room may drop the address's entry, when its last connection goes.
+    std::shared_ptr<ClientAddress> address =
+        known != m_addresses.end() ? known->second : std::make_shared<ClientAddress>(text);
     if (address->connections >= m_limits.maxConnectionsPerAddress) {
         HttpSession* victim = Displaceable(&text);
         if (!victim) return nullptr;
@@ -26,17 +28,14 @@ std::shared_ptr<ClientAddress> ConnectionTable::Admit(HttpSession& connection) {
         if (!victim) return nullptr;
         Displace(*victim);
     }
-    Insert(connection, address);
+    address = Insert(connection, std::move(address));
     if (++m_admittedSinceDrop >= kAdmissionsBetweenDrops) DropForgottenAddresses();
     return address;
 }
 
 void ConnectionTable::Readmit(HttpSession& connection) {
     const std::lock_guard lock(m_mutex);
-    if (m_connections.count(&connection) > 0) return;
-    auto& address = m_addresses[connection.Address()];
-    if (!address) address = connection.AddressHeld();
-    Insert(connection, address);
+    if (m_connections.count(&connection) == 0) Insert(connection, connection.AddressHeld());
 }
 
 // What a connection loses when closed: nothing once it is closing; a header still coming in
@@ -75,9 +74,15 @@ void ConnectionTable::Forget(HttpSession& connection) {
     if (then) then();
 }
 
-void ConnectionTable::Insert(HttpSession& connection, std::shared_ptr<ClientAddress> address) {
+std::shared_ptr<ClientAddress> ConnectionTable::Insert(HttpSession& connection,
+                                                       std::shared_ptr<ClientAddress> address) {
     m_connections.insert(&connection);
-    ++address->connections;
+    // The entry that counts the address's connections is the one in the table: a connection
+    // back after its address's entry went is counted in the entry made since, if any.
+    auto& entry = m_addresses[connection.Address()];
+    if (!entry) entry = std::move(address);
+    ++entry->connections;
+    return entry;
 }
 
 void ConnectionTable::Remove(HttpSession& connection) {
@@ -92,8 +97,10 @@ void ConnectionTable::DropForgottenAddresses() {
     m_admittedSinceDrop = 0;
     const auto now = ClientAddress::Clock::now();
     for (auto at = m_addresses.begin(); at != m_addresses.end();) {
-        if (at->second->connections == 0 && !at->second->CostlyAt(now)) at = m_addresses.erase(at);
-        else ++at;
+        if (at->second->connections == 0 && !at->second->CostlyAt(now))
+            at = m_addresses.erase(at);
+        else
+            ++at;
     }
 }
 

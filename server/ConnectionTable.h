@@ -48,7 +48,8 @@ private:
     // The connection that makes room, of `address` or (null) of any; null if none may go.
     HttpSession* Displaceable(const std::string* address) const;
     void Displace(HttpSession& connection);
-    void Insert(HttpSession& connection, std::shared_ptr<ClientAddress> address);
+    // Returns the entry its address is counted in.
+    std::shared_ptr<ClientAddress> Insert(HttpSession& connection, std::shared_ptr<ClientAddress> address);
     void Remove(HttpSession& connection);
     // Addresses with no connection left are kept while they are costly; these go now and then.
     void DropForgottenAddresses();

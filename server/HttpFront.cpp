@@ -4,6 +4,7 @@
 #include "ConnectionTable.h"
 #include "HttpSession.h"
 #include "RequestRouter.h"
+#include "TurnTakingQueue.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -75,7 +76,7 @@ public:
     BodyBudget& Bodies() override { return m_bodies; }
     bool Stopping() const override { return m_stopping; }
     const RequestRouter& Router() const override { return m_router; }
-    void AnswerOnWorker(const asio::any_io_executor& loop, Work work, Done done) override;
+    void AnswerOnWorker(const std::string& address, const asio::any_io_executor& loop, Work work, Done done) override;
 
 private:
     asio::io_context& Listener() { return m_listener; }
@@ -95,6 +96,7 @@ private:
                         m_limits.maxBodiesUnderWayPerAddress};
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_abandoned{false};
+    TurnTakingQueue m_workQueue;
     asio::thread_pool m_workers;
     std::vector<std::unique_ptr<asio::io_context>> m_loops;
     std::vector<LoopLoad> m_loads{m_limits.loops};
@@ -122,8 +124,9 @@ HttpFront::Impl::Impl(std::vector<std::unique_ptr<EchoService>> services, Reques
     for (auto& loop : m_loops) m_keepLoops.push_back(asio::make_work_guard(*loop));
 }
 
-void HttpFront::Impl::AnswerOnWorker(const asio::any_io_executor& loop, Work work, Done done) {
-    asio::post(m_workers, [this, loop, work = std::move(work), done = std::move(done)]() mutable {
+void HttpFront::Impl::AnswerOnWorker(const std::string& address, const asio::any_io_executor& loop, Work work,
+                                     Done done) {
+    m_workQueue.Push(address, [this, loop, work = std::move(work), done = std::move(done)]() mutable {
         // Once the stop's grace ran out nobody would get the reply. Either way `done` (and the
         // connection it holds) goes back to the loop, so that it is never freed on this thread;
         // a stopped loop frees it when it is destroyed.
@@ -132,6 +135,7 @@ void HttpFront::Impl::AnswerOnWorker(const asio::any_io_executor& loop, Work wor
             if (response) done(response);
         });
     });
+    asio::post(m_workers, [this] { m_workQueue.Pop()(); });
 }
 
 int HttpFront::Impl::Bind(const std::string& host, int port, std::string* whyNot) {

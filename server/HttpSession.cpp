@@ -24,6 +24,7 @@ constexpr auto kWriteTimeout = std::chrono::seconds(30);
 // the close does not reset the connection before the client has read the reply.
 constexpr auto kLingerTime = std::chrono::seconds(1);
 constexpr std::size_t kLingerBytes = 1024 * 1024;
+constexpr std::string_view kNotHttp = "the request is not valid HTTP/1.1";
 
 // A Host value as RFC 3986 allows it (reg-name, IP literal, port), without user info.
 bool IsValidHost(std::string_view host) {
@@ -172,16 +173,49 @@ void HttpSession::WaitForRequest() {
 
 void HttpSession::ReadHeader() {
     EnterPhase(Phase::Header);
-    m_headOnly = false;
     m_requestStarted = Clock::now();
+    m_headerScanned = 0;
+    m_methodSeen = false;
+    m_headOnly = false;
     m_parser.emplace();
     m_parser->header_limit(static_cast<std::uint32_t>(m_host.Limits().maxHeaderBytes));
     m_parser->body_limit(kMaxRequestBytes);
-    if (const beast::error_code error = ParseBuffered(); error || m_parser->is_header_done()) return OnHeader(error);
     m_stream.expires_after(m_host.Limits().headerTimeout);
-    http::async_read_header(
-        m_stream, m_buffer, *m_parser,
-        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
+    ContinueHeader();
+}
+
+// The header is read here rather than by Beast, so that it is judged the same however its
+// bytes are split: Beast refuses a bare LF only when it sees the whole header at once, and
+// otherwise waits for a CRLF CRLF that never comes.
+void HttpSession::ContinueHeader() {
+    const std::string_view buffered(static_cast<const char*>(m_buffer.data().data()), m_buffer.size());
+    // The request line is at the front until Beast has taken it (a line at a time): a refusal
+    // to HEAD carries no body either.
+    if (!m_methodSeen && buffered.size() >= 5) {
+        m_headOnly = buffered.substr(0, 5) == "HEAD ";
+        m_methodSeen = true;
+    }
+    if (HasBareLineFeed(buffered)) return FailAndClose(http::status::bad_request, kNotHttp);
+    if (const beast::error_code error = ParseBuffered(); error || m_parser->is_header_done()) return OnHeader(error);
+    const std::size_t room = std::min<std::size_t>(4096, m_buffer.max_size() - m_buffer.size());
+    if (room == 0) return Refuse(http::error::header_limit);
+    m_stream.async_read_some(m_buffer.prepare(room),
+                             [self = shared_from_this()](beast::error_code error, std::size_t got) {
+                                 if (error) return self->Refuse(error);
+                                 self->m_buffer.commit(got);
+                                 self->ContinueHeader();
+                             });
+}
+
+bool HttpSession::HasBareLineFeed(std::string_view buffered) {
+    for (std::size_t at = buffered.find('\n', m_headerScanned); at != std::string_view::npos;
+         at = buffered.find('\n', at + 1)) {
+        if (at == 0 || buffered[at - 1] != '\r') return true;
+        // What follows the header's end is the body's.
+        if (at >= 3 && buffered.substr(at - 3, 4) == "\r\n\r\n") return false;
+    }
+    m_headerScanned = buffered.size();
+    return false;
 }
 
 void HttpSession::OnHeader(beast::error_code error) {
@@ -190,6 +224,7 @@ void HttpSession::OnHeader(beast::error_code error) {
     m_path = std::string(TargetPath(request.target()));
     m_keepAlive = request.keep_alive();
     m_headOnly = request.method() == http::verb::head;
+    m_headerFields = static_cast<std::size_t>(std::distance(request.begin(), request.end()));
 
     const auto hosts = request.count(http::field::host);
     if ((request.version() >= 11 && hosts == 0) || hosts > 1 ||
@@ -209,7 +244,8 @@ void HttpSession::OnHeader(beast::error_code error) {
     if (!ReserveOrRefuse(m_parser->get().body().capacity())) return;
     if (m_parser->is_done()) return Answer();
     if (!TakeBodyPlaceOrRefuse()) return;
-    if (beast::iequals(request[http::field::expect], "100-continue")) {
+    // A 1xx reply is for HTTP/1.1 clients only; a 1.0 client sends its body in any case.
+    if (request.version() >= 11 && beast::iequals(request[http::field::expect], "100-continue")) {
         auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
         m_stream.expires_after(m_host.Limits().bodyTimeout);
         http::async_write(m_stream, *proceed,
@@ -231,6 +267,7 @@ beast::error_code HttpSession::ParseBuffered() {
         const bool hadHeader = m_parser->is_header_done();
         const std::size_t used = m_parser->put(m_buffer.data(), error);
         m_buffer.consume(used);
+        m_headerScanned -= std::min(m_headerScanned, used);
         if (error == http::error::need_more) return {};
         if (error) return error;
         if (used == 0 || (!hadHeader && m_parser->is_header_done())) return {};
@@ -295,6 +332,11 @@ void HttpSession::Answer() {
     LeaveBodyPlace();
     HttpRequest request = m_parser->release();
     m_parser.reset();
+    // Beast adds a chunked body's trailer to the header's fields: what comes after the body is
+    // no part of the header, and is dropped.
+    auto trailer = request.begin();
+    std::advance(trailer, m_headerFields);
+    while (trailer != request.end()) trailer = request.erase(trailer);
     const RequestRouter& router = m_host.Router();
     RequestOrigin origin{m_path, m_client, m_ownAuthority, m_requestStarted};
     if (!router.AsksForSoapWork(request, m_path)) return Send(router.Answer(request, origin));
@@ -304,24 +346,23 @@ void HttpSession::Answer() {
     // one: then the other clients' connections would wait behind it.
     ClientAddress& address = *m_clientAddress;
     const auto maxLoops = static_cast<unsigned>(std::max<std::size_t>(1, m_host.Limits().loops - 1));
-    const auto start = Clock::now();
-    if (request.body().size() < kSmallRequestBytes && address.EnterLoop(start, maxLoops)) {
-        m_load.Enter(start);
+    const auto now = Clock::now();
+    if (request.body().size() < kSmallRequestBytes && address.EnterLoop(now, maxLoops)) {
+        m_load.Enter(now);
+        const auto cpu = ClientAddress::CpuTime();
         auto response = router.Answer(request, origin);
-        const auto end = Clock::now();
+        address.Took(ClientAddress::CpuTime() - cpu, Clock::now());
         m_load.Leave();
         address.LeaveLoop();
-        address.Took(end - start, end);
         return Send(std::move(response));
     }
     m_stream.expires_never();
     m_host.AnswerOnWorker(
-        m_loop,
+        m_address, m_loop,
         [&router, address = m_clientAddress, request = std::move(request), origin = std::move(origin)]() mutable {
-            const auto start = Clock::now();
+            const auto cpu = ClientAddress::CpuTime();
             auto response = router.Answer(request, origin);
-            const auto end = Clock::now();
-            address->Took(end - start, end);
+            address->Took(ClientAddress::CpuTime() - cpu, Clock::now());
             return response;
         },
         [self = shared_from_this()](std::shared_ptr<HttpResponse> response) { self->Send(std::move(response)); });
@@ -338,7 +379,7 @@ void HttpSession::Refuse(beast::error_code error) {
         error == asio::error::connection_reset || error == asio::error::eof || error == http::error::partial_message ||
         m_host.Stopping())
         return Abort();
-    FailAndClose(http::status::bad_request, "the request is not valid HTTP/1.1");
+    FailAndClose(http::status::bad_request, kNotHttp);
 }
 
 void HttpSession::FailAndClose(http::status status, std::string_view reason) {
@@ -375,7 +416,8 @@ void HttpSession::Send(std::shared_ptr<HttpResponse> response) {
     if (!error && written == asio::buffer_size(wire)) {
         // A pipelined request waits for the next round, so that a client's burst of them does
         // not nest one answer inside another.
-        if (m_buffer.size() > 0 && keepAlive) return asio::post(m_loop, [self = shared_from_this()] { self->Sent(true); });
+        if (m_buffer.size() > 0 && keepAlive)
+            return asio::post(m_loop, [self = shared_from_this()] { self->Sent(true); });
         return Sent(keepAlive);
     }
     if (error && error != asio::error::would_block && error != asio::error::try_again) return Abort();

@@ -38,9 +38,11 @@ public:
     virtual BodyBudget& Bodies() = 0;
     virtual bool Stopping() const = 0;
     virtual const RequestRouter& Router() const = 0;
-    // Runs `work` on a worker and then `done` with its reply on `loop`, where `done` is also
-    // destroyed, run or not: whatever it holds lives and dies on the connection's loop.
-    virtual void AnswerOnWorker(const boost::asio::any_io_executor& loop, Work work, Done done) = 0;
+    // Runs `work` on a worker, in turn with the work of other client addresses, and then
+    // `done` with its reply on `loop`, where `done` is also destroyed, run or not: whatever it
+    // holds lives and dies on the connection's loop.
+    virtual void AnswerOnWorker(const std::string& address, const boost::asio::any_io_executor& loop, Work work,
+                                Done done) = 0;
 
 protected:
     ~ConnectionHost() = default;
@@ -108,6 +110,9 @@ private:
     void Abort();
     void WaitForRequest();
     void ReadHeader();
+    void ContinueHeader();
+    // Whether a line of the header read so far ends in LF without CR.
+    bool HasBareLineFeed(std::string_view buffered);
     void OnHeader(boost::beast::error_code error);
     boost::beast::error_code ParseBuffered();
     void ReadBody();
@@ -152,6 +157,9 @@ private:
     std::chrono::steady_clock::time_point m_requestStarted;
     std::chrono::steady_clock::time_point m_bodyStarted;
     std::chrono::steady_clock::time_point m_bodyDeadline;
+    std::size_t m_headerScanned = 0;  // bytes of the header looked at for bare LF
+    bool m_methodSeen = false;        // whether m_headOnly has been told from the request line
+    std::size_t m_headerFields = 0;   // fields of the header, before any of a trailer
     std::size_t m_reserved = 0;
     bool m_hasBodyPlace = false;
     std::size_t m_drained = 0;

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kXmlContentType = "text/xml; charset=utf-8";
 constexpr const char* kPlainContentType = "text/plain; charset=utf-8";
-constexpr const char* kAllowedMethods = "GET, POST";
+constexpr const char* kAllowedMethods = "GET, HEAD, POST";
 
 }  // namespace
 
@@ -60,15 +60,16 @@ std::shared_ptr<HttpResponse> RequestRouter::Answer(HttpRequest& request, const 
         Log(origin, static_cast<int>(status), "-", "http " + std::to_string(static_cast<int>(status)));
         return PlainReply(status, reason);
     };
-    if (origin.path == "/" && request.method() == http::verb::get)
-        return reply("text/html; charset=utf-8", m_indexPage, "index");
+    // HEAD is answered as GET; the connection sends the header only.
+    const bool get = request.method() == http::verb::get || request.method() == http::verb::head;
+    if (origin.path == "/" && get) return reply("text/html; charset=utf-8", m_indexPage, "index");
     const EchoService* service = ServiceAt(origin.path);
     if (!service) return refuse(http::status::not_found, "no service at this path");
     // Name the address the client used, so that a toolkit loading the description calls back there.
-    if (request.method() == http::verb::get)
+    if (get)
         return reply(kXmlContentType, DescribeService(*service, request[http::field::host], origin.ownAuthority),
                      "description");
-    if (request.method() != http::verb::post) return refuse(http::status::method_not_allowed, "use POST or GET");
+    if (request.method() != http::verb::post) return refuse(http::status::method_not_allowed, "use POST, GET or HEAD");
     return AnswerSoap(*service, request, origin);
 }
 
@@ -88,8 +89,8 @@ std::shared_ptr<HttpResponse> RequestRouter::AnswerSoap(const EchoService& servi
     if (request.count("SOAPAction")) soapAction = std::string(request["SOAPAction"]);
     auto response = std::make_shared<HttpResponse>(http::status::ok, request.version());
     try {
-        EchoOutcome outcome = AnswerSoapRequest(service, request[http::field::content_type], soapAction,
-                                                request.body(), m_soapBudget);
+        EchoOutcome outcome =
+            AnswerSoapRequest(service, request[http::field::content_type], soapAction, request.body(), m_soapBudget);
         Log(origin, outcome.httpStatus, outcome.operation, outcome.verdict);
         response->result(static_cast<http::status>(outcome.httpStatus));
         response->set(http::field::content_type, kXmlContentType);

@@ -126,16 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
     Caps, FullServer,
     testing::Values(
         // A slow-header crowd from two addresses fills the server: the oldest header goes.
-        CrowdCase{"TotalCapDisplacesTheLongestHeader", 6, 4, {kSlowA, kSlowB, kSlowA, kSlowB, kSlowA, kSlowB},
-                  "127.0.0.4", 200, 0},
+        CrowdCase{"TotalCapDisplacesTheLongestHeader",
+                  6,
+                  4,
+                  {kSlowA, kSlowB, kSlowA, kSlowB, kSlowA, kSlowB},
+                  "127.0.0.4",
+                  200,
+                  0},
         // Older kept-alive connections stay: a header still coming in goes first, and so does
         // a connection that has sent nothing yet, from its opening.
         CrowdCase{"HeaderGoesBeforeIdle", 4, 4, {kServedB, kServedB, kSlowA, kSlowA}, "127.0.0.4", 200, 2},
         CrowdCase{"NothingSentCountsAsAHeader", 4, 4, {kServedB, kOpenedA, kSlowA, kSlowA}, "127.0.0.4", 200, 1},
         CrowdCase{"WithoutHeadersTheLongestIdleGoes", 3, 4, {kServedB, kServedB, kServedB}, "127.0.0.4", 200, 0},
         // At its own cap an address makes room among its own connections, however old the others.
-        CrowdCase{"AddressCapDisplacesWithinTheAddress", 100, 3, {kSlowB, kSlowA, kSlowA, kSlowA}, "127.0.0.2",
-                  200, 1},
+        CrowdCase{"AddressCapDisplacesWithinTheAddress", 100, 3, {kSlowB, kSlowA, kSlowA, kSlowA}, "127.0.0.2", 200, 1},
         // A body under way is work begun: it is never displaced.
         CrowdCase{"BodiesUnderWayAreKept", 2, 4, {kBodyA, kBodyA}, "127.0.0.4", 503, -1}),
     [](const testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
@@ -228,16 +232,18 @@ TEST(CrowdedServer, ChurnNearTheCapsNeverCutsARequestWhoseBodyHasBegun) {
     std::vector<std::string> cut;
     for (int i = 0; i < 100; ++i) {
         RawConnection honest(front.port(), "127.0.0.5");
+        // Turned away, it reads a 503 and then the close.
         const bool headerSent = honest.Send(request.substr(0, headerEnd), 1s);
-        std::this_thread::sleep_for(30ms);
-        if (!headerSent || honest.ClosedWithin(0ms)) {
+        if (!headerSent || honest.ClosedWithin(30ms)) {
             ++turnedAway;
             continue;
         }
         honest.Send(request.substr(headerEnd), 5s);
         const auto reply = honest.Read(10s);
-        if (reply && reply->status == 200 && reply->body.find(">" + text + "<") != std::string::npos) ++served;
-        else cut.push_back(reply ? std::to_string(reply->status) : "no reply");
+        if (reply && reply->status == 200 && reply->body.find(">" + text + "<") != std::string::npos)
+            ++served;
+        else
+            cut.push_back(reply ? std::to_string(reply->status) : "no reply");
     }
     done = true;
     for (std::thread& churner : churners) churner.join();

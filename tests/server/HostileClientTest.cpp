@@ -118,30 +118,6 @@ Outcome SendOne(const std::string& port, const std::string& request, bool waitFo
     return outcome;
 }
 
-// Clients on `connections` connections from 127.0.0.1, each sending `pipelined` requests back
-// to back and reading their replies, until the time is up; a closed connection is opened again.
-void FloodFromOneAddress(const std::string& port, const std::string& request, int connections, int pipelined,
-                         std::chrono::seconds duration) {
-    std::string burst;
-    for (int i = 0; i < pipelined; ++i) burst += request;
-    const auto end = Clock::now() + duration;
-    std::vector<std::thread> clients;
-    for (int i = 0; i < connections; ++i) {
-        clients.emplace_back([&] {
-            auto connection = std::make_unique<RawConnection>(port);
-            while (Clock::now() < end) {
-                bool answered = connection->Send(burst, 5s);
-                for (int j = 0; j < pipelined && answered; ++j) {
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-                    answered = connection->Read(std::max(left, 100ms)).has_value();
-                }
-                if (!answered) connection = std::make_unique<RawConnection>(port);
-            }
-        });
-    }
-    for (std::thread& client : clients) client.join();
-}
-
 struct Attack {
     const char* name;
     std::function<void(const ServerProcess&)> run;
@@ -161,11 +137,17 @@ const Attack kAttacks[] = {
      }},
     // Costly small requests move off the loops that the other clients' connections share.
     {"CostlyRequestsPipelinedOnSixConnections",
-     [](const ServerProcess& server) { FloodFromOneAddress(server.port(), CostlySmallRequest(), 6, 4, 8s); }},
+     [](const ServerProcess& server) {
+         FloodFromOneAddress(server.port(), CostlySmallRequest(), 6, 4, Clock::now() + 8s);
+     }},
     {"CostlyRequestsOn256Connections",
-     [](const ServerProcess& server) { FloodFromOneAddress(server.port(), CostlySmallRequest(), 256, 1, 8s); }},
+     [](const ServerProcess& server) {
+         FloodFromOneAddress(server.port(), CostlySmallRequest(), 256, 1, Clock::now() + 8s);
+     }},
     {"UndeclaredAttributesOn256Connections",
-     [](const ServerProcess& server) { FloodFromOneAddress(server.port(), UndeclaredAttributesRequest(), 256, 1, 8s); }},
+     [](const ServerProcess& server) {
+         FloodFromOneAddress(server.port(), UndeclaredAttributesRequest(), 256, 1, Clock::now() + 8s);
+     }},
     {"SlowSmallBodiesFromFiveAddresses",
      [](const ServerProcess& server) {
          // 1,000 connections each declaring 65,000 bytes and sending one a second, opened
@@ -194,8 +176,8 @@ const Attack kAttacks[] = {
          Connections holders;
          for (int i = 0; i < 16; ++i) {
              holders.push_back(std::make_unique<RawConnection>(server.port(), "127.0.0.3"));
-             holders.back()->Send(Header(std::string("Content-Length: 16777216\r\n") +
-                                         (i % 2 ? "Expect: 100-continue\r\n" : "")));
+             holders.back()->Send(
+                 Header(std::string("Content-Length: 16777216\r\n") + (i % 2 ? "Expect: 100-continue\r\n" : "")));
          }
          for (const auto& holder : holders) ASSERT_TRUE(holder->ReadByPeerWithin(5s));
          const std::string text(1024 * 1024, 'x');
@@ -385,7 +367,7 @@ const Attack kAttacks[] = {
              const auto reply = connection.Read(10s);
              ASSERT_TRUE(reply) << method;
              EXPECT_EQ(reply->status, 405) << method;
-             EXPECT_EQ(reply->headers.count("allow") ? reply->headers.at("allow") : "", "GET, POST") << method;
+             EXPECT_EQ(reply->headers.count("allow") ? reply->headers.at("allow") : "", "GET, HEAD, POST") << method;
          }
      }},
     {"ManyAttributesAndNamespacesAreRefusedQuickly",

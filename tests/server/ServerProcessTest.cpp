@@ -253,6 +253,31 @@ TEST(ServerProcess, LogsOneLinePerRequestWithTimeClientStatusAndDuration) {
     EXPECT_FALSE(std::getline(out, line)) << line;
 }
 
+// A target is logged percent-encoded, as it travels: a quote and a byte that is no UTF-8 come
+// out as escapes, and an escape already there stays as it is.
+TEST(ServerProcess, LogsATargetPercentEncoded) {
+    const auto server = StartServer(false, {"--log", "-"});
+    ASSERT_TRUE(server->started());
+    ASSERT_TRUE(server->ReadLine(Clock::now() + std::chrono::seconds(20)));
+    const std::string port = AnnouncedPort(server->out());
+    ASSERT_FALSE(port.empty()) << server->out();
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.Send("GET /velt/a\"b\xff%41 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    const auto reply = connection.Read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 404);
+    server->ReadUntil(Clock::now() + std::chrono::seconds(10),
+                      [&] { return std::count(server->out().begin(), server->out().end(), '\n') >= 2; });
+    std::istringstream out(server->out());
+    std::string line;
+    std::getline(out, line);
+    ASSERT_TRUE(std::getline(out, line)) << server->out();
+    const std::optional<LogLine> fields = ParseLogLine(line);
+    ASSERT_TRUE(fields) << line;
+    EXPECT_EQ(fields->path, "/velt/a%22b%FF%41");
+    EXPECT_EQ(fields->verdict, "http 404");
+}
+
 // GET / lists the three services, and each of its links serves that service's WSDL.
 TEST(ServerProcess, RootPageLinksEveryServiceDescription) {
     auto server = ServerProcess::StartReferenceServer();
@@ -270,6 +295,11 @@ TEST(ServerProcess, RootPageLinksEveryServiceDescription) {
     }
     EXPECT_EQ(links, (std::set<std::string>{"/velt/baseDL?wsdl", "/velt/cgroupB?wsdl", "/velt/groupBDL?wsdl"}))
         << page->body;
+    // Each service with its own style.
+    for (const char* entry : {"<a href=\"/velt/baseDL?wsdl\">/velt/baseDL</a> (document/literal)",
+                              "<a href=\"/velt/groupBDL?wsdl\">/velt/groupBDL</a> (document/literal)",
+                              "<a href=\"/velt/cgroupB?wsdl\">/velt/cgroupB</a> (rpc/encoded)"})
+        EXPECT_NE(page->body.find(entry), std::string::npos) << entry << " in " << page->body;
     for (const std::string& target : links) {
         SCOPED_TRACE(target);
         const auto wsdl = client.Get(target);

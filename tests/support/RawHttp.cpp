@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "Polling.h"
 
@@ -179,18 +182,43 @@ std::string CostlySmallRequest() {
     std::string items;
     for (int i = 0; i < 54; ++i) items += "<inputStringArray" + attributes + ">x</inputStringArray>";
     items += "<inputStringArray>  padded  </inputStringArray>";
-    return EchoRequest("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
-                       "<ns1:echoStringArray xmlns:ns1=\"http://soapinterop.org/\" xmlns:p=\"" +
-                           uri + "\">" + items + "</ns1:echoStringArray></SOAP-ENV:Body></SOAP-ENV:Envelope>",
-                       "", "baseDL#echoStringArray");
+    return EchoRequest(
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+        "<ns1:echoStringArray xmlns:ns1=\"http://soapinterop.org/\" xmlns:p=\"" +
+            uri + "\">" + items + "</ns1:echoStringArray></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+        "", "baseDL#echoStringArray");
 }
 
 std::string UndeclaredAttributesRequest() {
     std::string attributes;
     for (int i = 0; i < 64; ++i) attributes += " q:a" + std::to_string(i) + "=''";
-    return EchoRequest("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
-                       "<ns1:echoString xmlns:ns1=\"http://soapinterop.org/\"><inputString" +
-                       attributes + ">x</inputString></ns1:echoString></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    return EchoRequest(
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+        "<ns1:echoString xmlns:ns1=\"http://soapinterop.org/\"><inputString" +
+        attributes + ">x</inputString></ns1:echoString></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+}
+
+void FloodFromOneAddress(const std::string& port, const std::string& request, int connections, int pipelined,
+                         RawConnection::Clock::time_point end) {
+    using namespace std::chrono_literals;
+    std::string burst;
+    for (int i = 0; i < pipelined; ++i) burst += request;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < connections; ++i) {
+        clients.emplace_back([&] {
+            auto connection = std::make_unique<RawConnection>(port);
+            while (RawConnection::Clock::now() < end) {
+                bool answered = connection->Send(burst, 5s);
+                for (int j = 0; j < pipelined && answered; ++j) {
+                    const auto left =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(end - RawConnection::Clock::now());
+                    answered = connection->Read(std::max(left, std::chrono::milliseconds(100))).has_value();
+                }
+                if (!answered) connection = std::make_unique<RawConnection>(port);
+            }
+        });
+    }
+    for (std::thread& client : clients) client.join();
 }
 
 }  // namespace velt::test

@@ -58,4 +58,10 @@ std::string CostlySmallRequest();
 // A whole echoString request whose parameter carries 64 attributes of an undeclared prefix.
 std::string UndeclaredAttributesRequest();
 
+// Clients on `connections` connections from 127.0.0.1, each sending `pipelined` copies of
+// `request` back to back and reading their replies, until `end`; a connection that fails is
+// opened again.
+void FloodFromOneAddress(const std::string& port, const std::string& request, int connections, int pipelined,
+                         RawConnection::Clock::time_point end);
+
 }  // namespace velt::test
