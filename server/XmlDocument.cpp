@@ -1,5 +1,6 @@
 #include "XmlDocument.h"
 
+#include "HttpLimits.h"
 #include "NameIndex.h"
 #include "RequestDeadline.h"
 #include "RequestRejected.h"
@@ -270,6 +271,22 @@ xmlParserCtxt* ThreadParser(int options, ParserCtxtPtr& uncached) {
     return kept.get();
 }
 
+// A parser keeps its last input, a copy of the whole request, until its next parse. After a
+// large request that input is let go at once, so that a burst of them leaves no copies held
+// by every thread that parsed one.
+class InputReleasedWhenLarge {
+public:
+    InputReleasedWhenLarge(xmlParserCtxt* ctxt, std::size_t size) : m_ctxt(size > kSmallRequestBytes ? ctxt : nullptr) {}
+    ~InputReleasedWhenLarge() {
+        if (m_ctxt) xmlCtxtReset(m_ctxt);
+    }
+    InputReleasedWhenLarge(const InputReleasedWhenLarge&) = delete;
+    InputReleasedWhenLarge& operator=(const InputReleasedWhenLarge&) = delete;
+
+private:
+    xmlParserCtxt* m_ctxt;
+};
+
 }  // namespace
 
 XmlDocPtr ParseUntrustedXml(std::string_view text) {
@@ -309,6 +326,7 @@ XmlDocPtr ParseUntrustedXml(std::string_view text) {
     xmlSetStructuredErrorFunc(nullptr, SilentlyStructured);
     ParserCtxtPtr uncached;
     xmlParserCtxt* ctxt = ThreadParser(options, uncached);
+    const InputReleasedWhenLarge release(ctxt, text.size());
     ParseState state;
     ctxt->_private = &state;
     // Text nodes may be as long as the request cap allows; with HUGE they are read whole.
