@@ -36,7 +36,7 @@
 
 using velt::test::AnnouncedPort;
 using velt::test::ChildProcess;
-using velt::test::CostlySmallRequest;
+using velt::test::CostlyRequest;
 using velt::test::EchoRequest;
 using velt::test::EchoStringEnvelope;
 using velt::test::FloodFromOneAddress;
@@ -207,10 +207,10 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
              std::this_thread::sleep_until(round + 1s);
          }
      }},
-    {"costly-pipelined-6", [](const std::string& port,
-                              Clock::time_point end) { FloodFromOneAddress(port, CostlySmallRequest(), 6, 4, end); }},
-    {"costly-256", [](const std::string& port,
-                      Clock::time_point end) { FloodFromOneAddress(port, CostlySmallRequest(), 256, 1, end); }},
+    {"costly-pipelined-6",
+     [](const std::string& port, Clock::time_point end) { FloodFromOneAddress(port, CostlyRequest(), 6, 4, end); }},
+    {"costly-256",
+     [](const std::string& port, Clock::time_point end) { FloodFromOneAddress(port, CostlyRequest(), 256, 1, end); }},
     {"undeclared-attributes-256",
      [](const std::string& port, Clock::time_point end) {
          FloodFromOneAddress(port, UndeclaredAttributesRequest(), 256, 1, end);

@@ -12,9 +12,11 @@
 namespace velt::server {
 
 // The HTTP side: serves each echo service at /velt/<name> (POST for SOAP, GET for its WSDL)
-// on persistent HTTP/1.1 connections. A few event loop threads share the connections and do
-// all network input and output, so no connection holds a thread; each answers the small
-// requests it reads, and large ones go to a small worker pool.
+// on persistent HTTP/1.1 connections. A listener thread admits the connections; a few event
+// loop threads share them and do all network input and output, so no connection holds a
+// thread; each answers the small requests it reads, and large ones, and those of an address
+// whose requests have lately been costly, go to a small worker pool that takes the addresses
+// in turn.
 class HttpFront {
 public:
     // log may be null; it must outlive the front.

@@ -351,7 +351,9 @@ void HttpSession::Answer() {
         m_load.Enter(now);
         const auto cpu = ClientAddress::CpuTime();
         auto response = router.Answer(request, origin);
-        address.Took(ClientAddress::CpuTime() - cpu, Clock::now());
+        // Its CPU time is at most the time it took: looked at only when that was long.
+        const auto end = Clock::now();
+        if (end - now >= ClientAddress::kCostlyRequest) address.Took(ClientAddress::CpuTime() - cpu, end);
         m_load.Leave();
         address.LeaveLoop();
         return Send(std::move(response));

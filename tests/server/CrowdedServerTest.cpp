@@ -189,7 +189,7 @@ TEST(CrowdedServer, ARequestWaitingToBeReadIsNotDisplaced) {
     limits.loops = 1;
     RunningFront front(limits);
     RawConnection busy(front.port(), "127.0.0.2");
-    ASSERT_TRUE(busy.Send(CostlySmallRequest()));
+    ASSERT_TRUE(busy.Send(CostlyRequest()));
     ASSERT_TRUE(busy.ReadByPeerWithin(5s));
     RawConnection honest(front.port(), "127.0.0.3");
     ASSERT_TRUE(honest.Send(kHelloRequest));

@@ -137,16 +137,29 @@ const Attack kAttacks[] = {
      }},
     // Costly small requests move off the loops that the other clients' connections share.
     {"CostlyRequestsPipelinedOnSixConnections",
-     [](const ServerProcess& server) {
-         FloodFromOneAddress(server.port(), CostlySmallRequest(), 6, 4, Clock::now() + 8s);
-     }},
+     [](const ServerProcess& server) { FloodFromOneAddress(server.port(), CostlyRequest(), 6, 4, Clock::now() + 8s); }},
     {"CostlyRequestsOn256Connections",
      [](const ServerProcess& server) {
-         FloodFromOneAddress(server.port(), CostlySmallRequest(), 256, 1, Clock::now() + 8s);
+         FloodFromOneAddress(server.port(), CostlyRequest(), 256, 1, Clock::now() + 8s);
      }},
     {"UndeclaredAttributesOn256Connections",
      [](const ServerProcess& server) {
          FloodFromOneAddress(server.port(), UndeclaredAttributesRequest(), 256, 1, Clock::now() + 8s);
+     }},
+    {"LargeCostlyRequestsFromOneAddressLeaveAnothersServed",
+     [](const ServerProcess& server) {
+         // The workers take the addresses in turn: a large request from another address waits
+         // for no more than the work under way, not for the flood's queue.
+         std::thread flood(
+             [&] { FloodFromOneAddress(server.port(), CostlyRequest(20000), 256, 1, Clock::now() + 8s); });
+         std::this_thread::sleep_for(2s);
+         const std::string text(100 * 1024, 'x');
+         RawConnection honest(server.port(), "127.0.0.4");
+         honest.Send(EchoRequest(EchoStringEnvelope(text)), 10s);
+         const auto reply = honest.Read(20s);
+         flood.join();
+         ASSERT_TRUE(reply) << "not answered within 20 s";
+         EXPECT_EQ(reply->status, 200);
      }},
     {"SlowSmallBodiesFromFiveAddresses",
      [](const ServerProcess& server) {

@@ -175,7 +175,7 @@ std::string EchoRequest(const std::string& body, const std::string& extraHeaders
            soapAction + "\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
 
-std::string CostlySmallRequest() {
+std::string CostlyRequest(std::size_t blanksAfter) {
     const std::string uri = "urn:" + std::string(32000, 'u');
     std::string attributes;
     for (int i = 0; i < 64; ++i) attributes += " p:a" + std::to_string(i) + "=''";
@@ -185,7 +185,8 @@ std::string CostlySmallRequest() {
     return EchoRequest(
         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
         "<ns1:echoStringArray xmlns:ns1=\"http://soapinterop.org/\" xmlns:p=\"" +
-            uri + "\">" + items + "</ns1:echoStringArray></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+            uri + "\">" + items + "</ns1:echoStringArray></SOAP-ENV:Body></SOAP-ENV:Envelope>" +
+            std::string(blanksAfter, ' '),
         "", "baseDL#echoStringArray");
 }
 
