@@ -189,6 +189,10 @@ run() { # SERVER CASE CONNECTIONS -> "RATE CPU_US_PER_REQUEST FAULTS_PER_REQUEST
     out=$(BODY_FILE=$tmp/$2.xml OPERATION=${2%%:*} pinned "$wrk_cpus" wrk -t"$threads" -c"$3" -d"${seconds}s" \
         -s "$tmp/post.lua" "$target")
     after=$(usage "$1")
+    if ! kill -0 "${server_pid[$1]}" 2>/dev/null; then
+        echo "$1 ended during $2 at $3 connections" >&2
+        exit 1
+    fi
     # wrk counts answers other than 2xx and 3xx; any of them, or a socket error, voids the run,
     # so that a fast refusal is never taken for speed. (A response() hook would make wrk
     # read every body, slowing the client for every server.)
@@ -224,7 +228,8 @@ for case in "${cases[@]}"; do
             # Each round starts with another server, so that none always meets the machine warmer.
             for ((k = 0; k < ${#servers[@]}; ++k)); do
                 server=${servers[$(((k + round) % ${#servers[@]}))]}
-                read -r r u f <<<"$(run "$server" "$case" "$c")"
+                result=$(run "$server" "$case" "$c")  # a failed run ends the script here
+                read -r r u f <<<"$result"
                 rates[$server]+=" $r" cpu[$server]+=" $u" faults[$server]+=" $f"
             done
         done
