@@ -189,13 +189,17 @@ run() { # SERVER CASE CONNECTIONS -> "RATE CPU_US_PER_REQUEST FAULTS_PER_REQUEST
     out=$(BODY_FILE=$tmp/$2.xml OPERATION=${2%%:*} pinned "$wrk_cpus" wrk -t"$threads" -c"$3" -d"${seconds}s" \
         -s "$tmp/post.lua" "$target")
     after=$(usage "$1")
-    # wrk counts answers other than 2xx and 3xx; any of them, or a socket error, voids the run,
-    # so that a fast refusal is never taken for speed. (A response() hook would make wrk
-    # read every body, slowing the client for every server.)
-    if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then
-        echo "$1 $2 at $3 connections: errors" >&2
-        echo "$out" >&2
+    if ! kill -0 "${server_pid[$1]}" 2>/dev/null; then
+        echo "$1 ended during $2 at $3 connections" >&2
         exit 1
+    fi
+    # wrk counts answers other than 2xx and 3xx; any of them, or a socket error, voids the run
+    # (the server refuses that load: the cell says so), so that a fast refusal is never taken
+    # for speed. (A response() hook would make wrk read every body, slowing the client for
+    # every server.)
+    if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then
+        echo "refused - -"
+        return
     fi
     awk -v before="$before" -v after="$after" -v hz="$ticks_per_second" '
         /requests in/ {requests = $1}
@@ -224,20 +228,31 @@ for case in "${cases[@]}"; do
             # Each round starts with another server, so that none always meets the machine warmer.
             for ((k = 0; k < ${#servers[@]}; ++k)); do
                 server=${servers[$(((k + round) % ${#servers[@]}))]}
-                read -r r u f <<<"$(run "$server" "$case" "$c")"
+                result=$(run "$server" "$case" "$c")  # a failed run ends the script here
+                read -r r u f <<<"$result"
                 rates[$server]+=" $r" cpu[$server]+=" $u" faults[$server]+=" $f"
             done
         done
         line="| ${case/:/ } | $c |"
         declare -A rate=()
         for server in "${servers[@]}"; do
+            if [[ ${rates[$server]} == *refused* ]]; then
+                rate[$server]=
+                line+=" non-2xx answers or socket errors |"
+                continue
+            fi
             # shellcheck disable=SC2086
             rate[$server]=$(median ${rates[$server]})
             # shellcheck disable=SC2086
             line+=" $(printf "%'d" "${rate[$server]}")/s, $(median ${cpu[$server]}) us, $(median ${faults[$server]}) |"
         done
-        line+=" $(echo "${rate[reference]} / ${rate[gsoap]}" | bc -l | xargs printf '%.2fx') |"
-        line+=" $(echo "${rate[reference]} / ${rate[nginx]}" | bc -l | xargs printf '%.2fx') |"
+        for other in gsoap nginx; do
+            if [ -n "${rate[reference]}" ] && [ -n "${rate[$other]}" ]; then
+                line+=" $(echo "${rate[reference]} / ${rate[$other]}" | bc -l | xargs printf '%.2fx') |"
+            else
+                line+=" - |"
+            fi
+        done
         echo "$line"
         unset rates cpu faults rate
     done

@@ -10,9 +10,12 @@ namespace velt::server {
 namespace {
 
 // The free pages are looked at every kLook; what stayed free at every look of the last
-// kWindow looks is handed back.
+// kWindow looks (five seconds) is handed back. Measured on 10^5-item requests at 16
+// connections, a one-second window still gave back memory the next requests faulted in
+// again (about 1,000 faults a request against 160 with five seconds and 110 never giving
+// back); a burst's memory is gone five seconds after it.
 constexpr auto kLook = std::chrono::milliseconds(100);
-constexpr std::size_t kWindow = 10;
+constexpr std::size_t kWindow = 50;
 
 std::size_t FreePageHeapBytes() {
     std::size_t bytes = 0;

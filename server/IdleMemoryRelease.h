@@ -1,7 +1,7 @@
 // The server's heap between requests: memory the allocator holds free is handed back to the
 // system only once it has lain unused for a while, so that large requests one after another
 // reuse what the last ones freed instead of faulting it in again page by page, while the
-// memory of a burst still goes back within about a second of its end.
+// memory of a burst still goes back within a few seconds of its end.
 #pragma once
 
 #include <condition_variable>

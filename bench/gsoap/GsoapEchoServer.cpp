@@ -5,6 +5,7 @@
 // answers a Fault.
 //
 //   velt-gsoap-echo-server PORT      (listens on 127.0.0.1; port 0 picks a free one)
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: velt-gsoap-echo-server PORT\n");
         return 2;
     }
+    // A client that closes while a large reply is being sent must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     EchoService listener(SOAP_IO_KEEPALIVE | SOAP_XML_STRICT, SOAP_IO_KEEPALIVE);
     listener.soap->bind_flags = SO_REUSEADDR;
     listener.soap->max_keep_alive = 0;     // no cap on requests per connection
