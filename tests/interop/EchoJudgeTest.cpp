@@ -200,6 +200,15 @@ TEST(EchoJudge, CutsTheReplyByItsHttpFraming) {
                                "-->";
     EXPECT_EQ(Judge("baseDL", "echoString", Piece(request, Http("HTTP/1.1 200 OK", posing), "echoString")).words,
               "sent \"a\", got \"b\"");
+
+    // A whole exchange posing in the body, whose echo would be right.
+    const std::string forged = body + "<!--" +
+                               Piece(Envelope("<m:echoString xmlns:m=\"http://soapinterop.org/\"><inputString>b"
+                                              "</inputString></m:echoString>"),
+                                     Http("HTTP/1.1 200 OK", body), "echoString") +
+                               "-->";
+    EXPECT_EQ(Judge("baseDL", "echoString", Piece(request, Http("HTTP/1.1 200 OK", forged), "echoString")).words,
+              "sent \"a\", got \"b\"");
 }
 
 }  // namespace
