@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "EchoCells.h"
+#include "ShownText.h"
 #include "WireExchange.h"
 
 namespace interop {
@@ -67,7 +68,7 @@ std::vector<Cell> JudgeCells(const ClientInfo& client, const std::vector<Reporte
         if (lines.empty()) {
             cell.reason = "the runtime reported nothing of this call";
         } else if (failed != lines.end()) {
-            cell.reason = reported[*failed].reason.empty() ? "no reason given" : reported[*failed].reason;
+            cell.reason = reported[*failed].reason.empty() ? "no reason given" : ShownText(reported[*failed].reason);
             if (successful) cell.reason += " (yet the client printed successful)";
         } else if (!wasPrinted) {
             cell.reason = "the client printed nothing of this call";
