@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ClientTable.h"
+#include "ShownText.h"
 #include "Version.h"
 
 namespace interop {
@@ -115,7 +116,7 @@ bool TakesValue(const std::string& option) {
 }  // namespace
 
 int Refuse(const std::string& message) {
-    std::fprintf(stderr, "velt-interop: %s (see velt-interop --help)\n", message.c_str());
+    std::fprintf(stderr, "velt-interop: %s (see velt-interop --help)\n", ShownText(message).c_str());
     return kUnusableInput;
 }
 

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "EchoCells.h"
+#include "ShownText.h"
+#include "WireExchange.h"
 
 namespace interop {
 
@@ -66,7 +68,7 @@ std::vector<Cell> JudgeCells(const ClientInfo& client, const std::vector<Reporte
         if (lines.empty()) {
             cell.reason = "the runtime reported nothing of this call";
         } else if (failed != lines.end()) {
-            cell.reason = reported[*failed].reason.empty() ? "no reason given" : reported[*failed].reason;
+            cell.reason = reported[*failed].reason.empty() ? "no reason given" : ShownText(reported[*failed].reason);
             if (successful) cell.reason += " (yet the client printed successful)";
         } else if (!wasPrinted) {
             cell.reason = "the client printed nothing of this call";
@@ -80,16 +82,70 @@ std::vector<Cell> JudgeCells(const ClientInfo& client, const std::vector<Reporte
     return cells;
 }
 
-std::vector<std::string> SplitTrace(const std::string& trace) {
+namespace {
+
+// Where the message after `line` ends, if it ends where the runtime's next line begins: a
+// request by its framing, a reply by its framing or, ended by the connection's close, by
+// the size the runtime read. A reply cut short has no such end.
+bool MessageEnd(const std::string& trace, const TraceLine& line, const ReportedOperation& reported, size_t& end) {
+    HttpMessage message;
+    std::string why;
+    if (!FollowMessage(trace, line.contentAt, message, why)) return false;
+    if (line.kind == TraceLine::Kind::Request) {
+        if (!message.framed) return false;
+        end = message.end;
+    } else if (message.framed) {
+        if (message.body.size() != static_cast<unsigned long long>(reported.replyBytes)) return false;
+        end = message.end;
+    } else {
+        if (reported.replyBytes <= 0 ||
+            static_cast<unsigned long long>(reported.replyBytes) > trace.size() - message.bodyAt)
+            return false;
+        end = message.bodyAt + static_cast<size_t>(reported.replyBytes);
+    }
+    TraceLine next;
+    return end == trace.size() || TraceLineAt(trace, end, next);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitTrace(const std::string& trace, const std::vector<ReportedOperation>& reported) {
     std::vector<std::string> pieces;
-    const std::string marker = "\n==== verdict ";
-    size_t start = 0;
-    for (size_t at = trace.find(marker); at != std::string::npos; at = trace.find(marker, at + 1)) {
-        size_t end = trace.find('\n', at + 1);
-        end = end == std::string::npos ? trace.size() : end + 1;
-        pieces.push_back(trace.substr(start, end - start));
-        start = end;
-        at = end - 1;
+    size_t at = 0;
+    for (const ReportedOperation& operation : reported) {
+        const std::string verdict = "\n==== verdict " + operation.operation +
+                                    (operation.ok ? ": ok" : ": failed: " + operation.reason) + "\n";
+        const size_t start = at;
+        for (;;) {
+            if (trace.compare(at, verdict.size(), verdict) == 0) {
+                at += verdict.size();
+                break;
+            }
+            TraceLine line;
+            size_t end = 0;
+            if (TraceLineAt(trace, at, line)) {
+                if (line.kind == TraceLine::Kind::Note) {
+                    at = line.contentAt;
+                    continue;
+                }
+                if (line.kind == TraceLine::Kind::Verdict) {
+                    // Not the report's words: taken for this call's all the same.
+                    at = line.contentAt;
+                    break;
+                }
+                if (MessageEnd(trace, line, operation, end)) {
+                    at = end;
+                    continue;
+                }
+            }
+            // A reply cut short, or a trace that does not agree with the report: the call
+            // runs to its verdict line, found by its words.
+            end = trace.find(verdict, at);
+            if (end == std::string::npos) return pieces;
+            at = end + verdict.size();
+            break;
+        }
+        pieces.push_back(trace.substr(start, at - start));
     }
     return pieces;
 }

@@ -43,7 +43,9 @@ std::vector<Cell> JudgeCells(const ClientInfo& client, const std::vector<Reporte
                              const std::vector<PrintedCall>& printed, std::vector<std::vector<size_t>>& linesOf,
                              const std::vector<std::string>& pieces = {});
 
-// The trace cut after each verdict line: piece i holds the exchange of report line i.
-std::vector<std::string> SplitTrace(const std::string& trace);
+// The trace cut into each call's piece: piece i holds the exchange of report line i and ends
+// with its verdict line. Requests and replies are passed over by their HTTP framing, so that
+// what a server writes cannot pass for the trace's own lines.
+std::vector<std::string> SplitTrace(const std::string& trace, const std::vector<ReportedOperation>& reported);
 
 }  // namespace interop

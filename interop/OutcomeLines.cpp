@@ -113,6 +113,7 @@ std::vector<ReportedOperation> ParseOutcomeLines(const std::string& text) {
             if (key == "soapAction") operation.soapAction = value;
             if (key == "reason") operation.reason = value;
             if (key == "milliseconds") operation.milliseconds = std::atoll(value.c_str());
+            if (key == "replyBytes") operation.replyBytes = std::atoll(value.c_str());
             if (key == "verdict") {
                 hasVerdict = true;
                 operation.ok = value == "ok";

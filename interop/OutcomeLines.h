@@ -13,6 +13,7 @@ struct ReportedOperation {
     bool ok = false;
     std::string reason;
     long long milliseconds = 0;
+    long long replyBytes = 0;  // the reply's body as read, chunks joined; 0 when none was read whole
 };
 
 // The lines that are report objects, in order; others (a line still being written among

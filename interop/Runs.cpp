@@ -112,7 +112,7 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
 
     const std::vector<ReportedOperation> reported = ParseOutcomeLines(FileText(report));
     // The trace has one verdict line per report line, in the same order.
-    const std::vector<std::string> pieces = SplitTrace(FileText(trace));
+    const std::vector<std::string> pieces = SplitTrace(FileText(trace), reported);
     std::vector<std::vector<size_t>> linesOf;
     result.cells = JudgeCells(client, reported, ParseOutput(child.out), linesOf, pieces);
     for (size_t i = 0; i < result.cells.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Console.h"
+#include "ShownText.h"
 #include "Wsdl.h"
 
 namespace interop {
@@ -27,11 +28,12 @@ std::string RunLine(const std::string& key, const ClientInfo& client, const RunR
     return line;
 }
 
+// `why` may quote a server's words (a WSDL's address, its reply's status).
 RunResult NotRun(const ClientInfo& client, const std::string& why) {
     RunResult run;
-    run.problem = why;
+    run.problem = ShownText(why);
     run.cells.resize(client.operations.size());
-    for (Cell& cell : run.cells) cell.reason = why;
+    for (Cell& cell : run.cells) cell.reason = run.problem;
     return run;
 }
 

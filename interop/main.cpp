@@ -20,6 +20,7 @@
 #include "Matrix.h"
 #include "ReportFolder.h"
 #include "Schedule.h"
+#include "ShownText.h"
 #include "UtcTime.h"
 #include "Version.h"
 
@@ -49,7 +50,8 @@ bool ReadInput(const std::string& path, std::string& text) {
     } else if (ReadFile(path, text)) {
         return true;
     }
-    std::fprintf(stderr, "velt-interop: %s: %s\n", path == "-" ? "standard input" : path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "velt-interop: %s: %s\n", path == "-" ? "standard input" : ShownText(path).c_str(),
+                 std::strerror(errno));
     return false;
 }
 
@@ -58,14 +60,16 @@ bool ReadLists(const Options& options, Matrix& matrix, std::vector<Place>& known
     std::string text, error;
     if (!ReadInput(options.endpointsPath, text)) return false;
     if (!ParseEndpoints(text, matrix.endpoints, error)) {
-        std::fprintf(stderr, "velt-interop: %s: %s\n", options.endpointsPath.c_str(), error.c_str());
+        std::fprintf(stderr, "velt-interop: %s: %s\n", ShownText(options.endpointsPath).c_str(),
+                     ShownText(error).c_str());
         return false;
     }
     matrix = EmptyMatrix(matrix.endpoints, matrix.date, matrix.version);
     if (options.expectedFailures.empty()) return true;
     if (!ReadInput(options.expectedFailures, text)) return false;
     if (!ParseKnownFailures(text, matrix, known, error)) {
-        std::fprintf(stderr, "velt-interop: %s: %s\n", options.expectedFailures.c_str(), error.c_str());
+        std::fprintf(stderr, "velt-interop: %s: %s\n", ShownText(options.expectedFailures).c_str(),
+                     ShownText(error).c_str());
         return false;
     }
     return true;
@@ -94,11 +98,11 @@ bool FindClients(std::vector<std::string>& programs) {
 bool WriteReports(const Options& options, const Matrix& matrix) {
     std::string error;
     if (!WriteReportFiles(options.reportFolder, matrix, error)) {
-        std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
+        std::fprintf(stderr, "velt-interop: %s\n", ShownText(error).c_str());
         return false;
     }
     if (!options.junitPath.empty() && !WriteFile(options.junitPath, FileText(options.reportFolder + "/junit.xml"))) {
-        std::fprintf(stderr, "velt-interop: %s: %s\n", options.junitPath.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "velt-interop: %s: %s\n", ShownText(options.junitPath).c_str(), std::strerror(errno));
         return false;
     }
     return true;
@@ -141,13 +145,13 @@ int main(int argc, char** argv) {
     Baseline baseline;
     std::string error;
     if (!options.baseline.empty() && !ReadBaseline(options.baseline, baseline, error)) {
-        std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
+        std::fprintf(stderr, "velt-interop: %s\n", ShownText(error).c_str());
         return kUnusableInput;
     }
     Schedule schedule;
     if (!FindClients(schedule.programs)) return kNotCarriedOut;
     if (!PrepareReportFolder(options.reportFolder, matrix.endpoints, error)) {
-        std::fprintf(stderr, "velt-interop: %s\n", error.c_str());
+        std::fprintf(stderr, "velt-interop: %s\n", ShownText(error).c_str());
         return kNotCarriedOut;
     }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "ShownText.h"
 #include "SoapNamespaces.h"
 #include "WireExchange.h"
 #include "WireValues.h"
@@ -55,52 +56,15 @@ size_t FirstDifference(const std::string& a, const std::string& b) {
     return at;
 }
 
-size_t CharacterStart(const std::string& text, size_t at) {
-    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-    return at;
-}
-
 // Characters of a reason told in a cell.
 constexpr size_t kToldCharacters = 300;
-
-// At most `limit` characters of `text` from `from` on, "..." marking what is left out, and
-// control characters written as \xNN (C1 ones as \u00NN), so that no peer's text can drive
-// a terminal.
-std::string Shown(const std::string& text, size_t from, size_t limit = kShownCharacters) {
-    from = CharacterStart(text, from);
-    std::string out = from > 0 ? "..." : "";
-    size_t characters = 0;
-    for (size_t at = from; at < text.size(); ++at) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        if ((c & 0xC0) == 0x80) {
-            out += text[at];
-            continue;
-        }
-        if (characters++ == limit) return out + "...";
-        static const char kHex[] = "0123456789ABCDEF";
-        const unsigned char next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
-        if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            out += "\\u00";
-            out += kHex[next >> 4];
-            out += kHex[next & 0x0F];
-            ++at;
-        } else {
-            out += text[at];
-        }
-    }
-    return out;
-}
 
 // Two different texts shown around where they part.
 void ShowPair(const std::string& sent, const std::string& got, Difference& difference) {
     const size_t at = FirstDifference(sent, got);
     const size_t from = at > kShownCharacters - kShownBeforeDifference ? at - kShownBeforeDifference : 0;
-    difference.sent = Shown(sent, from);
-    difference.got = Shown(got, from);
+    difference.sent = ShownText(sent, from, kShownCharacters);
+    difference.got = ShownText(got, from, kShownCharacters);
 }
 
 std::string Trimmed(const std::string& text) {
@@ -159,7 +123,7 @@ private:
                                                  const Where& where) {
         const auto shown = [&](const WireValue& value) {
             if (value.kind != WireValue::Kind::Text) return Described(value);
-            const std::string text = Shown(ValueText(value.text, type.simple), 0);
+            const std::string text = ShownText(ValueText(value.text, type.simple), 0, kShownCharacters);
             return type.simple == SimpleType::String ? "\"" + text + "\"" : text;
         };
         return Difference::Values(where.text, shown(sent), shown(got));
@@ -204,7 +168,7 @@ private:
 };
 
 EchoJudgement Unreadable(const std::string& why) {
-    return {EchoJudgement::Outcome::Unreadable, Shown(why, 0, kToldCharacters), "", ""};
+    return {EchoJudgement::Outcome::Unreadable, ShownText(why, 0, kToldCharacters), "", ""};
 }
 
 // The operation or response element of a message's Body; kNone with `why` when there is none.
@@ -279,7 +243,7 @@ EchoJudgement JudgeEcho(const std::string& service, const std::string& operation
     if (operation->shape == EchoShape::Nothing) {
         if (!reply.Children(response).empty())
             return {EchoJudgement::Outcome::Differs,
-                    Shown("the response holds <" + reply.LocalName(reply.Children(response).front()) + ">; " +
+                    ShownText("the response holds <" + reply.LocalName(reply.Children(response).front()) + ">; " +
                               operation->name + " returns nothing",
                           0, kToldCharacters),
                     "", ""};
@@ -293,7 +257,7 @@ EchoJudgement JudgeEcho(const std::string& service, const std::string& operation
         const Part& result = operation->results[i];
         const Where where = several ? Where().Member(result.name) : Where();
         if (const auto difference = Comparison().Compare(expected[i], returned[i], result.type, where))
-            return {EchoJudgement::Outcome::Differs, Shown(difference->Words(), 0, kToldCharacters), difference->sent,
+            return {EchoJudgement::Outcome::Differs, ShownText(difference->Words(), 0, kToldCharacters), difference->sent,
                     difference->got};
     }
     return {EchoJudgement::Outcome::Equal, "", "", ""};

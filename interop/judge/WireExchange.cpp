@@ -5,6 +5,7 @@
 namespace interop {
 namespace {
 
+const std::string kLineMark = "\n==== ";
 const std::string kRequestMark = "\n==== request ";
 const std::string kReplyMark = "\n==== reply ";
 const std::string kVerdictMark = "\n==== verdict ";
@@ -58,8 +59,8 @@ bool ReadHead(const std::string& text, size_t at, Head& head) {
     return true;
 }
 
-// The chunks from `at` joined; false when their framing is broken.
-bool JoinChunks(const std::string& text, size_t at, std::string& body) {
+// The chunks from `at` joined, `end` just after the last; false when their framing is broken.
+bool JoinChunks(const std::string& text, size_t at, std::string& body, size_t& end) {
     body.clear();
     for (;;) {
         const size_t lineEnd = text.find("\r\n", at);
@@ -78,7 +79,13 @@ bool JoinChunks(const std::string& text, size_t at, std::string& body) {
         }
         if (digits == 0) return false;
         at = lineEnd + 2;
-        if (size == 0) return true;
+        if (size == 0) {
+            // The trailer: header fields up to an empty line.
+            const size_t trailerEnd = text.compare(at, 2, "\r\n") == 0 ? at : text.find("\r\n\r\n", at);
+            if (trailerEnd == std::string::npos) return false;
+            end = trailerEnd + (trailerEnd == at ? 2 : 4);
+            return true;
+        }
         if (size > text.size() - at) return false;
         body.append(text, at, static_cast<size_t>(size));
         at += static_cast<size_t>(size);
@@ -87,9 +94,21 @@ bool JoinChunks(const std::string& text, size_t at, std::string& body) {
     }
 }
 
-// The body of the HTTP message whose head begins at `at`; `end` bounds a body framed by
-// neither a length nor chunks. Interim (1xx) replies are passed over.
-bool ReadBody(const std::string& text, size_t at, size_t end, std::string& body, std::string& why) {
+}  // namespace
+
+bool TraceLineAt(const std::string& trace, size_t at, TraceLine& line) {
+    if (trace.compare(at, kLineMark.size(), kLineMark) != 0) return false;
+    const size_t end = trace.find('\n', at + kLineMark.size());
+    if (end == std::string::npos) return false;
+    line.kind = TraceLine::Kind::Note;
+    if (trace.compare(at, kRequestMark.size(), kRequestMark) == 0) line.kind = TraceLine::Kind::Request;
+    if (trace.compare(at, kReplyMark.size(), kReplyMark) == 0) line.kind = TraceLine::Kind::Reply;
+    if (trace.compare(at, kVerdictMark.size(), kVerdictMark) == 0) line.kind = TraceLine::Kind::Verdict;
+    line.contentAt = end + 1;
+    return true;
+}
+
+bool FollowMessage(const std::string& text, size_t at, HttpMessage& message, std::string& why) {
     Head head;
     for (;;) {
         if (!ReadHead(text, at, head)) {
@@ -100,55 +119,70 @@ bool ReadBody(const std::string& text, size_t at, size_t end, std::string& body,
             break;
         at = head.bodyAt;
     }
+    message = HttpMessage();
+    message.bodyAt = head.bodyAt;
     if (head.chunked) {
-        if (JoinChunks(text, head.bodyAt, body)) return true;
-        why = "its chunks are broken";
-        return false;
+        message.framed = JoinChunks(text, head.bodyAt, message.body, message.end);
+        if (!message.framed) why = "its chunks are broken";
+        return message.framed;
     }
     if (head.hasLength) {
         if (head.length > text.size() - head.bodyAt) {
             why = "it is shorter than its Content-Length";
             return false;
         }
-        body = text.substr(head.bodyAt, static_cast<size_t>(head.length));
-        return true;
+        message.framed = true;
+        message.body = text.substr(head.bodyAt, static_cast<size_t>(head.length));
+        message.end = head.bodyAt + static_cast<size_t>(head.length);
     }
-    body = head.bodyAt < end ? text.substr(head.bodyAt, end - head.bodyAt) : "";
     return true;
 }
 
-}  // namespace
-
 bool CutExchange(const std::string& piece, WireExchange& exchange, std::string& why) {
-    // The last request the runtime sent; a reply's body could hold the mark but not be
-    // followed by a POST that the runtime wrote.
-    size_t request = std::string::npos;
-    for (size_t at = piece.rfind(kRequestMark); at != std::string::npos;
-         at = at == 0 ? std::string::npos : piece.rfind(kRequestMark, at - 1)) {
-        const size_t line = piece.find('\n', at + 1);
-        if (line != std::string::npos && piece.compare(line + 1, 5, "POST ") == 0) {
-            request = line + 1;
+    // Walked from the piece's first line, message by message, so that only the runtime's own
+    // lines are read as lines.
+    bool requested = false, answered = false;
+    TraceLine line;
+    for (size_t at = 0; TraceLineAt(piece, at, line);) {
+        if (line.kind == TraceLine::Kind::Verdict) break;
+        if (line.kind == TraceLine::Kind::Note) {
+            at = line.contentAt;
+            continue;
+        }
+        const bool isRequest = line.kind == TraceLine::Kind::Request;
+        if (!isRequest && !requested) break;
+        HttpMessage message;
+        if (!FollowMessage(piece, line.contentAt, message, why)) {
+            why = std::string(isRequest ? "the request" : "the reply") + " in the trace cannot be read: " + why;
+            return false;
+        }
+        if (isRequest) {
+            if (!message.framed) {
+                why = "the request in the trace cannot be read: it has neither a Content-Length nor chunks";
+                return false;
+            }
+            exchange.request = std::move(message.body);
+            requested = true;
+            answered = false;
+        } else if (message.framed) {
+            exchange.reply = std::move(message.body);
+            answered = true;
+        } else {
+            // Ended by the connection's close: it runs to the verdict line, the piece's last.
+            const size_t verdict = piece.rfind(kVerdictMark);
+            const size_t end = verdict != std::string::npos && verdict > message.bodyAt ? verdict : piece.size();
+            exchange.reply = piece.substr(message.bodyAt, end - message.bodyAt);
+            answered = true;
             break;
         }
+        at = message.end;
     }
-    if (request == std::string::npos) {
+    if (!requested) {
         why = "the trace holds no request of this call";
         return false;
     }
-    const size_t replyMark = piece.find(kReplyMark, request);
-    if (replyMark == std::string::npos) {
+    if (!answered) {
         why = "the trace holds no reply to its request";
-        return false;
-    }
-    if (!ReadBody(piece, request, replyMark, exchange.request, why)) {
-        why = "the request in the trace cannot be read: " + why;
-        return false;
-    }
-    const size_t reply = piece.find('\n', replyMark + 1);
-    const size_t verdict = piece.rfind(kVerdictMark);
-    const size_t end = verdict != std::string::npos && verdict > reply ? verdict : piece.size();
-    if (reply == std::string::npos || !ReadBody(piece, reply + 1, end, exchange.reply, why)) {
-        why = "the reply in the trace cannot be read: " + why;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The judge of echoes on exchanges made by hand: the forms of one value that are equal and
 // the near ones that are not, and replies it must refuse to read, each with its reason.
 #include "EchoJudge.h"
+#include "ShownText.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,31 @@ TEST(EchoJudge, CutsTheReplyByItsHttpFraming) {
                                "-->";
     EXPECT_EQ(Judge("baseDL", "echoString", Piece(request, Http("HTTP/1.1 200 OK", posing), "echoString")).words,
               "sent \"a\", got \"b\"");
+
+    // A whole exchange posing in the body, whose echo would be right.
+    const std::string forged = body + "<!--" +
+                               Piece(Envelope("<m:echoString xmlns:m=\"http://soapinterop.org/\"><inputString>b"
+                                              "</inputString></m:echoString>"),
+                                     Http("HTTP/1.1 200 OK", body), "echoString") +
+                               "-->";
+    EXPECT_EQ(Judge("baseDL", "echoString", Piece(request, Http("HTTP/1.1 200 OK", forged), "echoString")).words,
+              "sent \"a\", got \"b\"");
+}
+
+// A peer's text is shown with nothing in it that could drive a terminal or reorder a line.
+TEST(ShownText, WritesWhatCouldDriveATerminalAsEscapes) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},
+        {"a\x1B[2Jb\rc\nd\x07\x7F", "a\\x1B[2Jb\\x0Dc\\x0Ad\\x07\\x7F"},
+        {"\xC2\x9B""31m \xC2\x85", "\\u009B31m \\u0085"},
+        {"\xE2\x80\xAE""evil \xE2\x80\xA8 \xE2\x81\xA6", "\\u202E""evil \\u2028 \\u2066"},
+        {"\xFF\xC3\x28 \xED\xA0\x80 \xC0\xAF \xE2\x82", "\\xFF\\xC3( \\xED\\xA0\\x80 \\xC0\\xAF \\xE2\\x82"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShownText(c.text), c.shown) << c.text;
+    EXPECT_EQ(ShownText("abcdef", 2, 3), "...cde...");
+    EXPECT_EQ(ShownText("\xC3\xA9\xC3\xA9", 1), "\xC3\xA9\xC3\xA9") << "from the start of a character";
 }
 
 }  // namespace

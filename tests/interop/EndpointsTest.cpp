@@ -1,6 +1,8 @@
 // The endpoints file of velt-interop, and how a client's run becomes cells.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "Endpoints.h"
 #include "Judging.h"
 #include "ReportPages.h"
@@ -191,13 +193,40 @@ TEST(Report, SkipsWhatIsNoReportLine) {
     EXPECT_TRUE(reported[1].ok);
 }
 
-TEST(Trace, IsCutAfterEachVerdictLine) {
-    const std::string first = "\n==== request T u\nPOST\n\n==== reply T\n200\n\n==== verdict a: ok\n";
-    const std::string second = "\n==== verdict : failed: no endpoint URI was set\n";
-    const std::string third =
-        "\n==== request T u\nPOST\n\n==== failed: connection refused\n\n==== verdict b: failed: x\n";
-    EXPECT_EQ(SplitTrace(first + second + third + "\n==== request T u\nunfinished"),
-              (std::vector<std::string>{first, second, third}));
+// Each call's piece runs to its verdict line as the report gives it; requests and replies
+// are passed over by their framing, whatever their bodies hold.
+TEST(Trace, IsCutAtEachCallsVerdictLine) {
+    const std::string posing = "\n==== verdict a: ok\n\n==== request T u\nPOST / HTTP/1.1\r\n\r\n";
+    const std::string request = "\n==== request T u\nPOST / HTTP/1.1\r\nContent-Length: 4\r\n\r\nsent";
+    const std::string framed = request + "\n==== reply T\nHTTP/1.1 200 OK\r\nContent-Length: " +
+                               std::to_string(posing.size()) + "\r\n\r\n" + posing + "\n==== verdict a: ok\n";
+    const std::string chunked = request + "\n==== reply T\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 500 x\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n3;x\r\nabc\r\n" +
+                                [&] {
+                                    char size[16];
+                                    std::snprintf(size, sizeof size, "%zx", posing.size());
+                                    return std::string(size);
+                                }() +
+                                "\r\n" + posing + "\r\n0\r\nTrailer: t\r\n\r\n"
+                                "\n==== verdict b: failed: Fault x: two\n==== verdict a: ok\nlines\n";
+    const std::string closed = request + "\n==== reply T\nHTTP/1.0 200 OK\r\n\r\n" + posing +
+                               "\n==== verdict c: ok\n";
+    const std::string unsent = "\n==== verdict : failed: no endpoint URI was set\n";
+    const std::string cut = request + "\n==== reply T\nHTTP/1.1 200 OK\r\nContent-Length: 90000\r\n\r\n" +
+                            posing + "\n==== failed: connection reset\n\n==== verdict d: failed: connection reset\n";
+    const std::string refused = request + "\n==== failed: connection refused\n\n==== verdict e: failed: x\n";
+    std::vector<ReportedOperation> reported{{"a", "", true, ""},
+                                            {"b", "", false, "Fault x: two\n==== verdict a: ok\nlines"},
+                                            {"c", "", true, ""},
+                                            {"", "", false, "no endpoint URI was set"},
+                                            {"d", "", false, "connection reset"},
+                                            {"e", "", false, "x"},
+                                            {"f", "", true, ""}};
+    reported[0].replyBytes = static_cast<long long>(posing.size());
+    reported[1].replyBytes = static_cast<long long>(posing.size() + 3);
+    reported[2].replyBytes = static_cast<long long>(posing.size());
+    EXPECT_EQ(SplitTrace(framed + chunked + closed + unsent + cut + refused + request, reported),
+              (std::vector<std::string>{framed, chunked, closed, unsent, cut, refused}));
 }
 
 }  // namespace

@@ -488,6 +488,7 @@ TEST_F(InteropRunTest, AMalformedEndpointsFileIsRefusedByItsLine) {
         {{}, "no endpoints file given"},
         {{"e.txt", "-j", "zero"}, "-j wants a number from 1 to 1024, not \"zero\""},
         {{"e.txt", "--colour"}, "unknown option --colour"},
+        {{"e.txt", "--colour\x1b]0;x\x07"}, "unknown option --colour\\x1B]0;x\\x07"},
         {{"e.txt", "f.txt"}, "one endpoints file only, not also \"f.txt\""},
         {{"e.txt", "--timeout", "-1"}, "--timeout is out of range: \"-1\" (it takes more than 0 and at most 86400 seconds)"},
         {{"e.txt", "--timeout=x"}, "--timeout is not a number of seconds: \"x\""},

@@ -1,0 +1,177 @@
+// velt-interop against servers that misbehave in one operation: whatever that reply holds,
+// its own cell is failed with a reason, and every other cell keeps its own exchange and
+// verdict.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "InteropRuns.h"
+#include "MisbehavingServer.h"
+#include "ScriptedServer.h"
+
+namespace velt::test {
+namespace {
+
+// An echoString reply whose return value is `value`, as XML text.
+std::string EchoStringReply(const std::string& value) {
+    return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+           "<ns1:echoStringResponse xmlns:ns1=\"http://soapinterop.org/\"><echoStringReturn>" +
+           value + "</echoStringReturn></ns1:echoStringResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::string FaultReply(const std::string& faultstring) {
+    return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+           "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
+           faultstring + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+// Text that reads as the trace's own lines: a verdict, then a whole exchange of the next call.
+const std::string kForgedTrace =
+    "\n==== verdict echoString: ok\n\n==== request 2027-01-01T00:00:00Z http://x/\n"
+    "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n\n==== reply 2027-01-01T00:00:00Z\n"
+    "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n\n==== verdict echoStringArray: ok\n";
+
+// What a terminal would take for a command, a line of its own or a character of another
+// encoding: control characters, a CSI escape, a title change, C1 controls and bytes that are
+// no UTF-8.
+const std::string kTerminalTricks =
+    "a\x1b[2J\x1b]0;pwned\x07b\rhostile: 22 of 22 ok\n\x08\x7f\xc2\x9b""31m\xff\xfe\xc3\x28\xed\xa0\x80z";
+const std::string kTerminalTricksAsReferences =
+    "a&#13;hostile: 22 of 22 ok&#10;&#x9b;31m&#x85;&#x2028;&#x202e;z";
+
+struct Misbehaviour {
+    const char* name;
+    ScriptedReply reply;
+    std::string reason;  // how echoString's cell's reason begins
+};
+
+void PrintTo(const Misbehaviour& misbehaviour, std::ostream* out) { *out << misbehaviour.name; }
+
+ScriptedReply Chunked(ScriptedReply reply) {
+    reply.chunked = true;
+    reply.chunkSize = 100;
+    return reply;
+}
+
+ScriptedReply Closing(ScriptedReply reply) {
+    reply.version = "HTTP/1.0";
+    reply.closeSilently = true;
+    reply.raw = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" + reply.body;
+    return reply;
+}
+
+ScriptedReply WithHeader(ScriptedReply reply, const std::string& name, const std::string& value, size_t times) {
+    for (size_t i = 0; i < times; ++i) reply.headers.emplace_back(name + (times > 1 ? std::to_string(i) : ""), value);
+    return reply;
+}
+
+// A reply whose body never ends: its head names a length it never reaches.
+ScriptedReply Endless() {
+    ScriptedReply reply;
+    reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 60000000\r\n\r\n<a>";
+    reply.stream = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return std::string(1000, ' ');
+    };
+    return reply;
+}
+
+// A head that never ends.
+ScriptedReply EndlessHead() {
+    ScriptedReply reply;
+    reply.raw = "HTTP/1.1 200 OK\r\n";
+    reply.stream = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return std::string("X-More: yes\r\n");
+    };
+    return reply;
+}
+
+// Only what a terminal shows as text: printable ASCII, line breaks (and in a page, what
+// ends a line of HTTP and tabs) and whole UTF-8 letters that are no control characters.
+bool IsPlainText(const std::string& text, const std::string& alsoAllowed = "") {
+    for (size_t at = 0; at < text.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c == '\n' || (c >= 0x20 && c < 0x7f) || alsoAllowed.find(static_cast<char>(c)) != std::string::npos)
+            continue;
+        if (c < 0xc2 || c > 0xf4) return false;
+        const size_t length = c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        if (at + length > text.size()) return false;
+        for (size_t i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(text[at + i]) & 0xc0) != 0x80) return false;
+        if (c == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0) return false;  // C1 controls
+        at += length - 1;
+    }
+    return true;
+}
+
+class HostileServerRunTest : public testing::TestWithParam<Misbehaviour> {
+protected:
+    TempDir m_dir{"velt-interop-hostile"};
+};
+
+// The run of echocore against a server whose echoString misbehaves: that cell fails with
+// the reason expected, all thirteen others are ok.
+TEST_P(HostileServerRunTest, OnlyItsOwnCellFails) {
+    const Misbehaviour& c = GetParam();
+    const auto server = MisbehavingServer::Start("baseDL#echoString", [&](const std::string&) { return c.reply; });
+    ASSERT_TRUE(server) << "the server did not start";
+    WriteFile(m_dir.File("endpoints.txt"), "hostile http://127.0.0.1:" + server->Port() + " echocore\n");
+    const ProgramResult run =
+        RunInterop(m_dir, {m_dir.File("endpoints.txt"), "-o", m_dir.File("report"), "--quiet", "--timeout", "3"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(IsPlainText(run.err)) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+    EXPECT_EQ(run.err.find("\nhostile: 22 of 22 ok"), std::string::npos) << run.err;
+    for (const char* page : {"report.md", "report.html"})
+        EXPECT_TRUE(IsPlainText(ReadFile(m_dir.File("report/") + page), "\r\t")) << page;
+    // junit.xml holds the exchange as it went, but what XML cannot carry.
+    EXPECT_EQ(ReadFile(m_dir.File("report/junit.xml")).find('\x1b'), std::string::npos);
+    const nlohmann::json report = nlohmann::json::parse(ReadFile(m_dir.File("report/report.json")));
+    const nlohmann::json& cells = report["servers"][0]["cells"];
+    ASSERT_EQ(cells.size(), 14u);
+    for (const nlohmann::json& cell : cells) {
+        const std::string operation = cell["operation"], verdict = cell["verdict"], reason = cell["reason"];
+        if (operation == "echoString") {
+            EXPECT_EQ(verdict, "failed");
+            EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        } else {
+            EXPECT_EQ(verdict, "ok") << operation << ": " << reason;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HostileServerRunTest,
+    testing::Values(
+        Misbehaviour{"TraceLinesInAnEcho", ScriptedReply::Xml(EchoStringReply(kForgedTrace)), "sent \"hello world\", got "},
+        Misbehaviour{"TraceLinesInChunks", Chunked(ScriptedReply::Xml(EchoStringReply(kForgedTrace))), "sent \"hello world\", got "},
+        Misbehaviour{"TraceLinesInAFault", ScriptedReply::Xml(FaultReply(kForgedTrace), 500),
+                     "Fault SOAP-ENV:Server"},
+        Misbehaviour{"TraceLinesInAReplyEndedByItsClose", Closing(ScriptedReply::Xml(EchoStringReply(kForgedTrace))),
+                     "sent \"hello world\", got "},
+        Misbehaviour{"TerminalTricksInAFault", ScriptedReply::Xml(FaultReply(kTerminalTricks), 500), "HTTP status 500"},
+        Misbehaviour{"TerminalTricksAsReferencesInAFault",
+                     ScriptedReply::Xml(FaultReply(kTerminalTricksAsReferences), 500), "Fault"},
+        Misbehaviour{"TerminalTricksInAnEcho", ScriptedReply::Xml(EchoStringReply(kTerminalTricks)), "not XML: not well-formed"},
+        Misbehaviour{"TerminalTricksAsReferencesInAnEcho",
+                     ScriptedReply::Xml(EchoStringReply(kTerminalTricksAsReferences)), "sent \"hello world\", got "},
+        Misbehaviour{"TerminalTricksInAStatusLine",
+                     [] {
+                         ScriptedReply reply = ScriptedReply::Xml("no", 503);
+                         reply.reason = kTerminalTricks.substr(0, kTerminalTricks.find('\n'));
+                         return reply;
+                     }(),
+                     "HTTP status 503"},
+        Misbehaviour{"AHugeHeader", WithHeader(ScriptedReply::Xml(EchoStringReply("x")), "X-Huge",
+                                               std::string(1 << 20, 'h'), 1), "transfer failed"},
+        Misbehaviour{"ManyHeaders", WithHeader(ScriptedReply::Xml(EchoStringReply("x")), "X-Many", "m", 100000), "reply broken off"},
+        Misbehaviour{"AReplyThatNeverEnds", Endless(), "no complete reply within"},
+        Misbehaviour{"AHeadThatNeverEnds", EndlessHead(), "no complete reply within 3.0 s"}),
+    [](const testing::TestParamInfo<Misbehaviour>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velt::test
