@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: `install-deps.sh demo` those that the demo
 # needs (building the library, the clients and the server), `install-deps.sh` or
-# `install-deps.sh test` those and the rest that the tests, benchmarks, man pages and
-# Debian packages need. Does nothing when they are all there.
+# `install-deps.sh test` those and the rest that the tests, the benchmarks' libraries, the
+# man pages and the Debian packages need (man-db: systemd-analyze verify reads the unit's
+# man page). Does nothing when they are all there. The benchmark scripts install the tools
+# they compare with themselves.
 set -euo pipefail
 
 # The demo's configure takes in velt-interop too (nlohmann-json3-dev), though it builds only
@@ -13,7 +15,7 @@ demo_packages=(
   libxml2-dev libboost-dev libgoogle-perftools-dev nlohmann-json3-dev
 )
 test_packages=(
-  doxygen scdoc lintian systemd file
+  doxygen scdoc man-db lintian systemd file
   libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libabsl-dev
   php-cli php-soap
