@@ -2,8 +2,8 @@
 // Independent echo peer for the three interop services, built on PHP's SoapServer and the
 // project's WSDL files.
 //
-// Start (from any directory):
-//   php -S 127.0.0.1:<port> /work/main/tests/php/router.php
+// Start (from any directory, naming the script by its path):
+//   php -S 127.0.0.1:<port> tests/php/router.php
 //
 // Endpoints: /velt/baseDL, /velt/groupBDL (document/literal), /velt/cgroupB (rpc/encoded).
 // POST a SOAP request to an endpoint; GET on an endpoint returns its WSDL.
