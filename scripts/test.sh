@@ -28,7 +28,7 @@ tsan_reports="$root/build-tsan/tsan-reports"
 rm -rf "$tsan_reports" && mkdir "$tsan_reports"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$tsan_reports/report" \
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" \
-  -R '^server\.(FrontUnderLoad\.|CrowdedServer\.|Caps/FullServer\.|ServerHttp\.(ServesOneHundred|AnswersTenThousand|FaultsComeWith)|ServerProcess\.|Attacks/HostileClient\..*/ManyKeptAliveClients)'
+  -R '^server\.(FrontUnderLoad\.|CrowdedServer\.|Caps/FullServer\.|ServerHttp\.(ServesOneHundred|AnswersTenThousand|FaultsComeWith)|ServerProcess\.|Attacks/HostileClient\..*/(ManyKeptAliveClients|CostlyRequestsOn256Connections|LargeCostlyRequestsFromOneAddressLeaveAnothersServed))'
 if [ -n "$(ls -A "$tsan_reports")" ]; then
   cat "$tsan_reports"/* >&2
   echo "ThreadSanitizer reported the above" >&2

@@ -62,7 +62,12 @@ void RunLoop(asio::io_context& loop, std::chrono::microseconds spin) {
 class HttpFront::Impl final : public ConnectionHost {
 public:
     Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits);
-    ~Impl() { m_workers.join(); }
+    ~Impl() {
+        m_workers.join();
+        // The loops' destruction frees the connections they still hold, and the last of them
+        // would run the stop's WhenEmpty on loops already gone.
+        m_loopsEnded = true;
+    }
 
     int Bind(const std::string& host, int port, std::string* whyNot);
     bool Run();
@@ -96,6 +101,7 @@ private:
                         m_limits.maxBodiesUnderWayPerAddress};
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_abandoned{false};
+    std::atomic<bool> m_loopsEnded{false};
     TurnTakingQueue m_workQueue;
     asio::thread_pool m_workers;
     std::vector<std::unique_ptr<asio::io_context>> m_loops;
@@ -254,6 +260,7 @@ void HttpFront::Impl::BeginStop() {
 }
 
 void HttpFront::Impl::StopLoops() {
+    if (m_loopsEnded) return;
     for (auto& loop : m_loops) loop->stop();
     m_listener.stop();
 }

@@ -1,6 +1,6 @@
 // What the server answers to one HTTP request once it is read whole: the index page at /, a
-// service's WSDL at GET /velt/<name>, its SOAP work at POST. A request goes in and a response
-// comes out; the connection it came on is none of its business.
+// service's WSDL at GET /velt/<name> (HEAD as GET), its SOAP work at POST. A request goes in
+// and a response comes out; the connection it came on is none of its business.
 #pragma once
 
 #include "ArrivingBody.h"
