@@ -138,7 +138,9 @@ done
 # nginx: a location per case answering with the reference server's reply, a worker per
 # server CPU. A reply that fits in one of nginx's configuration tokens (4 KiB) is its
 # `return 200` text; a longer one is a file, served to a POST through the error page of the
-# 405 the static module gives it (sendfile, descriptors kept open).
+# 405 the static module gives it (sendfile, descriptors kept open), after the whole request
+# body has been read (the mirror's), as the other servers do: answered before its body's
+# end, wrk would start the next request in the middle of it.
 mkdir -p "$tmp/nginx/logs" "$tmp/nginx/replies"
 port=$((20000 + RANDOM % 20000))
 {
@@ -154,9 +156,10 @@ port=$((20000 + RANDOM % 20000))
             ! perl -0777 -ne 'exit(/[\$\x27\\\r\t]/ ? 0 : 1)' "$tmp/$case.reply"; then
             printf "    location = /%s { return 200 '%s'; }\n" "${case/:/-}" "$(perl -0777 -pe 's/\n/\\n/g' "$tmp/$case.reply")"
         else
-            echo "    location = /${case/:/-} { error_page 405 =200 \$uri; }"
+            echo "    location = /${case/:/-} { mirror /read-body; mirror_request_body on; error_page 405 =200 \$uri; }"
         fi
     done
+    echo "    location = /read-body { internal; return 204; }"
     echo "  }"
     echo "}"
 } >"$tmp/nginx/nginx.conf"
