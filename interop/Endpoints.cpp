@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "ShownText.h"
+
 namespace interop {
 namespace {
 
@@ -108,6 +110,8 @@ std::string Part(CURLU* url, CURLUPart which, unsigned flags = 0) {
 
 }  // namespace
 
+std::string QuotedUrl(const std::string& url) { return "\"" + ShownText(url, 0, 200) + "\""; }
+
 std::string WithoutComment(const std::string& line) {
     for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1))
         if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(0, at);
@@ -125,13 +129,13 @@ bool ServiceTarget(const std::string& url, Target& target, std::string& why) {
     }
     if (!http) {
         if (target.wsdl) return true;  // a local file
-        why = "\"" + url + "\" is no http:// URL, nor a .wsdl file";
+        why = QuotedUrl(url) + " is no http:// URL, nor a .wsdl file";
         return false;
     }
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
         Part(parsed.get(), CURLUPART_HOST).empty()) {
-        why = "\"" + url + "\" is no usable URL";
+        why = QuotedUrl(url) + " is no usable URL";
         return false;
     }
     if (target.wsdl) return true;
@@ -141,7 +145,7 @@ bool ServiceTarget(const std::string& url, Target& target, std::string& why) {
     if (!query.empty()) target.port += "?" + query;
     target.port += "#";
     if (!FitsTheClients(target)) {
-        why = "\"" + url + "\" is too long for the clients";
+        why = QuotedUrl(url) + " is too long for the clients";
         return false;
     }
     return true;

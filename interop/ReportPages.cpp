@@ -5,6 +5,7 @@
 #include "XmlText.h"
 
 #include "EchoCells.h"
+#include "ShownText.h"
 
 namespace interop {
 namespace {
@@ -40,7 +41,8 @@ std::string Milliseconds(const Cell& cell) {
 
 // "URL", or "URL, called at ADDRESS" for a service described by its WSDL.
 std::string ServiceLine(const Target& target) {
-    return target.wsdl && target.address != target.url ? target.url + ", called at " + target.address : target.url;
+    const std::string url = ShownText(target.url);
+    return target.wsdl && target.address != target.url ? url + ", called at " + ShownText(target.address) : url;
 }
 
 // The sections of a run compared with a baseline, those with something in them.
