@@ -163,6 +163,8 @@ int ParseCommandLine(int argc, char** argv, Options& options) {
     }
     if (options.endpointsPath.empty()) return Refuse("no endpoints file given");
     if (!options.only.empty() && !options.skip.empty()) return Refuse("--only and --skip do not go together");
+    if (options.endpointsPath == "-" && options.expectedFailures == "-")
+        return Refuse("the endpoints and --expect-failures cannot both be read from standard input");
     return -1;
 }
 

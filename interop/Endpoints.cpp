@@ -112,6 +112,19 @@ std::string Part(CURLU* url, CURLUPart which, unsigned flags = 0) {
 
 std::string QuotedUrl(const std::string& url) { return "\"" + ShownText(url, 0, 200) + "\""; }
 
+std::vector<std::string> ListLines(const std::string& text) {
+    std::vector<std::string> lines;
+    const std::string bom = "\xEF\xBB\xBF";
+    size_t start = text.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
 std::string WithoutComment(const std::string& line) {
     for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1))
         if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(0, at);
@@ -153,8 +166,6 @@ bool ServiceTarget(const std::string& url, Target& target, std::string& why) {
 
 bool ParseEndpoints(const std::string& text, std::vector<Endpoint>& endpoints, std::string& error) {
     endpoints.clear();
-    std::istringstream lines(text);
-    std::string line;
     int number = 0;
     auto refuse = [&](const std::string& why) {
         error = "line " + std::to_string(number) + ": " + why +
@@ -162,9 +173,8 @@ bool ParseEndpoints(const std::string& text, std::vector<Endpoint>& endpoints, s
         endpoints.clear();
         return false;
     };
-    while (std::getline(lines, line)) {
+    for (const std::string& line : ListLines(text)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::istringstream words(WithoutComment(line));
         std::string name, first, word;
         if (!(words >> name)) continue;
