@@ -1,6 +1,7 @@
 #include "ReportPages.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "XmlText.h"
 
@@ -10,16 +11,17 @@
 namespace interop {
 namespace {
 
-// Markdown shows the text as it is; only what would end the cell or the row is escaped.
+// Text as Markdown shows it as text: what could end the cell or the row, or start a link, an
+// image, markup, an entity, code or emphasis, is escaped.
 std::string MarkdownEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '|')
-            out += "\\|";
-        else if (c == '\n' || c == '\r')
+        if (c == '\n' || c == '\r') {
             out += "<br>";
-        else
-            out += c;
+            continue;
+        }
+        if (std::strchr("\\|[]<>&`*_~", c) != nullptr && c != '\0') out += '\\';
+        out += c;
     }
     return out;
 }

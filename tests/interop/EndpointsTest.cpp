@@ -6,6 +6,7 @@
 #include "Endpoints.h"
 #include "Files.h"
 #include "Judging.h"
+#include "Matrix.h"
 #include "ReportPages.h"
 #include "Wsdl.h"
 
@@ -27,6 +28,23 @@ TEST(ReportText, MarkupKeepsOnlyWhatXmlCarries) {
         {"line\nend", "line&#10;end"},
     };
     for (const auto& c : cases) EXPECT_EQ(MarkupEscaped(c.text), c.markup) << c.text;
+}
+
+// A server's words in report.md are text: no link, image, markup, emphasis or entity of
+// theirs is rendered, and nothing of theirs ends the cell.
+TEST(ReportText, MarkdownShowsAServersWordsAsText) {
+    Endpoint endpoint{"odd", {true, false, false}, std::vector<Target>(3), 1};
+    Matrix matrix = EmptyMatrix({endpoint}, "2027-01-03T00:00:00Z", "1");
+    Cell& cell = matrix.cells[0][0];
+    cell.verdict = Verdict::Failed;
+    cell.reason = "Fault x: [fix](http://e/) ![i](http://e/i) <img src=x onerror=alert(1)> &#x202E; *b* _i_ `c` "
+                  "~~s~~ a|b \\";
+    const std::string md = MarkdownReport(matrix);
+    EXPECT_NE(md.find("| echocore echoString | \u2717 failed: Fault x: \\[fix\\](http://e/) !\\[i\\](http://e/i) "
+                      "\\<img src=x onerror=alert(1)\\> \\&#x202E; \\*b\\* \\_i\\_ \\`c\\` \\~\\~s\\~\\~ "
+                      "a\\|b \\\\ |"),
+              std::string::npos)
+        << md;
 }
 
 TEST(EndpointsFile, TakesNamesBaseUrlsAndServices) {
@@ -191,8 +209,8 @@ TEST(Wsdl, RefusesAnAddressTheClientsCannotCall) {
     ASSERT_TRUE(ServiceTarget(path, endpoint.targets[0], why)) << why;
     ASSERT_TRUE(ResolveWsdl(endpoint.targets[0], Clients()[0], 1, why, unanswered)) << why;
     const Matrix matrix = EmptyMatrix({endpoint}, "2027-01-03T00:00:00Z", "1");
-    for (const std::string& page : {MarkdownReport(matrix), HtmlReport(matrix)})
-        EXPECT_NE(page.find("called at http://h:1/a\\u009Bb\\u202Ec"), std::string::npos) << page;
+    EXPECT_NE(HtmlReport(matrix).find("called at http://h:1/a\\u009Bb\\u202Ec"), std::string::npos);
+    EXPECT_NE(MarkdownReport(matrix).find("called at http://h:1/a\\\\u009Bb\\\\u202Ec"), std::string::npos);
 }
 
 // The runtime's report and the client's own lines must agree, and the echo be judged right
