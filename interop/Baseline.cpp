@@ -15,17 +15,23 @@ bool ReadBaseline(const std::string& path, Baseline& baseline, std::string& erro
         return false;
     }
     baseline.path = path;
+    bool readable = true;
     try {
         const nlohmann::json report = nlohmann::json::parse(text);
-        for (const nlohmann::json& server : report.at("servers"))
-            for (const nlohmann::json& cell : server.at("cells"))
+        for (const nlohmann::json& server : report.at("servers")) {
+            for (const nlohmann::json& cell : server.at("cells")) {
+                const std::string verdict = cell.at("verdict").get<std::string>();
+                readable = readable && (verdict == VerdictName(Verdict::Ok) || verdict == VerdictName(Verdict::Failed) ||
+                                        verdict == VerdictName(Verdict::NotRun));
                 baseline.verdicts[server.at("name").get<std::string>() + " " + cell.at("service").get<std::string>() +
-                                  " " + cell.at("operation").get<std::string>()] = cell.at("verdict").get<std::string>();
+                                  " " + cell.at("operation").get<std::string>()] = verdict;
+            }
+        }
     } catch (const nlohmann::json::exception&) {
-        error = path + ": not a report.json of velt-interop";
-        return false;
+        readable = false;
     }
-    return true;
+    if (!readable) error = path + ": not a report.json of velt-interop";
+    return readable;
 }
 
 void CompareWithBaseline(const Baseline& baseline, Matrix& matrix) {

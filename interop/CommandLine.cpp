@@ -35,6 +35,7 @@ const char kUsage[] =
     "  --quiet                no live progress: the finished lines and the totals only\n"
     "  --no-color             no colour (so too NO_COLOR, and TERM=dumb: no escapes at all)\n"
     "  --version              the version of velt-interop\n"
+    "  -h, --help             this help\n"
     "Long options take their value after a blank or an equals sign (--timeout=5).\n"
     "exit status: 0 every call ok, 1 a call failed or was not run (with --baseline: a\n"
     "regression), 2 unusable command line, endpoints or known-failures file, 3 the run could\n"
@@ -163,6 +164,8 @@ int ParseCommandLine(int argc, char** argv, Options& options) {
     }
     if (options.endpointsPath.empty()) return Refuse("no endpoints file given");
     if (!options.only.empty() && !options.skip.empty()) return Refuse("--only and --skip do not go together");
+    if (options.endpointsPath == "-" && options.expectedFailures == "-")
+        return Refuse("the endpoints and --expect-failures cannot both be read from standard input");
     return -1;
 }
 

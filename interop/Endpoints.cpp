@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "ShownText.h"
+
 namespace interop {
 namespace {
 
@@ -108,6 +110,21 @@ std::string Part(CURLU* url, CURLUPart which, unsigned flags = 0) {
 
 }  // namespace
 
+std::string QuotedUrl(const std::string& url) { return "\"" + ShownText(url, 0, 200) + "\""; }
+
+std::vector<std::string> ListLines(const std::string& text) {
+    std::vector<std::string> lines;
+    const std::string bom = "\xEF\xBB\xBF";
+    size_t start = text.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
 std::string WithoutComment(const std::string& line) {
     for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1))
         if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(0, at);
@@ -125,13 +142,13 @@ bool ServiceTarget(const std::string& url, Target& target, std::string& why) {
     }
     if (!http) {
         if (target.wsdl) return true;  // a local file
-        why = "\"" + url + "\" is no http:// URL, nor a .wsdl file";
+        why = QuotedUrl(url) + " is no http:// URL, nor a .wsdl file";
         return false;
     }
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
         Part(parsed.get(), CURLUPART_HOST).empty()) {
-        why = "\"" + url + "\" is no usable URL";
+        why = QuotedUrl(url) + " is no usable URL";
         return false;
     }
     if (target.wsdl) return true;
@@ -141,7 +158,7 @@ bool ServiceTarget(const std::string& url, Target& target, std::string& why) {
     if (!query.empty()) target.port += "?" + query;
     target.port += "#";
     if (!FitsTheClients(target)) {
-        why = "\"" + url + "\" is too long for the clients";
+        why = QuotedUrl(url) + " is too long for the clients";
         return false;
     }
     return true;
@@ -149,8 +166,6 @@ bool ServiceTarget(const std::string& url, Target& target, std::string& why) {
 
 bool ParseEndpoints(const std::string& text, std::vector<Endpoint>& endpoints, std::string& error) {
     endpoints.clear();
-    std::istringstream lines(text);
-    std::string line;
     int number = 0;
     auto refuse = [&](const std::string& why) {
         error = "line " + std::to_string(number) + ": " + why +
@@ -158,9 +173,8 @@ bool ParseEndpoints(const std::string& text, std::vector<Endpoint>& endpoints, s
         endpoints.clear();
         return false;
     };
-    while (std::getline(lines, line)) {
+    for (const std::string& line : ListLines(text)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::istringstream words(WithoutComment(line));
         std::string name, first, word;
         if (!(words >> name)) continue;

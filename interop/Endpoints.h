@@ -27,6 +27,14 @@ struct Endpoint {
     int line = 0;
 };
 
+// A URL as a message quotes it: in quotes, cut to 200 characters and shown with nothing
+// that could drive a terminal (it may be a server's word, from its WSDL).
+std::string QuotedUrl(const std::string& url);
+
+// The lines of a list file, as any editor writes them: ended by LF, CR LF or CR alone, a
+// byte order mark at the start left out.
+std::vector<std::string> ListLines(const std::string& text);
+
 // A line of a list file without its comment: a '#' at the start or after a blank, and what
 // follows it.
 std::string WithoutComment(const std::string& line);

@@ -1,11 +1,20 @@
 #include "Files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
 namespace interop {
 
 bool ReadFile(const std::string& path, std::string& text) {
+    // A folder opens as a file would, and reads as nothing.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream read;

@@ -6,10 +6,9 @@
 namespace interop {
 
 bool ParseKnownFailures(const std::string& text, const Matrix& matrix, std::vector<Place>& known, std::string& error) {
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    int number = 0;
+    for (const std::string& line : ListLines(text)) {
+        ++number;
         std::istringstream words(WithoutComment(line));
         std::string server, service, operation, extra;
         if (!(words >> server)) continue;

@@ -1,24 +1,27 @@
 #include "ReportPages.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "XmlText.h"
 
 #include "EchoCells.h"
+#include "ShownText.h"
 
 namespace interop {
 namespace {
 
-// Markdown shows the text as it is; only what would end the cell or the row is escaped.
+// Text as Markdown shows it as text: what could end the cell or the row, or start a link, an
+// image, markup, an entity, code or emphasis, is escaped.
 std::string MarkdownEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '|')
-            out += "\\|";
-        else if (c == '\n' || c == '\r')
+        if (c == '\n' || c == '\r') {
             out += "<br>";
-        else
-            out += c;
+            continue;
+        }
+        if (std::strchr("\\|[]<>&`*_~", c) != nullptr && c != '\0') out += '\\';
+        out += c;
     }
     return out;
 }
@@ -40,7 +43,8 @@ std::string Milliseconds(const Cell& cell) {
 
 // "URL", or "URL, called at ADDRESS" for a service described by its WSDL.
 std::string ServiceLine(const Target& target) {
-    return target.wsdl && target.address != target.url ? target.url + ", called at " + target.address : target.url;
+    const std::string url = ShownText(target.url);
+    return target.wsdl && target.address != target.url ? url + ", called at " + ShownText(target.address) : url;
 }
 
 // The sections of a run compared with a baseline, those with something in them.

@@ -101,7 +101,7 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
                                          RunEnvironment(trace, report, settings.timeoutSeconds), watch);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!child.started) {
-        result.problem = "could not start " + program;
+        result.problem = "could not start " + program + ": " + std::strerror(child.startError);
         for (Cell& cell : result.cells) cell.reason = result.problem;
         return result;
     }

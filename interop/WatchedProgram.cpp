@@ -48,7 +48,10 @@ ChildResult RunWatched(const std::string& program, const std::vector<std::string
                        const std::vector<std::string>& env, const Watch& watch) {
     ChildResult result;
     Pipe in, out, err;
-    if (!in.Open() || !out.Open() || !err.Open()) return result;
+    if (!in.Open() || !out.Open() || !err.Open()) {
+        result.startError = errno;
+        return result;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in.read, 0);
@@ -73,7 +76,10 @@ ChildResult RunWatched(const std::string& program, const std::vector<std::string
     Pipe::Close(in.read);
     Pipe::Close(out.write);
     Pipe::Close(err.write);
-    if (failed != 0) return result;
+    if (failed != 0) {
+        result.startError = failed;
+        return result;
+    }
     result.started = true;
     // The pipe holds the newline until the client reads it.
     const ssize_t ignored = ::write(in.write, "\n", 1);

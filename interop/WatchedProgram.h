@@ -19,6 +19,7 @@ enum class Ending {
 
 struct ChildResult {
     bool started = false;
+    int startError = 0;  // the errno of why it was not started
     Ending ending = Ending::Exited;
     std::string out;
     std::string err;

@@ -128,8 +128,12 @@ bool ResolveWsdl(Target& target, const ClientInfo& client, double timeoutSeconds
     why = OtherService(summary, client);
     if (!why.empty()) return false;
     Target called;
-    if (!ServiceTarget(location, called, why) || called.wsdl) {
-        why = "the WSDL's soap:address " + location + ": " + (called.wsdl ? "names a WSDL" : why);
+    if (!ServiceTarget(location, called, why)) {
+        why = "the WSDL's soap:address " + why;
+        return false;
+    }
+    if (called.wsdl) {
+        why = "the WSDL's soap:address " + QuotedUrl(location) + " names a WSDL";
         return false;
     }
     target.address = location;

@@ -14,9 +14,11 @@ void AppendEscaped(std::string& out, const char* prefix, uint32_t code, int digi
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0x0F];
 }
 
-bool ReordersOrBreaks(uint32_t code) {
-    return (code >= 0x200E && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069) || code == 0x061C;
+// The bidi controls, the line and paragraph separators, and the characters that show as
+// nothing (zero width, the byte order mark).
+bool HidesReordersOrBreaks(uint32_t code) {
+    return (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
+           (code >= 0x2060 && code <= 0x2069) || code == 0x061C || code == 0xFEFF;
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ std::string ShownText(const std::string& text, size_t from, size_t limit) {
             AppendEscaped(out, "\\x", code, 2);
         } else if (code >= 0x80 && code <= 0x9F) {
             AppendEscaped(out, "\\u", code, 4);
-        } else if (ReordersOrBreaks(code)) {
+        } else if (HidesReordersOrBreaks(code)) {
             AppendEscaped(out, "\\u", code, 4);
         } else {
             out.append(text, at, static_cast<size_t>(length));

@@ -10,7 +10,7 @@ namespace interop {
 // At most `limit` characters of `text` from `from` on (moved back to a character's start),
 // "..." marking what is left out. Control characters are written \xNN (C1 ones \u00NN),
 // bytes that are no UTF-8 \xNN, and the characters that reorder or break lines (the bidi
-// controls, U+2028, U+2029) \uNNNN.
+// controls, U+2028, U+2029) or show as nothing (zero width ones, U+FEFF) \uNNNN.
 std::string ShownText(const std::string& text, size_t from = 0, size_t limit = std::string::npos);
 
 }  // namespace interop

@@ -221,6 +221,7 @@ TEST(ShownText, WritesWhatCouldDriveATerminalAsEscapes) {
         {"a\x1B[2Jb\rc\nd\x07\x7F", "a\\x1B[2Jb\\x0Dc\\x0Ad\\x07\\x7F"},
         {"\xC2\x9B""31m \xC2\x85", "\\u009B31m \\u0085"},
         {"\xE2\x80\xAE""evil \xE2\x80\xA8 \xE2\x81\xA6", "\\u202E""evil \\u2028 \\u2066"},
+        {"a\xE2\x80\x8B""b\xEF\xBB\xBF""c", "a\\u200B""b\\uFEFF""c"},
         {"\xFF\xC3\x28 \xED\xA0\x80 \xC0\xAF \xE2\x82", "\\xFF\\xC3( \\xED\\xA0\\x80 \\xC0\\xAF \\xE2\\x82"},
     };
     for (const auto& c : cases) EXPECT_EQ(ShownText(c.text), c.shown) << c.text;

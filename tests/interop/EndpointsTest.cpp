@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "Endpoints.h"
+#include "Files.h"
 #include "Judging.h"
+#include "Matrix.h"
 #include "ReportPages.h"
 #include "Wsdl.h"
 
@@ -26,6 +28,23 @@ TEST(ReportText, MarkupKeepsOnlyWhatXmlCarries) {
         {"line\nend", "line&#10;end"},
     };
     for (const auto& c : cases) EXPECT_EQ(MarkupEscaped(c.text), c.markup) << c.text;
+}
+
+// A server's words in report.md are text: no link, image, markup, emphasis or entity of
+// theirs is rendered, and nothing of theirs ends the cell.
+TEST(ReportText, MarkdownShowsAServersWordsAsText) {
+    Endpoint endpoint{"odd", {true, false, false}, std::vector<Target>(3), 1};
+    Matrix matrix = EmptyMatrix({endpoint}, "2027-01-03T00:00:00Z", "1");
+    Cell& cell = matrix.cells[0][0];
+    cell.verdict = Verdict::Failed;
+    cell.reason = "Fault x: [fix](http://e/) ![i](http://e/i) <img src=x onerror=alert(1)> &#x202E; *b* _i_ `c` "
+                  "~~s~~ a|b \\";
+    const std::string md = MarkdownReport(matrix);
+    EXPECT_NE(md.find("| echocore echoString | \u2717 failed: Fault x: \\[fix\\](http://e/) !\\[i\\](http://e/i) "
+                      "\\<img src=x onerror=alert(1)\\> \\&#x202E; \\*b\\* \\_i\\_ \\`c\\` \\~\\~s\\~\\~ "
+                      "a\\|b \\\\ |"),
+              std::string::npos)
+        << md;
 }
 
 TEST(EndpointsFile, TakesNamesBaseUrlsAndServices) {
@@ -150,6 +169,48 @@ TEST(Wsdl, MustDescribeTheServiceCalled) {
             EXPECT_EQ(target.host, "localhost");
         }
     }
+}
+
+// A WSDL's soap:address is the server's word: one the clients cannot call is refused with
+// the address shown, cut and with nothing in it that could drive a terminal.
+TEST(Wsdl, RefusesAnAddressTheClientsCannotCall) {
+    const std::string wsdl = FileText(std::string(WSDL_DIR) + "/baseDL.wsdl");
+    const std::string sound = "http://localhost:8080/velt/baseDL";
+    const std::string path = testing::TempDir() + "/odd-address.wsdl";
+    const struct {
+        std::string address, why;
+    } cases[] = {
+        {"file:///etc/passwd", "\"file:///etc/passwd\" is no http:// URL, nor a .wsdl file"},
+        {"/velt/baseDL", "\"/velt/baseDL\" is no http:// URL, nor a .wsdl file"},
+        {"http://h:1/velt/baseDL?wsdl", "\"http://h:1/velt/baseDL?wsdl\" names a WSDL"},
+        {"http://h:99999/x", "\"http://h:99999/x\" is no usable URL"},
+        {"http://h:1/a&#10;b", "\"http://h:1/a\\x0Ab\" is no usable URL"},
+        {"http://h:1/" + std::string(5000, 'a'), "\"http://h:1/" + std::string(189, 'a') + "...\" is too long for the clients"},
+    };
+    for (const auto& c : cases) {
+        std::string text = wsdl;
+        text.replace(text.find(sound), sound.size(), c.address);
+        ASSERT_TRUE(WriteFile(path, text));
+        Target target;
+        std::string why;
+        bool unanswered = true;
+        ASSERT_TRUE(ServiceTarget(path, target, why)) << why;
+        EXPECT_FALSE(ResolveWsdl(target, Clients()[0], 1, why, unanswered)) << c.address;
+        EXPECT_EQ(why, "the WSDL's soap:address " + c.why) << c.address;
+    }
+
+    // One they can call is called, and the reports show it as text.
+    std::string text = wsdl;
+    text.replace(text.find(sound), sound.size(), "http://h:1/a&#x9b;b&#x202e;c");
+    ASSERT_TRUE(WriteFile(path, text));
+    Endpoint endpoint{"odd", {true, false, false}, std::vector<Target>(3), 1};
+    std::string why;
+    bool unanswered = true;
+    ASSERT_TRUE(ServiceTarget(path, endpoint.targets[0], why)) << why;
+    ASSERT_TRUE(ResolveWsdl(endpoint.targets[0], Clients()[0], 1, why, unanswered)) << why;
+    const Matrix matrix = EmptyMatrix({endpoint}, "2027-01-03T00:00:00Z", "1");
+    EXPECT_NE(HtmlReport(matrix).find("called at http://h:1/a\\u009Bb\\u202Ec"), std::string::npos);
+    EXPECT_NE(MarkdownReport(matrix).find("called at http://h:1/a\\\\u009Bb\\\\u202Ec"), std::string::npos);
 }
 
 // The runtime's report and the client's own lines must agree, and the echo be judged right

@@ -505,6 +505,8 @@ TEST_F(InteropRunTest, AMalformedEndpointsFileIsRefusedByItsLine) {
     const ProgramResult help = RunInterop({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: velt-interop ENDPOINTS.txt", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\n  -h, --help "), std::string::npos) << "the help names itself";
+    EXPECT_EQ(RunInterop({"-h"}).out, help.out);
     const ProgramResult version = RunInterop({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "velt-interop " VELT_VERSION_TEXT "\n");
