@@ -34,7 +34,7 @@ step "the reference server listens on http://$host:$port"
 
 for client in echocore echonest echoflat; do
   step "running $client $host $port"
-  # Each client waits for one key at the end; the newline answers it.
+  # Each client reads one character at the end; the newline answers it.
   echo | "$build/bin/$client" "$host" "$port"
   echo
 done
