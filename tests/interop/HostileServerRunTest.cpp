@@ -173,5 +173,44 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"AHeadThatNeverEnds", EndlessHead(), "no complete reply within 3.0 s"}),
     [](const testing::TestParamInfo<Misbehaviour>& info) { return std::string(info.param.name); });
 
+// A WSDL is the server's word too: one that is too large, never ends, is no XML or sends
+// velt-interop elsewhere leaves its service not run, with the reason.
+TEST(HostileWsdl, LeavesItsServiceNotRunWithTheReason) {
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a0 \"aaaaaaaaaa\">";
+    for (int i = 1; i < 12; ++i) {
+        laughs += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&a" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><definitions>&a11;</definitions>";
+    ScriptedReply redirect = ScriptedReply::Xml("", 302);
+    redirect.headers.emplace_back("Location", "file:///etc/passwd");
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+        std::string reason;
+    } cases[] = {
+        {"too large", ScriptedReply::Xml("<definitions>" + std::string(5 << 20, ' ') + "</definitions>"),
+         "the WSDL could not be read: it is larger than 4 MB"},
+        {"never ends", Endless(), "the WSDL could not be read: Operation timed out after"},
+        {"entities", ScriptedReply::Xml(laughs), "the WSDL is no well-formed XML: "},
+        {"no XML", ScriptedReply::Xml("<definitions><a></definitions>"),
+         "the WSDL is no well-formed XML: mismatched tag at line 1"},
+        {"a redirect", redirect, "the WSDL could not be read: HTTP status 302"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server;
+        server.SetFallback(c.reply);
+        ASSERT_TRUE(server.Start());
+        TempDir dir("velt-interop-wsdl");
+        WriteFile(dir.File("endpoints.txt"), "hostile baseDL=" + server.Url("/baseDL?wsdl") + "\n");
+        const ProgramResult run =
+            RunInterop(dir, {dir.File("endpoints.txt"), "-o", dir.File("report"), "--quiet", "--timeout", "2"});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("hostile echocore: 0 of 14 ok (0 ms), " + c.reason), std::string::npos)
+            << c.name << ": " << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace velt::test
