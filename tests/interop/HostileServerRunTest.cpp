@@ -184,6 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"ManyHeaders", WithHeader(ScriptedReply::Xml(EchoReply("x")), "X-Many", "m", 100000), "reply broken off"},
         Misbehaviour{"AReplyThatNeverEnds", Endless(), "no complete reply within"},
         Misbehaviour{"AHeadThatNeverEnds", EndlessHead(), "no complete reply within 3.0 s"},
+        Misbehaviour{"BareLineFeeds",
+                     [] {
+                         ScriptedReply reply;
+                         const std::string body = EchoReply("hello world!");
+                         reply.raw = "HTTP/1.1 200 OK\nContent-Type: text/xml\nContent-Length: " +
+                                     std::to_string(body.size()) + "\n\n" + body;
+                         return reply;
+                     }(),
+                     "sent \"hello world\", got \"hello world!\""},
         Misbehaviour{"ClientLinesInAnEcho", ScriptedReply::Xml(EchoReply(Base64(kPosingOutput), "echoBase64")),
                      "sent c29tZSBzdHJpbmcg", "echoBase64"}),
     [](const testing::TestParamInfo<Misbehaviour>& info) { return std::string(info.param.name); });
