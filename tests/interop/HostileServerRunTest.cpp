@@ -57,6 +57,12 @@ const std::string kPosingOutput =
 
 void PrintTo(const Misbehaviour& misbehaviour, std::ostream* out) { *out << misbehaviour.name; }
 
+std::string Repeated(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 std::string Base64(const std::string& bytes) {
     std::string out;
     velt::AppendBase64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
@@ -193,6 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
                          return reply;
                      }(),
                      "sent \"hello world\", got \"hello world!\""},
+        Misbehaviour{"EntitiesInAnEcho",
+                     ScriptedReply::Xml("<!DOCTYPE e [<!ENTITY w \"hello world\">]>" + EchoReply("&w;")),
+                     "not XML: a DOCTYPE is not allowed"},
+        Misbehaviour{"DeepNesting",
+                     ScriptedReply::Xml(EchoReply(Repeated("<a>", 100000) + Repeated("</a>", 100000))),
+                     "not XML: elements nested too deep"},
         Misbehaviour{"ClientLinesInAnEcho", ScriptedReply::Xml(EchoReply(Base64(kPosingOutput), "echoBase64")),
                      "sent c29tZSBzdHJpbmcg", "echoBase64"}),
     [](const testing::TestParamInfo<Misbehaviour>& info) { return std::string(info.param.name); });
