@@ -87,26 +87,21 @@ ScriptedReply WithHeader(ScriptedReply reply, const std::string& name, const std
     return reply;
 }
 
-// A reply whose body never ends: its head names a length it never reaches.
-ScriptedReply Endless() {
+// A reply that begins with `start` and then sends `piece` every 10 ms, never ending.
+ScriptedReply Endless(const std::string& start, const std::string& piece) {
     ScriptedReply reply;
-    reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 60000000\r\n\r\n<a>";
-    reply.stream = [] {
+    reply.raw = start;
+    reply.stream = [piece] {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return std::string(1000, ' ');
+        return piece;
     };
     return reply;
 }
 
-// A head that never ends.
-ScriptedReply EndlessHead() {
-    ScriptedReply reply;
-    reply.raw = "HTTP/1.1 200 OK\r\n";
-    reply.stream = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return std::string("X-More: yes\r\n");
-    };
-    return reply;
+// A body that never ends: its head names a length it never reaches.
+ScriptedReply EndlessBody() {
+    return Endless("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 60000000\r\n\r\n<a>",
+                   std::string(1000, ' '));
 }
 
 // Only what a terminal shows as text: printable ASCII, line breaks (and in a page, what
@@ -188,8 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"AHugeHeader", WithHeader(ScriptedReply::Xml(EchoReply("x")), "X-Huge",
                                                std::string(1 << 20, 'h'), 1), "transfer failed"},
         Misbehaviour{"ManyHeaders", WithHeader(ScriptedReply::Xml(EchoReply("x")), "X-Many", "m", 100000), "reply broken off"},
-        Misbehaviour{"AReplyThatNeverEnds", Endless(), "no complete reply within"},
-        Misbehaviour{"AHeadThatNeverEnds", EndlessHead(), "no complete reply within 3.0 s"},
+        Misbehaviour{"AReplyThatNeverEnds", EndlessBody(), "no complete reply within"},
+        Misbehaviour{"AHeadThatNeverEnds", Endless("HTTP/1.1 200 OK\r\n", "X-More: yes\r\n"),
+                     "no complete reply within 3.0 s"},
         Misbehaviour{"BareLineFeeds",
                      [] {
                          ScriptedReply reply;
@@ -228,7 +224,7 @@ TEST(HostileWsdl, LeavesItsServiceNotRunWithTheReason) {
     } cases[] = {
         {"too large", ScriptedReply::Xml("<definitions>" + std::string(5 << 20, ' ') + "</definitions>"),
          "the WSDL could not be read: it is larger than 4 MB"},
-        {"never ends", Endless(), "the WSDL could not be read: Operation timed out after"},
+        {"never ends", EndlessBody(), "the WSDL could not be read: Operation timed out after"},
         {"entities", ScriptedReply::Xml(laughs), "the WSDL is no well-formed XML: "},
         {"no XML", ScriptedReply::Xml("<definitions><a></definitions>"),
          "the WSDL is no well-formed XML: mismatched tag at line 1"},
