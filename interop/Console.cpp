@@ -7,6 +7,13 @@
 #include <cstring>
 
 namespace interop {
+namespace {
+
+// The runs in progress drawn at most, so that the drawing fits on any terminal: the cursor
+// cannot be moved back above its top.
+constexpr size_t kRunsDrawn = 10;
+
+}  // namespace
 
 ConsoleLooks ConsoleLooks::For(bool quiet, bool noColor) {
     const char* term = std::getenv("TERM");
@@ -74,6 +81,11 @@ void Console::Redraw() {
     Erase();
     const auto now = std::chrono::steady_clock::now();
     for (const auto& [key, run] : m_active) {
+        if (m_drawn == kRunsDrawn) {
+            std::fprintf(stderr, "  and %zu more\n", m_active.size() - kRunsDrawn);
+            ++m_drawn;
+            break;
+        }
         const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - run.started).count();
         std::fprintf(stderr, "  %s: %zu of %zu calls, %lld s\n", key.c_str(), run.done, run.calls, seconds);
         ++m_drawn;

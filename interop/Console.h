@@ -1,5 +1,6 @@
 // What velt-interop shows on standard error as it goes: a line per finished run, naming its
-// first failure; on a terminal also a line per run in progress, redrawn each second.
+// first failure; on a terminal also a line per run in progress (ten at most, then how many
+// more), redrawn each second.
 #pragma once
 
 #include <atomic>

@@ -21,16 +21,17 @@ const char* VerdictName(Verdict verdict) {
     return "not run";
 }
 
-std::vector<PrintedCall> ParseOutput(const std::string& out) {
+std::vector<PrintedCall> ParseOutput(const std::string& out, const std::vector<std::string>& operations) {
     std::vector<PrintedCall> calls;
     std::vector<bool> sawVerdict;
     std::istringstream lines(out);
     std::string line;
     const std::string invoking = "invoking ";
     while (std::getline(lines, line)) {
-        if (line.compare(0, invoking.size(), invoking) == 0 && line.size() > invoking.size() + 3 &&
-            line.compare(line.size() - 3, 3, "...") == 0) {
-            calls.push_back({line.substr(invoking.size(), line.size() - invoking.size() - 3), true});
+        // Only the call the client makes next begins with its "invoking" line: a client
+        // prints some values as they came, and those could hold such lines.
+        if (calls.size() < operations.size() && line == invoking + operations[calls.size()] + "...") {
+            calls.push_back({operations[calls.size()], true});
             sawVerdict.push_back(false);
         } else if (!calls.empty() && (line == "successful" || line == "failed")) {
             sawVerdict.back() = true;

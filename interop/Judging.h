@@ -29,12 +29,13 @@ struct Cell {
 // How much of a call's exchange junit.xml shows.
 constexpr size_t kWireShownBytes = 16 * 1024;
 
-// A call as the client printed it: "invoking <name>..." and its verdict lines.
+// A call as the client printed it: "invoking <name>..." and its verdict lines. The calls
+// are those of `operations`, in their order.
 struct PrintedCall {
     std::string operation;
     bool successful = false;  // at least one verdict line, and none "failed"
 };
-std::vector<PrintedCall> ParseOutput(const std::string& out);
+std::vector<PrintedCall> ParseOutput(const std::string& out, const std::vector<std::string>& operations);
 
 // The cells of the client's operations, each checked against the client's own lines;
 // `linesOf[i]` are the indices of the report lines of operation i. `pieces` (of

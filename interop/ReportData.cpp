@@ -5,13 +5,16 @@
 #include "JsonText.h"
 #include "XmlText.h"
 #include "ReportPages.h"
+#include "ShownText.h"
 
 namespace interop {
 namespace {
 
+// JSON holds UTF-8 only: a byte that is none (a URL of the user's may hold one) is shown as
+// the pages show it.
 std::string JsonString(const std::string& text) {
     std::string out;
-    velt::AppendJsonString(out, text);
+    velt::AppendJsonString(out, ShownText(text));
     return out;
 }
 

@@ -16,9 +16,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The report files on top of the folder, each with its writer.
-const std::pair<const char*, std::string (*)(const Matrix&)> kReportFiles[] = {
-    {"report.md", MarkdownReport}, {"report.html", HtmlReport}, {"report.json", JsonReport}, {"junit.xml", JunitReport}};
+// The report files on top of the folder, each with its writer and what its first lines
+// always hold.
+struct ReportFile {
+    const char* name;
+    std::string (*writer)(const Matrix&);
+    const char* mark;
+};
+const ReportFile kReportFiles[] = {{"report.md", MarkdownReport, "# Interop report\n"},
+                                   {"report.html", HtmlReport, "<title>Interop report</title>"},
+                                   {"report.json", JsonReport, "\"servers\":["},
+                                   {"junit.xml", JunitReport, "<testsuites name=\"velt-interop\""}};
+
+// A file at the place of a report file that an earlier report did not write: the user's.
+bool IsUsersFile(const fs::path& path, const ReportFile& file) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string start(512, '\0');
+    in.read(&start[0], static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<size_t>(in.gcount()));
+    return start.find(file.mark) == std::string::npos;
+}
 
 // A file a client's run leaves in its folder (see RunClient).
 bool IsRunFile(const fs::directory_entry& entry, const ClientInfo& client) {
@@ -67,7 +85,14 @@ bool PrepareReportFolder(const std::string& dir, const std::vector<Endpoint>& en
         return false;
     }
     // Only what a report is made of goes: a folder given by mistake loses nothing else.
-    for (const auto& [file, writer] : kReportFiles) fs::remove(fs::path(dir) / file, code);
+    for (const ReportFile& file : kReportFiles) {
+        const fs::path path = fs::path(dir) / file.name;
+        if (IsUsersFile(path, file)) {
+            error = path.string() + ": not a file of a report of velt-interop; give -o a folder of its own";
+            return false;
+        }
+    }
+    for (const ReportFile& file : kReportFiles) fs::remove(fs::path(dir) / file.name, code);
     std::vector<fs::path> stale;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir, code))
         if (IsServerFolder(entry.path())) stale.push_back(entry.path());
@@ -93,8 +118,8 @@ bool PrepareReportFolder(const std::string& dir, const std::vector<Endpoint>& en
 }
 
 bool WriteReportFiles(const std::string& dir, const Matrix& matrix, std::string& error) {
-    for (const auto& [name, writer] : kReportFiles) {
-        if (!WriteFile(dir + "/" + name, writer(matrix))) {
+    for (const ReportFile& file : kReportFiles) {
+        if (!WriteFile(dir + "/" + file.name, file.writer(matrix))) {
             error = dir + ": the report could not be written: " + std::strerror(errno);
             return false;
         }

@@ -114,7 +114,7 @@ RunResult RunClient(const ClientInfo& client, const std::string& program, const 
     // The trace has one verdict line per report line, in the same order.
     const std::vector<std::string> pieces = SplitTrace(FileText(trace), reported);
     std::vector<std::vector<size_t>> linesOf;
-    result.cells = JudgeCells(client, reported, ParseOutput(child.out), linesOf, pieces);
+    result.cells = JudgeCells(client, reported, ParseOutput(child.out, client.operations), linesOf, pieces);
     for (size_t i = 0; i < result.cells.size(); ++i) {
         Cell& cell = result.cells[i];
         if (cell.verdict == Verdict::NotRun) cell.reason = WhyNotRun(child.ending, settings.stallSeconds);

@@ -77,6 +77,8 @@ bool Fetch(const std::string& url, double timeoutSeconds, std::string& body, std
     if (result != CURLE_OK) {
         unanswered = result == CURLE_OPERATION_TIMEDOUT;
         why = *error != '\0' ? error : curl_easy_strerror(result);
+        // Collect refuses only what would pass the bound.
+        if (result == CURLE_WRITE_ERROR) why = "it is larger than " + std::to_string(kMaxWsdlBytes >> 20) + " MB";
         return false;
     }
     long status = 0;
@@ -104,7 +106,11 @@ WsdlSummary Summarize(const std::string& wsdl) {
     if (!parser) return summary;
     XML_SetUserData(parser.get(), &summary);
     XML_SetStartElementHandler(parser.get(), OnStart);
-    if (XML_Parse(parser.get(), wsdl.data(), static_cast<int>(wsdl.size()), XML_TRUE) != XML_STATUS_OK) return {};
+    if (XML_Parse(parser.get(), wsdl.data(), static_cast<int>(wsdl.size()), XML_TRUE) != XML_STATUS_OK) {
+        summary = WsdlSummary();
+        summary.problem = std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at line " +
+                          std::to_string(XML_GetCurrentLineNumber(parser.get()));
+    }
     return summary;
 }
 
@@ -120,6 +126,10 @@ bool ResolveWsdl(Target& target, const ClientInfo& client, double timeoutSeconds
         return false;
     }
     const WsdlSummary summary = Summarize(body);
+    if (!summary.problem.empty()) {
+        why = "the WSDL is no well-formed XML: " + summary.problem;
+        return false;
+    }
     const std::string& location = summary.address;
     if (location.empty()) {
         why = "the WSDL names no soap:address";

@@ -14,9 +14,10 @@ struct WsdlSummary {
     std::string address;                 // the soap:address location of the first port
     std::set<std::string> operations;    // named in its port types and bindings
     std::set<std::string> bodyUses;      // of its soap:body elements: "literal", "encoded"
+    std::string problem;                 // why the text is no well-formed XML; empty when it is
 };
 
-// Empty when the text is no well-formed XML.
+// Empty but for `problem` when the text is no well-formed XML.
 WsdlSummary Summarize(const std::string& wsdl);
 
 // The soap:address location of the first port in `wsdl`; empty when there is none or the

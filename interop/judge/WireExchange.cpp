@@ -20,6 +20,16 @@ bool StartsWithNoCase(const std::string& text, size_t at, const std::string& pre
     return true;
 }
 
+// One line of an HTTP head or of chunked framing from `at`: false when no LF ends it; `end`
+// where its text ends (a CR before the LF left out, as libcurl reads it), `next` after it.
+bool ReadLine(const std::string& text, size_t at, size_t& end, size_t& next) {
+    const size_t lf = text.find('\n', at);
+    if (lf == std::string::npos) return false;
+    end = lf > at && text[lf - 1] == '\r' ? lf - 1 : lf;
+    next = lf + 1;
+    return true;
+}
+
 // One HTTP message from `at`: its status or request line and header fields up to the blank
 // line; `bodyAt` where the body begins.
 struct Head {
@@ -31,40 +41,38 @@ struct Head {
 };
 
 bool ReadHead(const std::string& text, size_t at, Head& head) {
-    const size_t end = text.find("\r\n\r\n", at);
-    if (end == std::string::npos) return false;
     head = Head();
-    head.bodyAt = end + 4;
-    size_t line = at;
-    for (bool first = true; line < end; first = false) {
-        size_t next = text.find("\r\n", line);
-        if (next == std::string::npos || next > end) next = end;
+    size_t end = 0, next = 0;
+    for (bool first = true; ReadLine(text, at, end, next); first = false, at = next) {
+        if (end == at) {
+            head.bodyAt = next;
+            return !first;
+        }
         if (first) {
-            head.firstLine = text.substr(line, next - line);
-        } else if (StartsWithNoCase(text, line, "content-length:")) {
+            head.firstLine = text.substr(at, end - at);
+        } else if (StartsWithNoCase(text, at, "content-length:")) {
             head.hasLength = true;
             head.length = 0;
-            for (size_t i = line + 15; i < next; ++i) {
+            for (size_t i = at + 15; i < end; ++i) {
                 const char c = text[i];
                 if (c == ' ' || c == '\t') continue;
                 if (c < '0' || c > '9' || head.length > (UINT64_MAX - 9) / 10) return false;
                 head.length = head.length * 10 + static_cast<uint64_t>(c - '0');
             }
-        } else if (StartsWithNoCase(text, line, "transfer-encoding:")) {
-            const std::string value = text.substr(line + 18, next - line - 18);
+        } else if (StartsWithNoCase(text, at, "transfer-encoding:")) {
+            const std::string value = text.substr(at + 18, end - at - 18);
             head.chunked = value.find("chunked") != std::string::npos || value.find("Chunked") != std::string::npos;
         }
-        line = next + 2;
     }
-    return true;
+    return false;
 }
 
 // The chunks from `at` joined, `end` just after the last; false when their framing is broken.
 bool JoinChunks(const std::string& text, size_t at, std::string& body, size_t& end) {
     body.clear();
+    size_t lineEnd = 0, next = 0;
     for (;;) {
-        const size_t lineEnd = text.find("\r\n", at);
-        if (lineEnd == std::string::npos) return false;
+        if (!ReadLine(text, at, lineEnd, next)) return false;
         uint64_t size = 0;
         size_t digits = 0;
         for (size_t i = at; i < lineEnd; ++i, ++digits) {
@@ -78,19 +86,22 @@ bool JoinChunks(const std::string& text, size_t at, std::string& body, size_t& e
             size = size * 16 + static_cast<uint64_t>(value);
         }
         if (digits == 0) return false;
-        at = lineEnd + 2;
+        at = next;
         if (size == 0) {
             // The trailer: header fields up to an empty line.
-            const size_t trailerEnd = text.compare(at, 2, "\r\n") == 0 ? at : text.find("\r\n\r\n", at);
-            if (trailerEnd == std::string::npos) return false;
-            end = trailerEnd + (trailerEnd == at ? 2 : 4);
-            return true;
+            for (; ReadLine(text, at, lineEnd, next); at = next) {
+                if (lineEnd == at) {
+                    end = next;
+                    return true;
+                }
+            }
+            return false;
         }
         if (size > text.size() - at) return false;
         body.append(text, at, static_cast<size_t>(size));
         at += static_cast<size_t>(size);
-        if (text.compare(at, 2, "\r\n") != 0) return false;
-        at += 2;
+        if (!ReadLine(text, at, lineEnd, next) || lineEnd != at) return false;
+        at = next;
     }
 }
 

@@ -78,6 +78,41 @@ TEST_F(CarelessTesterTest, WhatCannotBeMeantIsRefused) {
               " (see velt-interop --help)\n");
 }
 
+// A report folder given by mistake, one holding a file of the user's named as a report
+// file, is refused before any run, and the file stays; an earlier report is replaced.
+TEST_F(CarelessTesterTest, AUsersFileNamedAsAReportFileIsKept) {
+    for (const char* name : {"report.md", "report.html", "report.json", "junit.xml"}) {
+        std::filesystem::create_directories(m_dir.File("project"));
+        WriteFile(m_dir.File("project/") + name, "my own notes\n");
+        WriteFile(m_dir.File("endpoints.txt"), kDown);
+        const ProgramResult run = RunInterop(m_dir, {m_dir.File("endpoints.txt"), "-o", m_dir.File("project")});
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_EQ(run.err, "velt-interop: " + m_dir.File("project/") + name +
+                               ": not a file of a report of velt-interop; give -o a folder of its own\n");
+        EXPECT_EQ(ReadFile(m_dir.File("project/") + name), "my own notes\n");
+        std::filesystem::remove_all(m_dir.File("project"));
+    }
+    WriteFile(m_dir.File("endpoints.txt"), kDown);
+    const std::vector<std::string> args{m_dir.File("endpoints.txt"), "-o", m_dir.File("report"), "--quiet"};
+    EXPECT_EQ(RunInterop(m_dir, args).exitCode, 1);
+    EXPECT_EQ(RunInterop(m_dir, args).exitCode, 1) << "an earlier report is no file of the user's";
+}
+
+// A URL with bytes that are no UTF-8 still makes a report.json that reads back, as the
+// baseline of the next run.
+TEST_F(CarelessTesterTest, AnOddUrlMakesAReportThatReadsBack) {
+    WriteFile(m_dir.File("endpoints.txt"), "odd baseDL=http://127.0.0.1:1/\xFF\xFE\xC3\n");
+    const std::vector<std::string> args{m_dir.File("endpoints.txt"), "-o", m_dir.File("report"), "--quiet"};
+    ASSERT_EQ(RunInterop(m_dir, args).exitCode, 1);
+    std::filesystem::rename(m_dir.File("report/report.json"), m_dir.File("old.json"));
+    std::vector<std::string> again = args;
+    again.insert(again.end(), {"--baseline", m_dir.File("old.json")});
+    const ProgramResult run = RunInterop(m_dir, again);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(m_dir.File("report/report.json")).find("\"url\":\"http://127.0.0.1:1/\\\\xFF\\\\xFE\\\\xC3\""),
+              std::string::npos);
+}
+
 // A client that cannot be started for want of file descriptors is told with why.
 TEST_F(CarelessTesterTest, AClientThatCannotStartIsToldWithWhy) {
     WriteFile(m_dir.File("endpoints.txt"), kDown);

@@ -224,7 +224,8 @@ TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
                                                   {"d", "", false, "HTTP status 404: x"}};
     const std::vector<PrintedCall> printed = ParseOutput(
         "Usage :\n x <server> <port>\n\ninvoking a...\nsuccessful\nsuccessful\nDone\ninvoking b...\nfailed\n"
-        "invoking c...\nfailed\ninvoking d...\nsuccessful\n");
+        "invoking c...\nfailed\ninvoking d...\nsuccessful\n",
+        client.operations);
     std::vector<std::vector<size_t>> linesOf;
     const std::vector<Cell> cells = JudgeCells(client, reported, printed, linesOf);
     ASSERT_EQ(cells.size(), 5u);
@@ -239,6 +240,22 @@ TEST(Cells, AreCheckedAgainstTheClientsOwnLines) {
     EXPECT_EQ(cells[3].reason, "HTTP status 404: x (yet the client printed successful)");
     EXPECT_EQ(cells[4].verdict, Verdict::NotRun);
     EXPECT_TRUE(linesOf[4].empty());
+}
+
+// A value a client prints as it came may hold lines like its own: only the call it makes
+// next begins with its "invoking" line.
+TEST(Cells, AreTheClientsCallsInTheirOrder) {
+    const std::vector<PrintedCall> printed = ParseOutput(
+        "invoking a...\nsuccessful\nReturned String :\ninvoking c...\nsuccessful\n\ninvoking b...\nfailed\n"
+        "invoking c...\nsuccessful\ninvoking b...\nfailed\n",
+        {"a", "b", "c"});
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_EQ(printed[0].operation, "a");
+    EXPECT_TRUE(printed[0].successful);
+    EXPECT_EQ(printed[1].operation, "b");
+    EXPECT_FALSE(printed[1].successful);
+    EXPECT_EQ(printed[2].operation, "c");
+    EXPECT_FALSE(printed[2].successful) << "its own lines and those printed after it";
 }
 
 TEST(Report, SkipsWhatIsNoReportLine) {

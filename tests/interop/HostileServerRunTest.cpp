@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "BinaryCoding.h"
 #include "InteropRuns.h"
 #include "MisbehavingServer.h"
 #include "ScriptedServer.h"
@@ -15,11 +16,11 @@
 namespace velt::test {
 namespace {
 
-// An echoString reply whose return value is `value`, as XML text.
-std::string EchoStringReply(const std::string& value) {
+// A reply of the base suite's `operation` whose return value is `value`, as XML text.
+std::string EchoReply(const std::string& value, const std::string& operation = "echoString") {
     return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
-           "<ns1:echoStringResponse xmlns:ns1=\"http://soapinterop.org/\"><echoStringReturn>" +
-           value + "</echoStringReturn></ns1:echoStringResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+           "<ns1:" + operation + "Response xmlns:ns1=\"http://soapinterop.org/\"><" + operation + "Return>" + value +
+           "</" + operation + "Return></ns1:" + operation + "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
 std::string FaultReply(const std::string& faultstring) {
@@ -45,10 +46,28 @@ const std::string kTerminalTricksAsReferences =
 struct Misbehaviour {
     const char* name;
     ScriptedReply reply;
-    std::string reason;  // how echoString's cell's reason begins
+    std::string reason;                   // how the operation's cell's reason begins
+    std::string operation = "echoString";  // the one that misbehaves
 };
 
+// Bytes as long as those echocore sends for echoBase64, which it prints as they come back
+// when their length is right: here lines of its own.
+const std::string kPosingOutput =
+    std::string(35, 'x') + "\ninvoking echoDate...\nsuccessful\n";
+
 void PrintTo(const Misbehaviour& misbehaviour, std::ostream* out) { *out << misbehaviour.name; }
+
+std::string Repeated(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+std::string Base64(const std::string& bytes) {
+    std::string out;
+    velt::AppendBase64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
+    return out;
+}
 
 ScriptedReply Chunked(ScriptedReply reply) {
     reply.chunked = true;
@@ -68,26 +87,21 @@ ScriptedReply WithHeader(ScriptedReply reply, const std::string& name, const std
     return reply;
 }
 
-// A reply whose body never ends: its head names a length it never reaches.
-ScriptedReply Endless() {
+// A reply that begins with `start` and then sends `piece` every 10 ms, never ending.
+ScriptedReply Endless(const std::string& start, const std::string& piece) {
     ScriptedReply reply;
-    reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 60000000\r\n\r\n<a>";
-    reply.stream = [] {
+    reply.raw = start;
+    reply.stream = [piece] {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return std::string(1000, ' ');
+        return piece;
     };
     return reply;
 }
 
-// A head that never ends.
-ScriptedReply EndlessHead() {
-    ScriptedReply reply;
-    reply.raw = "HTTP/1.1 200 OK\r\n";
-    reply.stream = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return std::string("X-More: yes\r\n");
-    };
-    return reply;
+// A body that never ends: its head names a length it never reaches.
+ScriptedReply EndlessBody() {
+    return Endless("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 60000000\r\n\r\n<a>",
+                   std::string(1000, ' '));
 }
 
 // Only what a terminal shows as text: printable ASCII, line breaks (and in a page, what
@@ -113,11 +127,11 @@ protected:
     TempDir m_dir{"velt-interop-hostile"};
 };
 
-// The run of echocore against a server whose echoString misbehaves: that cell fails with
-// the reason expected, all thirteen others are ok.
+// The run of echocore against a server whose one operation misbehaves: that cell fails
+// with the reason expected, all thirteen others are ok.
 TEST_P(HostileServerRunTest, OnlyItsOwnCellFails) {
     const Misbehaviour& c = GetParam();
-    const auto server = MisbehavingServer::Start("baseDL#echoString", [&](const std::string&) { return c.reply; });
+    const auto server = MisbehavingServer::Start("baseDL#" + c.operation, [&](const std::string&) { return c.reply; });
     ASSERT_TRUE(server) << "the server did not start";
     WriteFile(m_dir.File("endpoints.txt"), "hostile http://127.0.0.1:" + server->Port() + " echocore\n");
     const ProgramResult run =
@@ -135,7 +149,7 @@ TEST_P(HostileServerRunTest, OnlyItsOwnCellFails) {
     ASSERT_EQ(cells.size(), 14u);
     for (const nlohmann::json& cell : cells) {
         const std::string operation = cell["operation"], verdict = cell["verdict"], reason = cell["reason"];
-        if (operation == "echoString") {
+        if (operation == c.operation) {
             EXPECT_EQ(verdict, "failed");
             EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
         } else {
@@ -147,18 +161,18 @@ TEST_P(HostileServerRunTest, OnlyItsOwnCellFails) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, HostileServerRunTest,
     testing::Values(
-        Misbehaviour{"TraceLinesInAnEcho", ScriptedReply::Xml(EchoStringReply(kForgedTrace)), "sent \"hello world\", got "},
-        Misbehaviour{"TraceLinesInChunks", Chunked(ScriptedReply::Xml(EchoStringReply(kForgedTrace))), "sent \"hello world\", got "},
+        Misbehaviour{"TraceLinesInAnEcho", ScriptedReply::Xml(EchoReply(kForgedTrace)), "sent \"hello world\", got "},
+        Misbehaviour{"TraceLinesInChunks", Chunked(ScriptedReply::Xml(EchoReply(kForgedTrace))), "sent \"hello world\", got "},
         Misbehaviour{"TraceLinesInAFault", ScriptedReply::Xml(FaultReply(kForgedTrace), 500),
                      "Fault SOAP-ENV:Server"},
-        Misbehaviour{"TraceLinesInAReplyEndedByItsClose", Closing(ScriptedReply::Xml(EchoStringReply(kForgedTrace))),
+        Misbehaviour{"TraceLinesInAReplyEndedByItsClose", Closing(ScriptedReply::Xml(EchoReply(kForgedTrace))),
                      "sent \"hello world\", got "},
         Misbehaviour{"TerminalTricksInAFault", ScriptedReply::Xml(FaultReply(kTerminalTricks), 500), "HTTP status 500"},
         Misbehaviour{"TerminalTricksAsReferencesInAFault",
                      ScriptedReply::Xml(FaultReply(kTerminalTricksAsReferences), 500), "Fault"},
-        Misbehaviour{"TerminalTricksInAnEcho", ScriptedReply::Xml(EchoStringReply(kTerminalTricks)), "not XML: not well-formed"},
+        Misbehaviour{"TerminalTricksInAnEcho", ScriptedReply::Xml(EchoReply(kTerminalTricks)), "not XML: not well-formed"},
         Misbehaviour{"TerminalTricksAsReferencesInAnEcho",
-                     ScriptedReply::Xml(EchoStringReply(kTerminalTricksAsReferences)), "sent \"hello world\", got "},
+                     ScriptedReply::Xml(EchoReply(kTerminalTricksAsReferences)), "sent \"hello world\", got "},
         Misbehaviour{"TerminalTricksInAStatusLine",
                      [] {
                          ScriptedReply reply = ScriptedReply::Xml("no", 503);
@@ -166,12 +180,69 @@ INSTANTIATE_TEST_SUITE_P(
                          return reply;
                      }(),
                      "HTTP status 503"},
-        Misbehaviour{"AHugeHeader", WithHeader(ScriptedReply::Xml(EchoStringReply("x")), "X-Huge",
+        Misbehaviour{"AHugeHeader", WithHeader(ScriptedReply::Xml(EchoReply("x")), "X-Huge",
                                                std::string(1 << 20, 'h'), 1), "transfer failed"},
-        Misbehaviour{"ManyHeaders", WithHeader(ScriptedReply::Xml(EchoStringReply("x")), "X-Many", "m", 100000), "reply broken off"},
-        Misbehaviour{"AReplyThatNeverEnds", Endless(), "no complete reply within"},
-        Misbehaviour{"AHeadThatNeverEnds", EndlessHead(), "no complete reply within 3.0 s"}),
+        Misbehaviour{"ManyHeaders", WithHeader(ScriptedReply::Xml(EchoReply("x")), "X-Many", "m", 100000), "reply broken off"},
+        Misbehaviour{"AReplyThatNeverEnds", EndlessBody(), "no complete reply within"},
+        Misbehaviour{"AHeadThatNeverEnds", Endless("HTTP/1.1 200 OK\r\n", "X-More: yes\r\n"),
+                     "no complete reply within 3.0 s"},
+        Misbehaviour{"BareLineFeeds",
+                     [] {
+                         ScriptedReply reply;
+                         const std::string body = EchoReply("hello world!");
+                         reply.raw = "HTTP/1.1 200 OK\nContent-Type: text/xml\nContent-Length: " +
+                                     std::to_string(body.size()) + "\n\n" + body;
+                         return reply;
+                     }(),
+                     "sent \"hello world\", got \"hello world!\""},
+        Misbehaviour{"EntitiesInAnEcho",
+                     ScriptedReply::Xml("<!DOCTYPE e [<!ENTITY w \"hello world\">]>" + EchoReply("&w;")),
+                     "not XML: a DOCTYPE is not allowed"},
+        Misbehaviour{"DeepNesting",
+                     ScriptedReply::Xml(EchoReply(Repeated("<a>", 100000) + Repeated("</a>", 100000))),
+                     "not XML: elements nested too deep"},
+        Misbehaviour{"ClientLinesInAnEcho", ScriptedReply::Xml(EchoReply(Base64(kPosingOutput), "echoBase64")),
+                     "sent c29tZSBzdHJpbmcg", "echoBase64"}),
     [](const testing::TestParamInfo<Misbehaviour>& info) { return std::string(info.param.name); });
+
+// A WSDL is the server's word too: one that is too large, never ends, is no XML or sends
+// velt-interop elsewhere leaves its service not run, with the reason.
+TEST(HostileWsdl, LeavesItsServiceNotRunWithTheReason) {
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a0 \"aaaaaaaaaa\">";
+    for (int i = 1; i < 12; ++i) {
+        laughs += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&a" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><definitions>&a11;</definitions>";
+    ScriptedReply redirect = ScriptedReply::Xml("", 302);
+    redirect.headers.emplace_back("Location", "file:///etc/passwd");
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+        std::string reason;
+    } cases[] = {
+        {"too large", ScriptedReply::Xml("<definitions>" + std::string(5 << 20, ' ') + "</definitions>"),
+         "the WSDL could not be read: it is larger than 4 MB"},
+        {"never ends", EndlessBody(), "the WSDL could not be read: Operation timed out after"},
+        {"entities", ScriptedReply::Xml(laughs), "the WSDL is no well-formed XML: "},
+        {"no XML", ScriptedReply::Xml("<definitions><a></definitions>"),
+         "the WSDL is no well-formed XML: mismatched tag at line 1"},
+        {"a redirect", redirect, "the WSDL could not be read: HTTP status 302"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server;
+        server.SetFallback(c.reply);
+        ASSERT_TRUE(server.Start());
+        TempDir dir("velt-interop-wsdl");
+        WriteFile(dir.File("endpoints.txt"), "hostile baseDL=" + server.Url("/baseDL?wsdl") + "\n");
+        const ProgramResult run =
+            RunInterop(dir, {dir.File("endpoints.txt"), "-o", dir.File("report"), "--quiet", "--timeout", "2"});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("hostile echocore: 0 of 14 ok (0 ms), " + c.reason), std::string::npos)
+            << c.name << ": " << run.err;
+    }
+}
 
 }  // namespace
 }  // namespace velt::test

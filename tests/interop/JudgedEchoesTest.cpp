@@ -430,7 +430,8 @@ TEST(JudgedEchoes, EveryDamagedValueIsToldAndEveryOtherFormOfTheSameValueIsOk) {
         EXPECT_EQ(ReadFile(out + "/rewritten/" + client + "/output.txt"), plain) << client;
         std::map<std::string, bool> printed;
         for (const interop::PrintedCall& call :
-             interop::ParseOutput(ReadFile(out + "/damaged/" + client + "/output.txt")))
+             interop::ParseOutput(ReadFile(out + "/damaged/" + client + "/output.txt"),
+                                  interop::Clients()[static_cast<size_t>(interop::ClientIndex(client))].operations))
             printed[call.operation] = call.successful;
         for (const EchoCase& echo : Cases()) {
             if (echo.row.rfind(client + " ", 0) != 0) continue;
