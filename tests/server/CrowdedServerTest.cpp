@@ -227,20 +227,14 @@ TEST(CrowdedServer, ChurnNearTheCapsNeverCutsARequestWhoseBodyHasBegun) {
 
     const std::string text(30000, 'x');
     const std::string request = EchoRequest(EchoStringEnvelope(text));
-    const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
     int served = 0, turnedAway = 0;
     std::vector<std::string> cut;
     for (int i = 0; i < 100; ++i) {
-        RawConnection honest(front.port(), "127.0.0.5");
-        // Turned away, it reads a 503 and then the close.
-        const bool headerSent = honest.Send(request.substr(0, headerEnd), 1s);
-        if (!headerSent || honest.ClosedWithin(30ms)) {
+        const HeaderThenBody honest = SendHeaderThenBody(front.port(), "127.0.0.5", request, 30ms);
+        const auto& reply = honest.reply;
+        if (honest.turnedAway)
             ++turnedAway;
-            continue;
-        }
-        honest.Send(request.substr(headerEnd), 5s);
-        const auto reply = honest.Read(10s);
-        if (reply && reply->status == 200 && reply->body.find(">" + text + "<") != std::string::npos)
+        else if (reply && reply->status == 200 && reply->body.find(">" + text + "<") != std::string::npos)
             ++served;
         else
             cut.push_back(reply ? std::to_string(reply->status) : "no reply");

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velt::test {
 
@@ -58,6 +60,25 @@ std::string EchoStringEnvelope(const std::string& text);
 std::string CostlyRequest(std::size_t blanksAfter = 0);
 // A whole echoString request whose parameter carries 64 attributes of an undeclared prefix.
 std::string UndeclaredAttributesRequest();
+
+// Up to n connections from 127.0.0.1; the server may refuse some of them.
+std::vector<std::unique_ptr<RawConnection>> OpenConnections(const std::string& port, int n);
+
+// What came of a request sent as its header and then, `pause` later, its body.
+struct HeaderThenBody {
+    // Closed before its body was sent, as when the server turns the client away with 503.
+    bool turnedAway = false;
+    // The reply to the whole request, if one came.
+    std::optional<RawConnection::Reply> reply;
+};
+HeaderThenBody SendHeaderThenBody(const std::string& port, const std::string& source, const std::string& request,
+                                  std::chrono::milliseconds pause);
+
+// `connections` connections from 127.0.1.1 to 127.0.1.5 in turn, each sending `header` and
+// then one byte of its body a second, until `end`; a connection the server closes is opened
+// again at once.
+void TrickleBodiesFromFiveAddresses(const std::string& port, const std::string& header, int connections,
+                                    RawConnection::Clock::time_point end);
 
 // Clients on `connections` connections from 127.0.0.1, each sending `pipelined` copies of
 // `request` back to back and reading their replies, until `end`; a connection that fails is
