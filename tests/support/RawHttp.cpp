@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Polling.h"
@@ -131,6 +132,19 @@ bool RawConnection::ClosedWithin(std::chrono::milliseconds limit) {
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return true;
     } while (Clock::now() < deadline);
     return false;
+}
+
+std::string RawConnection::ReadUntilClosed(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Fill(deadline)) {
+    }
+    return std::exchange(m_buffer, {});
+}
+
+std::string ExchangeUntilClosed(const std::string& port, const std::string& bytes) {
+    RawConnection connection(port);
+    if (!connection.Send(bytes)) return "";
+    return connection.ReadUntilClosed();
 }
 
 namespace {

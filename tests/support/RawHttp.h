@@ -34,6 +34,8 @@ public:
     std::optional<Reply> Read(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Whether the server closes the connection within the limit (bytes still arriving are dropped).
     bool ClosedWithin(std::chrono::milliseconds limit);
+    // Every byte not read yet, until the server closes the connection or the limit passes.
+    std::string ReadUntilClosed(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Whether the server has read everything sent so far within the limit: its end of the
     // connection, as the kernel lists it, holds no unread bytes.
     bool ReadByPeerWithin(std::chrono::milliseconds limit) const;
@@ -47,6 +49,10 @@ private:
     unsigned m_remotePort = 0;
     std::string m_buffer;
 };
+
+// Sends `bytes` on a new connection from 127.0.0.1 and gives every byte the server sends back
+// until it closes (or 10 s pass); nothing if they could not all be sent.
+std::string ExchangeUntilClosed(const std::string& port, const std::string& bytes);
 
 // "POST path" with the given body and the headers an ordinary client sends.
 std::string EchoRequest(const std::string& body, const std::string& extraHeaders = "",
