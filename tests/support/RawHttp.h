@@ -59,10 +59,11 @@ std::string EchoRequest(const std::string& body, const std::string& extraHeaders
                         const std::string& soapAction = "baseDL#echoString");
 // An echoString envelope around the text (already escaped as XML).
 std::string EchoStringEnvelope(const std::string& text);
-// A whole echoStringArray request that costs libxml2 far more than its size: a namespace of
+// A whole echoStringArray request that cost libxml2 far more than its size: a namespace of
 // 32,000 characters that each of its items' 64 attributes names again in its errors (about a
-// second of CPU before such work was bounded). Under 64 KiB unless `blanksAfter` blanks follow
-// its envelope.
+// second of CPU before such work was bounded). The server now refuses it at once, for its
+// namespace name's length; a flood of it still loads the front. Under 64 KiB unless
+// `blanksAfter` blanks follow its envelope.
 std::string CostlyRequest(std::size_t blanksAfter = 0);
 // A whole echoString request whose parameter carries 64 attributes of an undeclared prefix.
 std::string UndeclaredAttributesRequest();
