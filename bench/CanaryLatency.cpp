@@ -40,7 +40,11 @@ using velt::test::CostlyRequest;
 using velt::test::EchoRequest;
 using velt::test::EchoStringEnvelope;
 using velt::test::FloodFromOneAddress;
+using velt::test::HeaderThenBody;
+using velt::test::OpenConnections;
 using velt::test::RawConnection;
+using velt::test::SendHeaderThenBody;
+using velt::test::TrickleBodiesFromFiveAddresses;
 using velt::test::UndeclaredAttributesRequest;
 
 namespace {
@@ -124,12 +128,6 @@ private:
 
 using Connections = std::vector<std::unique_ptr<RawConnection>>;
 
-Connections Open(const std::string& port, int n) {
-    Connections connections;
-    for (int i = 0; i < n; ++i) connections.push_back(std::make_unique<RawConnection>(port));
-    return connections;
-}
-
 const std::string kSlowBodyHeader =
     "POST /velt/baseDL HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
     "SOAPAction: \"baseDL#echoString\"\r\nContent-Length: ";
@@ -139,7 +137,7 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
     {"none", [](const std::string&, Clock::time_point end) { std::this_thread::sleep_until(end); }},
     {"slow-headers-600",
      [](const std::string& port, Clock::time_point end) {
-         auto connections = Open(port, 600);
+         auto connections = OpenConnections(port, 600);
          while (Clock::now() < end) {
              for (auto& c : connections) {
                  if (!c->Send("X", 5ms)) c = std::make_unique<RawConnection>(port);
@@ -172,7 +170,7 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
          const std::string header =
              "POST /velt/baseDL HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
              "SOAPAction: \"baseDL#echoString\"\r\nContent-Length: 16777000\r\n\r\n";
-         auto connections = Open(port, 200);
+         auto connections = OpenConnections(port, 200);
          for (auto& c : connections) c->Send(header, 5ms);
          while (Clock::now() < end) {
              for (auto& c : connections) {
@@ -186,7 +184,7 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
      }},
     {"idle-600",
      [](const std::string& port, Clock::time_point end) {
-         auto connections = Open(port, 600);
+         auto connections = OpenConnections(port, 600);
          while (Clock::now() < end) {
              for (auto& c : connections) {
                  if (c->ClosedWithin(0ms)) c = std::make_unique<RawConnection>(port);
@@ -196,7 +194,7 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
      }},
     {"kept-alive-200",
      [](const std::string& port, Clock::time_point end) {
-         auto connections = Open(port, 200);
+         auto connections = OpenConnections(port, 200);
          while (Clock::now() < end) {
              const auto round = Clock::now();
              for (auto& c : connections) c->Send(EchoRequest(kHello), 100ms);
@@ -240,19 +238,11 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
              }
          }
          const std::string request = EchoRequest(EchoStringEnvelope(std::string(30000, 'x')));
-         const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
          int served = 0, cut = 0, turnedAway = 0;
          while (Clock::now() < end) {
-             RawConnection honest(port, "127.0.0.4");
-             // Turned away, it reads a 503 and then the close.
-             const bool sent = honest.Send(request.substr(0, headerEnd), 1s);
-             if (!sent || honest.ClosedWithin(30ms)) {
-                 ++turnedAway;
-                 continue;
-             }
-             honest.Send(request.substr(headerEnd), 5s);
-             const auto reply = honest.Read(10s);
-             ++(reply && reply->status == 200 ? served : cut);
+             const HeaderThenBody honest = SendHeaderThenBody(port, "127.0.0.4", request, 30ms);
+             const auto& reply = honest.reply;
+             ++(honest.turnedAway ? turnedAway : reply && reply->status == 200 ? served : cut);
          }
          done = true;
          for (auto& churner : churners) churner.join();
@@ -261,23 +251,8 @@ const std::map<std::string, std::function<void(const std::string&, Clock::time_p
      }},
     {"slow-small-bodies-1000",
      [](const std::string& port, Clock::time_point end) {
-         // From 127.0.1.1 to 127.0.1.5, each declaring 65,000 bytes and sending one a second.
-         const std::string header = kSlowBodyHeader + "65000\r\n\r\n";
-         const auto open = [&](int i) {
-             auto c = std::make_unique<RawConnection>(port, "127.0.1." + std::to_string(i % 5 + 1));
-             c->Send(header, 5ms);
-             return c;
-         };
-         Connections connections;
-         for (int i = 0; i < 1000; ++i) connections.push_back(open(i));
-         while (Clock::now() < end) {
-             const auto round = Clock::now();
-             for (std::size_t i = 0; i < connections.size(); ++i) {
-                 if (connections[i]->ClosedWithin(0ms) || !connections[i]->Send("<", 5ms))
-                     connections[i] = open(static_cast<int>(i));
-             }
-             std::this_thread::sleep_until(round + 1s);
-         }
+         // Each declaring 65,000 bytes and sending one a second.
+         TrickleBodiesFromFiveAddresses(port, kSlowBodyHeader + "65000\r\n\r\n", 1000, end);
      }},
     {"large-headers-only-16",
      [](const std::string& port, Clock::time_point end) {

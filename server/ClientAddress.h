@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <string>
 
 namespace velt::server {
 
@@ -21,12 +20,9 @@ public:
     static constexpr auto kCostlyRequest = std::chrono::milliseconds(2);
     static constexpr auto kCostlyFor = std::chrono::seconds(10);
 
-    explicit ClientAddress(std::string text) : m_text(std::move(text)) {}
-
+    ClientAddress() = default;
     ClientAddress(const ClientAddress&) = delete;
     ClientAddress& operator=(const ClientAddress&) = delete;
-
-    const std::string& Text() const { return m_text; }
 
     // Whether a request of this address may be answered on a loop now: not while the address
     // is costly, nor while it holds `maxLoops` loops already. True counts it in until
@@ -61,7 +57,6 @@ public:
     std::size_t bodiesUnderWay = 0;
 
 private:
-    const std::string m_text;
     std::atomic<unsigned> m_onLoops{0};
     std::atomic<Clock::rep> m_costlyUntil{0};
 };

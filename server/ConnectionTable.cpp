@@ -17,7 +17,7 @@ std::shared_ptr<ClientAddress> ConnectionTable::Admit(HttpSession& connection) {
     const auto known = m_addresses.find(text);
     // A copy: making room may drop the address's entry, when its last connection goes.
     std::shared_ptr<ClientAddress> address =
-        known != m_addresses.end() ? known->second : std::make_shared<ClientAddress>(text);
+        known != m_addresses.end() ? known->second : std::make_shared<ClientAddress>();
     if (address->connections >= m_limits.maxConnectionsPerAddress) {
         HttpSession* victim = Displaceable(&text);
         if (!victim) return nullptr;

@@ -338,7 +338,7 @@ void HttpSession::Answer() {
     std::advance(trailer, m_headerFields);
     while (trailer != request.end()) trailer = request.erase(trailer);
     const RequestRouter& router = m_host.Router();
-    RequestOrigin origin{m_path, m_client, m_ownAuthority, m_requestStarted};
+    RequestOrigin origin = Origin();
     if (!router.AsksForSoapWork(request, m_path)) return Send(router.Answer(request, origin));
     // A small request is answered here: the hop to a thread and back would cost more than
     // its SOAP work, and no client's request waits behind another client's queue. Not so when
@@ -370,6 +370,8 @@ void HttpSession::Answer() {
         [self = shared_from_this()](std::shared_ptr<HttpResponse> response) { self->Send(std::move(response)); });
 }
 
+RequestOrigin HttpSession::Origin() const { return {m_path, m_client, m_ownAuthority, m_requestStarted}; }
+
 void HttpSession::Refuse(beast::error_code error) {
     if (error == http::error::header_limit || error == http::error::buffer_overflow)
         return FailAndClose(http::status::request_header_fields_too_large, "the request header is too large");
@@ -390,9 +392,7 @@ void HttpSession::FailAndClose(http::status status, std::string_view reason) {
 }
 
 void HttpSession::Fail(http::status status, std::string_view reason) {
-    m_host.Router().Log({m_client, static_cast<int>(status), Clock::now() - m_requestStarted, m_path, "-",
-                         "http " + std::to_string(static_cast<int>(status))});
-    Send(PlainReply(status, reason));
+    Send(m_host.Router().Refuse(status, reason, Origin()));
 }
 
 void HttpSession::Send(std::shared_ptr<HttpResponse> response) {

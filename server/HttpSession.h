@@ -124,6 +124,8 @@ private:
     bool TakeBodyPlaceOrRefuse();
     void LeaveBodyPlace();
     void Answer();
+    // Where the request being read came from, for the router.
+    RequestOrigin Origin() const;
     // Parse and framing errors, oversized parts, timeouts and closed connections.
     void Refuse(boost::beast::error_code error);
     void FailAndClose(boost::beast::http::status status, std::string_view reason);

@@ -29,14 +29,6 @@ std::string_view TargetPath(std::string_view target) {
     return target.substr(0, target.find('?'));
 }
 
-std::shared_ptr<HttpResponse> PlainReply(http::status status, std::string_view reason) {
-    auto response = std::make_shared<HttpResponse>(status, 11);
-    response->set(http::field::content_type, kPlainContentType);
-    if (status == http::status::method_not_allowed) response->set(http::field::allow, kAllowedMethods);
-    response->body() = std::string(reason) + "\n";
-    return response;
-}
-
 RequestRouter::RequestRouter(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log,
                              RequestDeadline::Clock::duration soapBudget)
     : m_services(std::move(services)),
@@ -56,21 +48,28 @@ std::shared_ptr<HttpResponse> RequestRouter::Answer(HttpRequest& request, const 
         Log(origin, 200, "-", verdict);
         return response;
     };
-    const auto refuse = [&](http::status status, std::string_view reason) {
-        Log(origin, static_cast<int>(status), "-", "http " + std::to_string(static_cast<int>(status)));
-        return PlainReply(status, reason);
-    };
     // HEAD is answered as GET; the connection sends the header only.
     const bool get = request.method() == http::verb::get || request.method() == http::verb::head;
     if (origin.path == "/" && get) return reply("text/html; charset=utf-8", m_indexPage, "index");
     const EchoService* service = ServiceAt(origin.path);
-    if (!service) return refuse(http::status::not_found, "no service at this path");
+    if (!service) return Refuse(http::status::not_found, "no service at this path", origin);
     // Name the address the client used, so that a toolkit loading the description calls back there.
     if (get)
         return reply(kXmlContentType, DescribeService(*service, request[http::field::host], origin.ownAuthority),
                      "description");
-    if (request.method() != http::verb::post) return refuse(http::status::method_not_allowed, "use POST, GET or HEAD");
+    if (request.method() != http::verb::post)
+        return Refuse(http::status::method_not_allowed, "use POST, GET or HEAD", origin);
     return AnswerSoap(*service, request, origin);
+}
+
+std::shared_ptr<HttpResponse> RequestRouter::Refuse(http::status status, std::string_view reason,
+                                                    const RequestOrigin& origin) const {
+    Log(origin, static_cast<int>(status), "-", "http " + std::to_string(static_cast<int>(status)));
+    auto response = std::make_shared<HttpResponse>(status, 11);
+    response->set(http::field::content_type, kPlainContentType);
+    if (status == http::status::method_not_allowed) response->set(http::field::allow, kAllowedMethods);
+    response->body() = std::string(reason) + "\n";
+    return response;
 }
 
 const EchoService* RequestRouter::ServiceAt(std::string_view path) const {
@@ -108,7 +107,7 @@ std::shared_ptr<HttpResponse> RequestRouter::AnswerSoap(const EchoService& servi
 
 void RequestRouter::Log(const RequestOrigin& origin, int status, std::string_view operation,
                         std::string_view verdict) const {
-    Log({origin.client, status, Clock::now() - origin.started, origin.path, operation, verdict});
+    if (m_log) m_log->Write({origin.client, status, Clock::now() - origin.started, origin.path, operation, verdict});
 }
 
 }  // namespace velt::server

@@ -34,9 +34,6 @@ struct RequestOrigin {
 // The path of a request target, without its query; an absolute-form target loses its authority.
 std::string_view TargetPath(std::string_view target);
 
-// The reply to a request refused for an HTTP reason, its reason as plain text.
-std::shared_ptr<HttpResponse> PlainReply(boost::beast::http::status status, std::string_view reason);
-
 // Safe to use from any thread at once.
 class RequestRouter {
 public:
@@ -52,10 +49,10 @@ public:
     bool AsksForSoapWork(const HttpRequest& request, std::string_view path) const;
     // Answers the request and logs it; the request's body may be taken.
     std::shared_ptr<HttpResponse> Answer(HttpRequest& request, const RequestOrigin& origin) const;
-    // One line in the log, for requests refused before they got here.
-    void Log(const LoggedRequest& request) const {
-        if (m_log) m_log->Write(request);
-    }
+    // The reply to a request refused for an HTTP reason, here or before it got here: the
+    // reason as plain text. Logged.
+    std::shared_ptr<HttpResponse> Refuse(boost::beast::http::status status, std::string_view reason,
+                                         const RequestOrigin& origin) const;
 
 private:
     const EchoService* ServiceAt(std::string_view path) const;

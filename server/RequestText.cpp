@@ -11,45 +11,17 @@ namespace {
 constexpr std::string_view kCutMark = "...[cut]";
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 // Decodes one character at text[at]; a malformed sequence (stray or missing continuation
 // bytes, an overlong form, a surrogate, beyond U+10FFFF) gives U+FFFD for its first byte.
 char32_t NextCharacter(std::string_view text, std::size_t& at) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    char32_t value = 0, least = 0;
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, least = 0x10000;
-    } else {
+    std::uint32_t code;
+    const int length = DecodeUtf8(text, at, code);
+    if (length <= 0) {
         ++at;
         return kReplacement;
     }
-    if (text.size() - at < length) {
-        ++at;
-        return kReplacement;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[at + i]);
-        if (!IsContinuation(byte)) {
-            ++at;
-            return kReplacement;
-        }
-        value = (value << 6) | (byte & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++at;
-        return kReplacement;
-    }
-    at += length;
-    return value;
+    at += static_cast<std::size_t>(length);
+    return code;
 }
 
 bool MustBeEscaped(char32_t c) {

@@ -1,38 +1,13 @@
 #include "message/ReasonText.h"
 
+#include <cstdint>
+
+#include "Utf8.h"
+
 namespace velt {
 namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";
-
-// The length of the valid UTF-8 sequence starting at `at`, or 0.
-size_t SequenceLength(std::string_view text, size_t at) {
-    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
-    size_t length = 0;
-    unsigned min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    unsigned code = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
 
 }  // namespace
 
@@ -54,7 +29,9 @@ std::string ReasonText(std::string_view text, size_t limit) {
         }
         space = false;
         if (characters == limit) return out + "...";
-        const size_t length = SequenceLength(text, at);
+        uint32_t code;
+        const int decoded = DecodeUtf8(text, at, code);
+        const size_t length = decoded > 0 ? static_cast<size_t>(decoded) : 0;
         if (length == 0 || c < 0x20 || c == 0x7F) {
             out += kReplacement;
             at += length == 0 ? 1 : length;

@@ -28,10 +28,16 @@ bool IsHelloEcho(const std::optional<RawConnection::Reply>& reply) {
            reply->body.find("<echoStringReturn>hello</echoStringReturn>") != std::string::npos;
 }
 
+std::vector<std::unique_ptr<EchoService>> EmbeddedServices() {
+    RestrictXmlLoadingToEmbeddedSchemas();
+    return MakeEchoServices();
+}
+
 // The front serving on a thread of its own for the test's length.
 class RunningFront {
 public:
-    explicit RunningFront(HttpLimits limits) : m_front(EmbeddedServices(), nullptr, limits) {
+    explicit RunningFront(HttpLimits limits, std::vector<std::unique_ptr<EchoService>> services = EmbeddedServices())
+        : m_front(std::move(services), nullptr, limits) {
         const int port = m_front.Bind("127.0.0.1", 0);
         EXPECT_GT(port, 0);
         m_port = std::to_string(port);
@@ -44,11 +50,6 @@ public:
     const std::string& port() const { return m_port; }
 
 private:
-    static std::vector<std::unique_ptr<EchoService>> EmbeddedServices() {
-        RestrictXmlLoadingToEmbeddedSchemas();
-        return MakeEchoServices();
-    }
-
     HttpFront m_front;
     std::string m_port;
     std::thread m_thread;
@@ -180,16 +181,48 @@ TEST(CrowdedServer, OneAddressFloodingSmallRequestsLeavesAnotherServed) {
     EXPECT_GT(floodedMeanwhile, 5000) << "the flood did not run";
 }
 
-// The only loop is inside a costly request when an honest request arrives whole and then a
+// The services, but baseDL's echoVoid takes a second of its loop, as a costly request did
+// before the server bounded their work: a small request, answered on the loop that read it.
+class SlowEchoVoid : public EchoService {
+public:
+    explicit SlowEchoVoid(std::unique_ptr<EchoService> service) : m_service(std::move(service)) {}
+    const std::string& Name() const override { return m_service->Name(); }
+    EnvelopeStyle Style() const override { return m_service->Style(); }
+    RequestRules Rules() const override { return m_service->Rules(); }
+    bool HasOperation(std::string_view operation) const override { return m_service->HasOperation(operation); }
+    XmlElement Answer(const SoapEnvelope& request) const override {
+        if (xmlStrEqual(request.operation->name, reinterpret_cast<const xmlChar*>("echoVoid")))
+            std::this_thread::sleep_for(1s);
+        return m_service->Answer(request);
+    }
+
+private:
+    std::unique_ptr<EchoService> m_service;
+};
+
+std::vector<std::unique_ptr<EchoService>> ServicesWithASlowEchoVoid() {
+    auto services = EmbeddedServices();
+    for (auto& service : services) {
+        if (service->Name() == "baseDL") service = std::make_unique<SlowEchoVoid>(std::move(service));
+    }
+    return services;
+}
+
+const std::string kSlowRequest = EchoRequest(
+    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+    "<ns1:echoVoid xmlns:ns1=\"http://soapinterop.org/\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+    "", "baseDL#echoVoid");
+
+// The only loop is inside a long request when an honest request arrives whole and then a
 // newcomer finds the server full: the honest connection, not read yet, looked like one that
 // has sent nothing, but its request has arrived and is answered.
 TEST(CrowdedServer, ARequestWaitingToBeReadIsNotDisplaced) {
     HttpLimits limits;
     limits.maxConnections = 2;
     limits.loops = 1;
-    RunningFront front(limits);
+    RunningFront front(limits, ServicesWithASlowEchoVoid());
     RawConnection busy(front.port(), "127.0.0.2");
-    ASSERT_TRUE(busy.Send(CostlyRequest()));
+    ASSERT_TRUE(busy.Send(kSlowRequest));
     ASSERT_TRUE(busy.ReadByPeerWithin(5s));
     RawConnection honest(front.port(), "127.0.0.3");
     ASSERT_TRUE(honest.Send(kHelloRequest));
@@ -227,20 +260,14 @@ TEST(CrowdedServer, ChurnNearTheCapsNeverCutsARequestWhoseBodyHasBegun) {
 
     const std::string text(30000, 'x');
     const std::string request = EchoRequest(EchoStringEnvelope(text));
-    const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
     int served = 0, turnedAway = 0;
     std::vector<std::string> cut;
     for (int i = 0; i < 100; ++i) {
-        RawConnection honest(front.port(), "127.0.0.5");
-        // Turned away, it reads a 503 and then the close.
-        const bool headerSent = honest.Send(request.substr(0, headerEnd), 1s);
-        if (!headerSent || honest.ClosedWithin(30ms)) {
+        const HeaderThenBody honest = SendHeaderThenBody(front.port(), "127.0.0.5", request, 30ms);
+        const auto& reply = honest.reply;
+        if (honest.turnedAway)
             ++turnedAway;
-            continue;
-        }
-        honest.Send(request.substr(headerEnd), 5s);
-        const auto reply = honest.Read(10s);
-        if (reply && reply->status == 200 && reply->body.find(">" + text + "<") != std::string::npos)
+        else if (reply && reply->status == 200 && reply->body.find(">" + text + "<") != std::string::npos)
             ++served;
         else
             cut.push_back(reply ? std::to_string(reply->status) : "no reply");

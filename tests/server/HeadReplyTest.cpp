@@ -1,48 +1,15 @@
 // Replies to HEAD are GET's without the body, whatever their status: a kept-alive client reads
 // its next reply from the right byte.
 
+#include "RawHttp.h"
 #include "ServerProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <string>
 
 namespace velt::test {
 namespace {
-
-// Sends `requests` on one loopback connection and returns every byte the server sends until
-// it closes (or 10 s pass).
-std::string Exchange(const std::string& port, const std::string& requests) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string received;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, requests.data(), requests.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(requests.size())) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd ready{fd, POLLIN, 0};
-            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-            char chunk[4096];
-            const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-            if (got <= 0) break;
-            received.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-    close(fd);
-    return received;
-}
 
 // The value of a field in the reply's header; empty when it has none.
 std::string Field(const std::string& reply, const std::string& name) {
@@ -61,8 +28,8 @@ TEST(HeadReply, IsGetWithoutTheBody) {
     for (const char* target : {"/", "/velt/baseDL", "/velt/cgroupB?wsdl", "/nowhere"}) {
         SCOPED_TRACE(target);
         const std::string request = std::string(" ") + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        const std::string get = Exchange(server->port(), "GET" + request + "Connection: close\r\n\r\n");
-        const std::string received = Exchange(server->port(), "HEAD" + request + "\r\n" + next);
+        const std::string get = ExchangeUntilClosed(server->port(), "GET" + request + "Connection: close\r\n\r\n");
+        const std::string received = ExchangeUntilClosed(server->port(), "HEAD" + request + "\r\n" + next);
         ASSERT_EQ(received.substr(0, 13), get.substr(0, 13)) << received;
         EXPECT_EQ(Field(received, "Content-Length"), std::to_string(get.size() - get.find("\r\n\r\n") - 4));
         const std::size_t headerEnd = received.find("\r\n\r\n");
@@ -72,9 +39,10 @@ TEST(HeadReply, IsGetWithoutTheBody) {
         EXPECT_NE(after.find("</wsdl:definitions>"), std::string::npos) << after;
     }
     // Not for SOAP work, which only POST asks for.
-    const std::string soap = Exchange(server->port(),
-                                      "HEAD /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                      "Content-Type: text/xml\r\n\r\n");
+    const std::string soap =
+        ExchangeUntilClosed(server->port(),
+                            "HEAD /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: text/xml\r\n\r\n");
     EXPECT_EQ(soap.rfind("HTTP/1.1 200 ", 0), 0u) << soap;
 }
 
@@ -96,7 +64,7 @@ TEST(HeadReply, RefusalBeforeCloseCarriesNoBody) {
     };
     for (const auto& [status, request] : cases) {
         SCOPED_TRACE(status);
-        const std::string received = Exchange(server->port(), request);
+        const std::string received = ExchangeUntilClosed(server->port(), request);
         ASSERT_EQ(received.rfind(status, 0), 0u) << received.substr(0, 200);
         const std::size_t headerEnd = received.find("\r\n\r\n");
         ASSERT_NE(headerEnd, std::string::npos) << received;

@@ -71,13 +71,6 @@ private:
 
 using Connections = std::vector<std::unique_ptr<RawConnection>>;
 
-// Opens up to n connections from 127.0.0.1; the server may refuse some of them.
-Connections OpenConnections(const std::string& port, int n) {
-    std::vector<std::unique_ptr<RawConnection>> connections;
-    for (int i = 0; i < n; ++i) connections.push_back(std::make_unique<RawConnection>(port));
-    return connections;
-}
-
 // Sends bytes to every connection, one at a time, once a second, for the given time.
 void Trickle(std::vector<std::unique_ptr<RawConnection>>& connections, const std::string& bytes,
              std::chrono::seconds duration) {
@@ -165,22 +158,7 @@ const Attack kAttacks[] = {
      [](const ServerProcess& server) {
          // 1,000 connections each declaring 65,000 bytes and sending one a second, opened
          // again as soon as they are closed.
-         const std::string header = Header("Content-Length: 65000\r\n");
-         std::vector<std::unique_ptr<RawConnection>> connections;
-         const auto open = [&](int i) {
-             auto connection = std::make_unique<RawConnection>(server.port(), "127.0.1." + std::to_string(i % 5 + 1));
-             connection->Send(header, 10ms);
-             return connection;
-         };
-         for (int i = 0; i < 1000; ++i) connections.push_back(open(i));
-         for (const auto end = Clock::now() + 8s; Clock::now() < end;) {
-             const auto round = Clock::now();
-             for (std::size_t i = 0; i < connections.size(); ++i) {
-                 if (connections[i]->ClosedWithin(0ms) || !connections[i]->Send("<", 10ms))
-                     connections[i] = open(static_cast<int>(i));
-             }
-             std::this_thread::sleep_until(round + 1s);
-         }
+         TrickleBodiesFromFiveAddresses(server.port(), Header("Content-Length: 65000\r\n"), 1000, Clock::now() + 8s);
      }},
     {"HeadersDeclaringLargeBodiesHoldNoBudget",
      [](const ServerProcess& server) {

@@ -20,7 +20,9 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "TestFiles.h"
 
@@ -39,6 +41,13 @@ std::unique_ptr<ChildProcess> StartServer(bool sigintIgnored, const std::vector<
     std::vector<std::string> argv{program, "--listen", "127.0.0.1:0"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     return std::make_unique<ChildProcess>(program, argv, options);
+}
+
+// The port a server started by StartServer announces on its ready line; empty if it did not
+// start or announced none in time.
+std::string ReadyPort(ChildProcess& server) {
+    if (!server.started() || !server.ReadLine(Clock::now() + std::chrono::seconds(20))) return "";
+    return AnnouncedPort(server.out());
 }
 
 // The exit code after the signal; nothing if it did not end by exiting within the limit.
@@ -74,9 +83,7 @@ TEST(ServerProcess, StopsCleanlyOnSigtermAndSigint) {
 // A client still sending its request does not hold the stop up: exit 0 within a few seconds.
 TEST(ServerProcess, StopsWhileAClientTricklesItsRequest) {
     const auto server = StartServer(false);
-    ASSERT_TRUE(server->started());
-    server->ReadLine(Clock::now() + std::chrono::seconds(20));
-    const std::string port = AnnouncedPort(server->out());
+    const std::string port = ReadyPort(*server);
     ASSERT_FALSE(port.empty()) << server->out();
     RawConnection header(port);
     RawConnection body(port);
@@ -183,6 +190,21 @@ std::optional<LogLine> ParseLogLine(const std::string& line) {
     return fields;
 }
 
+// The lines a server started with "--log -" wrote after its ready line, once `count` of them
+// came or 10 s passed.
+std::vector<std::string> LoggedLines(ChildProcess& server, std::size_t count) {
+    const auto lines = [&] {
+        return static_cast<std::size_t>(std::count(server.out().begin(), server.out().end(), '\n'));
+    };
+    server.ReadUntil(Clock::now() + std::chrono::seconds(10), [&] { return lines() >= count + 1; });
+    std::istringstream out(server.out());
+    std::vector<std::string> logged;
+    std::string line;
+    std::getline(out, line);
+    while (std::getline(out, line)) logged.push_back(line);
+    return logged;
+}
+
 // Seconds since the epoch of a log line's time.
 std::time_t LoggedTime(const std::string& time) {
     std::tm utc{};
@@ -193,9 +215,7 @@ std::time_t LoggedTime(const std::string& time) {
 // "--log -": the ready line first, then one line per request on standard output.
 TEST(ServerProcess, LogsOneLinePerRequestWithTimeClientStatusAndDuration) {
     const auto server = StartServer(false, {"--log", "-"});
-    ASSERT_TRUE(server->started());
-    ASSERT_TRUE(server->ReadLine(Clock::now() + std::chrono::seconds(20)));
-    const std::string port = AnnouncedPort(server->out());
+    const std::string port = ReadyPort(*server);
     ASSERT_FALSE(port.empty()) << server->out();
 
     const std::time_t before = std::time(nullptr);
@@ -224,18 +244,14 @@ TEST(ServerProcess, LogsOneLinePerRequestWithTimeClientStatusAndDuration) {
         {"200", "/velt/groupBDL", "-", "description"},
         {"200", "/", "-", "index"},
     };
-    const std::size_t lineCount = std::size(expected) + 1;
-    server->ReadUntil(Clock::now() + std::chrono::seconds(10), [&] {
-        return static_cast<std::size_t>(std::count(server->out().begin(), server->out().end(), '\n')) >= lineCount;
-    });
-    std::istringstream out(server->out());
-    std::string line;
-    std::getline(out, line);
-    EXPECT_EQ(line.rfind("listening on http://127.0.0.1:", 0), 0u) << line;
+    const std::vector<std::string> lines = LoggedLines(*server, std::size(expected));
+    EXPECT_EQ(server->out().rfind("listening on http://127.0.0.1:", 0), 0u) << server->out();
     std::set<std::string> clients;
-    for (const auto& want : expected) {
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& want = expected[i];
         SCOPED_TRACE(want.verdict);
-        ASSERT_TRUE(std::getline(out, line)) << server->out();
+        ASSERT_LT(i, lines.size()) << server->out();
+        const std::string& line = lines[i];
         const std::optional<LogLine> fields = ParseLogLine(line);
         ASSERT_TRUE(fields) << line;
         EXPECT_GE(LoggedTime(fields->time), before - 1);
@@ -250,30 +266,24 @@ TEST(ServerProcess, LogsOneLinePerRequestWithTimeClientStatusAndDuration) {
     }
     // One kept-alive connection: one client address and port throughout.
     EXPECT_EQ(clients.size(), 1u);
-    EXPECT_FALSE(std::getline(out, line)) << line;
+    EXPECT_EQ(lines.size(), std::size(expected)) << server->out();
 }
 
 // A target is logged percent-encoded, as it travels: a quote and a byte that is no UTF-8 come
 // out as escapes, and an escape already there stays as it is.
 TEST(ServerProcess, LogsATargetPercentEncoded) {
     const auto server = StartServer(false, {"--log", "-"});
-    ASSERT_TRUE(server->started());
-    ASSERT_TRUE(server->ReadLine(Clock::now() + std::chrono::seconds(20)));
-    const std::string port = AnnouncedPort(server->out());
+    const std::string port = ReadyPort(*server);
     ASSERT_FALSE(port.empty()) << server->out();
     RawConnection connection(port);
     ASSERT_TRUE(connection.Send("GET /velt/a\"b\xff%41 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     const auto reply = connection.Read();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 404);
-    server->ReadUntil(Clock::now() + std::chrono::seconds(10),
-                      [&] { return std::count(server->out().begin(), server->out().end(), '\n') >= 2; });
-    std::istringstream out(server->out());
-    std::string line;
-    std::getline(out, line);
-    ASSERT_TRUE(std::getline(out, line)) << server->out();
-    const std::optional<LogLine> fields = ParseLogLine(line);
-    ASSERT_TRUE(fields) << line;
+    const std::vector<std::string> lines = LoggedLines(*server, 1);
+    ASSERT_FALSE(lines.empty()) << server->out();
+    const std::optional<LogLine> fields = ParseLogLine(lines.front());
+    ASSERT_TRUE(fields) << lines.front();
     EXPECT_EQ(fields->path, "/velt/a%22b%FF%41");
     EXPECT_EQ(fields->verdict, "http 404");
 }

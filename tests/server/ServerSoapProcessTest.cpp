@@ -3,17 +3,12 @@
 // would multiply its reply.
 
 #include "ChildProcess.h"
+#include "RawHttp.h"
 #include "ServerProcess.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -42,27 +37,6 @@ std::unique_ptr<httplib::Client> ClientFor(const ServerProcess& server) {
     client->set_connection_timeout(5);
     client->set_read_timeout(60);
     return client;
-}
-
-// Sends raw bytes on a fresh connection and returns all the server sent back until it closed.
-std::string Exchange(const ServerProcess& server, const std::string& request) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return "";
-    timeval limit{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(std::stoi(server.port())));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-        char buffer[4096];
-        ssize_t got;
-        while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return reply;
 }
 
 TEST(ServerSoap, ToolkitFormsAreEchoedByDefaultAndRefusedUnderStrict) {
@@ -101,11 +75,11 @@ TEST(ServerSoap, HostileTextGetsAWellFormedFaultAndCleanLogLines) {
         const std::string body =
             kEnvelopeStart + "<ns1:echoVoid xmlns:ns1=\"http://soapinterop.org/\"/>" + kEnvelopeEnd;
         const auto post = [&](const std::string& action) {
-            return Exchange(*server,
-                            "POST /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                            "Content-Type: text/xml\r\nSOAPAction: " +
-                                action + "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-                                "\r\n\r\n" + body);
+            return ExchangeUntilClosed(server->port(),
+                                       "POST /velt/baseDL HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                       "Content-Type: text/xml\r\nSOAPAction: " +
+                                           action + "\r\nConnection: close\r\nContent-Length: " +
+                                           std::to_string(body.size()) + "\r\n\r\n" + body);
         };
         // Control characters are not allowed in an HTTP field: the request is refused before
         // any SOAP handling.
@@ -120,7 +94,8 @@ TEST(ServerSoap, HostileTextGetsAWellFormedFaultAndCleanLogLines) {
         EXPECT_NE(envelope.find("<faultstring>SOAPAction \"x\xEF\xBF\xBD\xEF\xBF\xBD\\x85 "), std::string::npos)
             << envelope;
         // An encoded line break in the path comes back as it arrived.
-        Exchange(*server, "GET /velt/base%0ADL%20x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        ExchangeUntilClosed(server->port(),
+                            "GET /velt/base%0ADL%20x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     }
     const std::string text = ReadFile(log.Path());
     std::size_t lines = 0;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Polling.h"
@@ -133,6 +134,19 @@ bool RawConnection::ClosedWithin(std::chrono::milliseconds limit) {
     return false;
 }
 
+std::string RawConnection::ReadUntilClosed(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Fill(deadline)) {
+    }
+    return std::exchange(m_buffer, {});
+}
+
+std::string ExchangeUntilClosed(const std::string& port, const std::string& bytes) {
+    RawConnection connection(port);
+    if (!connection.Send(bytes)) return "";
+    return connection.ReadUntilClosed();
+}
+
 namespace {
 
 // The unread bytes of the loopback socket from `localPort` to `remotePort`, as
@@ -197,6 +211,42 @@ std::string UndeclaredAttributesRequest() {
         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
         "<ns1:echoString xmlns:ns1=\"http://soapinterop.org/\"><inputString" +
         attributes + ">x</inputString></ns1:echoString></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+}
+
+std::vector<std::unique_ptr<RawConnection>> OpenConnections(const std::string& port, int n) {
+    std::vector<std::unique_ptr<RawConnection>> connections;
+    for (int i = 0; i < n; ++i) connections.push_back(std::make_unique<RawConnection>(port));
+    return connections;
+}
+
+HeaderThenBody SendHeaderThenBody(const std::string& port, const std::string& source, const std::string& request,
+                                  std::chrono::milliseconds pause) {
+    using namespace std::chrono_literals;
+    RawConnection connection(port, source);
+    const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
+    // Turned away, it reads a 503 and then the close.
+    if (!connection.Send(request.substr(0, headerEnd), 1s) || connection.ClosedWithin(pause)) return {true, {}};
+    connection.Send(request.substr(headerEnd), 5s);
+    return {false, connection.Read(10s)};
+}
+
+void TrickleBodiesFromFiveAddresses(const std::string& port, const std::string& header, int connections,
+                                    RawConnection::Clock::time_point end) {
+    using namespace std::chrono_literals;
+    const auto open = [&](int i) {
+        auto connection = std::make_unique<RawConnection>(port, "127.0.1." + std::to_string(i % 5 + 1));
+        connection->Send(header, 10ms);
+        return connection;
+    };
+    std::vector<std::unique_ptr<RawConnection>> opened;
+    for (int i = 0; i < connections; ++i) opened.push_back(open(i));
+    while (RawConnection::Clock::now() < end) {
+        const auto round = RawConnection::Clock::now();
+        for (std::size_t i = 0; i < opened.size(); ++i) {
+            if (opened[i]->ClosedWithin(0ms) || !opened[i]->Send("<", 10ms)) opened[i] = open(static_cast<int>(i));
+        }
+        std::this_thread::sleep_until(round + 1s);
+    }
 }
 
 void FloodFromOneAddress(const std::string& port, const std::string& request, int connections, int pipelined,
