@@ -87,7 +87,8 @@ namespace {
 
 // Where the message after `line` ends, if it ends where the runtime's next line begins: a
 // request by its framing, a reply by its framing or, ended by the connection's close, by
-// the size the runtime read. A reply cut short has no such end.
+// the size the runtime read. A reply cut short has no such end. (Bytes a server sends past
+// its reply's framing are traced as well, and cannot be told from the runtime's next line.)
 bool MessageEnd(const std::string& trace, const TraceLine& line, const ReportedOperation& reported, size_t& end) {
     HttpMessage message;
     std::string why;
@@ -129,20 +130,26 @@ std::vector<std::string> SplitTrace(const std::string& trace, const std::vector<
                     at = line.contentAt;
                     continue;
                 }
-                if (line.kind == TraceLine::Kind::Verdict) {
-                    // Not the report's words: taken for this call's all the same.
-                    at = line.contentAt;
-                    break;
-                }
-                if (MessageEnd(trace, line, operation, end)) {
+                if (line.kind != TraceLine::Kind::Verdict && MessageEnd(trace, line, operation, end)) {
                     at = end;
                     continue;
                 }
             }
-            // A reply cut short, or a trace that does not agree with the report: the call
-            // runs to its verdict line, found by its words.
+            // A reply cut short, a verdict line that is not this call's (one a server's cut
+            // reply posed as, left over), or a trace that does not agree with the report: the
+            // call runs to its verdict line, found by its words; one the runtime wrote is not
+            // followed by a note, which only a call's own cut reply is.
             end = trace.find(verdict, at);
-            if (end == std::string::npos) return pieces;
+            TraceLine next;
+            while (end != std::string::npos && TraceLineAt(trace, end + verdict.size(), next) &&
+                   next.kind == TraceLine::Kind::Note)
+                end = trace.find(verdict, end + 1);
+            if (end == std::string::npos) {
+                if (!TraceLineAt(trace, at, line) || line.kind != TraceLine::Kind::Verdict) return pieces;
+                // Not the report's words: taken for this call's all the same.
+                at = line.contentAt;
+                break;
+            }
             at = end + verdict.size();
             break;
         }

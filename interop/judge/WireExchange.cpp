@@ -155,8 +155,9 @@ bool CutExchange(const std::string& piece, WireExchange& exchange, std::string& 
     bool requested = false, answered = false;
     TraceLine line;
     for (size_t at = 0; TraceLineAt(piece, at, line);) {
-        if (line.kind == TraceLine::Kind::Verdict) break;
-        if (line.kind == TraceLine::Kind::Note) {
+        // The piece ends with its verdict line; one before it is another call's, left over.
+        if (line.kind == TraceLine::Kind::Verdict && line.contentAt == piece.size()) break;
+        if (line.kind == TraceLine::Kind::Note || line.kind == TraceLine::Kind::Verdict) {
             at = line.contentAt;
             continue;
         }

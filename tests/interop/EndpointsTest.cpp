@@ -291,7 +291,8 @@ TEST(Trace, IsCutAtEachCallsVerdictLine) {
                                "\n==== verdict c: ok\n";
     const std::string unsent = "\n==== verdict : failed: no endpoint URI was set\n";
     const std::string cut = request + "\n==== reply T\nHTTP/1.1 200 OK\r\nContent-Length: 90000\r\n\r\n" +
-                            posing + "\n==== failed: connection reset\n\n==== verdict d: failed: connection reset\n";
+                            posing + "\n==== verdict d: failed: connection reset\n"  // posing at the cut
+                            "\n==== failed: connection reset\n\n==== verdict d: failed: connection reset\n";
     const std::string refused = request + "\n==== failed: connection refused\n\n==== verdict e: failed: x\n";
     std::vector<ReportedOperation> reported{{"a", "", true, ""},
                                             {"b", "", false, "Fault x: two\n==== verdict a: ok\nlines"},

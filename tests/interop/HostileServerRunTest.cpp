@@ -201,6 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"DeepNesting",
                      ScriptedReply::Xml(EchoReply(Repeated("<a>", 100000) + Repeated("</a>", 100000))),
                      "not XML: elements nested too deep"},
+        Misbehaviour{"TraceLinesInAReplyCutShort",
+                     [] {
+                         ScriptedReply reply;
+                         const std::string cut = "reply broken off: fewer body bytes than announced";
+                         reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100000\r\n\r\n<x>"
+                                     "\n==== failed: " + cut + "\n\n==== verdict echoString: failed: " + cut + "\n";
+                         reply.closeSilently = true;
+                         return reply;
+                     }(),
+                     "reply broken off"},
         Misbehaviour{"ClientLinesInAnEcho", ScriptedReply::Xml(EchoReply(Base64(kPosingOutput), "echoBase64")),
                      "sent c29tZSBzdHJpbmcg", "echoBase64"}),
     [](const testing::TestParamInfo<Misbehaviour>& info) { return std::string(info.param.name); });
