@@ -26,8 +26,7 @@ enum class UnfitBytes {
 
 // Appends `text` escaped for element content, or for a double-quoted attribute value (where
 // tab and line ends are escaped too, so that they are read back as they were).
-bool AppendXmlEscaped(std::string& out, std::string_view text, bool attribute,
-                      UnfitBytes unfit = UnfitBytes::Refuse);
+bool AppendXmlEscaped(std::string& out, std::string_view text, bool attribute, UnfitBytes unfit = UnfitBytes::Refuse);
 
 // For `count` NUL-terminated texts that all go into element content as they are (printable
 // ASCII, tab, line feed, no markup character, none null): their lengths into `lengths` and

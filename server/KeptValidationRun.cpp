@@ -93,7 +93,8 @@ std::optional<std::string> KeptValidationRun::FirstError(const xmlNode* element)
 // scope, since the run has not seen its ancestors. The nearest declaration of a prefix wins.
 void KeptValidationRun::CollectNamespaces(const xmlNode* element, bool isRoot) {
     m_namespaces.clear();
-    for (const xmlNode* node = element; node && node->type == XML_ELEMENT_NODE; node = isRoot ? node->parent : nullptr) {
+    for (const xmlNode* node = element; node && node->type == XML_ELEMENT_NODE;
+         node = isRoot ? node->parent : nullptr) {
         for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
             bool shadowed = false;
             for (std::size_t i = 0; i < m_namespaces.size() && !shadowed; i += 2) {

@@ -94,8 +94,7 @@ std::uint64_t NextValidatorId() {
 }
 }  // namespace
 
-SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& serviceName)
-    : m_id(NextValidatorId()) {
+SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& serviceName) : m_id(NextValidatorId()) {
     XmlDocPtr wsdl(
         xmlReadMemory(wsdlText.data(), static_cast<int>(wsdlText.size()), nullptr, nullptr, XML_PARSE_NONET));
     xmlNode* definitions = wsdl ? xmlDocGetRootElement(wsdl.get()) : nullptr;

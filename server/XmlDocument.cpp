@@ -276,7 +276,8 @@ xmlParserCtxt* ThreadParser(int options, ParserCtxtPtr& uncached) {
 // by every thread that parsed one.
 class InputReleasedWhenLarge {
 public:
-    InputReleasedWhenLarge(xmlParserCtxt* ctxt, std::size_t size) : m_ctxt(size > kSmallRequestBytes ? ctxt : nullptr) {}
+    InputReleasedWhenLarge(xmlParserCtxt* ctxt, std::size_t size)
+        : m_ctxt(size > kSmallRequestBytes ? ctxt : nullptr) {}
     ~InputReleasedWhenLarge() {
         if (m_ctxt) xmlCtxtReset(m_ctxt);
     }

@@ -15,13 +15,14 @@ void PrintHelp(const char* program, const char* urlFormat, const char* operation
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::printf(urlFormat, "<server>", "<port>");
 #pragma GCC diagnostic pop
-    std::printf("\nand prints one line per call, successful or failed; then waits for a key (or the end\n"
-                "of standard input) and exits with 0, whatever the results.\n\n"
-                "Give both server and port, or neither: with no argument, one, or three and more, it\n"
-                "calls %s port %s. The port text may carry a path of the service's own before a\n"
-                "'#' (9000/soap/base.php#), which ends the URL's path: the client's own is not sent.\n\n"
-                "  --help  show this text\n",
-                DEFAULT_HOST, DEFAULT_PORT);
+    std::printf(
+        "\nand prints one line per call, successful or failed; then waits for a key (or the end\n"
+        "of standard input) and exits with 0, whatever the results.\n\n"
+        "Give both server and port, or neither: with no argument, one, or three and more, it\n"
+        "calls %s port %s. The port text may carry a path of the service's own before a\n"
+        "'#' (9000/soap/base.php#), which ends the URL's path: the client's own is not sent.\n\n"
+        "  --help  show this text\n",
+        DEFAULT_HOST, DEFAULT_PORT);
 }
 
 }  // namespace

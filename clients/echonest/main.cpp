@@ -86,7 +86,8 @@ std::unique_ptr<SOAPStruct> RunEchoStructAsSimpleTypesTest(GroupBEchoProxy& prox
 }  // namespace
 
 int main(int argc, char** argv) {
-    const DriverTarget target = SetUpDriver(argc, argv, kEndpointFormat, "the 4 operations of the group B echo service (document/literal)");
+    const DriverTarget target =
+        SetUpDriver(argc, argv, kEndpointFormat, "the 4 operations of the group B echo service (document/literal)");
     // Declared in this order so that leaving main destroys the records of tests 4, 2 and 1,
     // then the proxy.
     GroupBEchoProxy proxy(target.url);

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "SoapNamespaces.h"
+#include "XmlText.h"
 #include "message/CopyBytes.h"
 #include "message/ValueCodec.h"
-#include "XmlText.h"
 #include "message/XmlNames.h"
 
 namespace velt {

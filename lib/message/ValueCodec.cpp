@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "BinaryCoding.h"
-#include "message/LexicalForms.h"
 #include "XmlText.h"
+#include "message/LexicalForms.h"
 
 namespace velt {
 namespace {

@@ -31,7 +31,8 @@ std::string UsableFile(const char* setting, std::string& problem) {
 }  // namespace
 
 std::string OutcomeFileProblem(const char* setting, const std::string& path, const char* doing, int error) {
-    return std::string(setting) + " cannot be " + doing + ": \"" + ReasonText(path, 200) + "\": " + std::strerror(error);
+    return std::string(setting) + " cannot be " + doing + ": \"" + ReasonText(path, 200) +
+           "\": " + std::strerror(error);
 }
 
 OutcomeFiles OutcomeFiles::FromEnvironment() {

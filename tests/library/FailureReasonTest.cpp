@@ -153,8 +153,7 @@ TEST_F(FailureReasonTest, UnInitializeAndTheReasonTellHowEachOperationEnded) {
              m_environment.Set("VELT_REPORT", "/dev/full");
          },
          "echoStringReturn", "VELT_REPORT cannot be written: " + full},
-        {"right after a full file", [&] { m_environment.Set("VELT_REPORT", m_report.Path()); }, "echoStringReturn",
-         ""},
+        {"right after a full file", [&] { m_environment.Set("VELT_REPORT", m_report.Path()); }, "echoStringReturn", ""},
     };
     for (const Case& c : cases) {
         c.setUp();
@@ -172,7 +171,8 @@ TEST_F(FailureReasonTest, UnInitializeAndTheReasonTellHowEachOperationEnded) {
     std::istringstream lines(ReadFile(m_report.Path()));
     std::vector<std::string> verdicts;
     for (std::string line; std::getline(lines, line);) verdicts.push_back(Field(line, "verdict"));
-    EXPECT_EQ(verdicts, (std::vector<std::string>{"ok", "failed", "ok", "failed", "ok", "failed", "ok", "failed", "ok"}));
+    EXPECT_EQ(verdicts,
+              (std::vector<std::string>{"ok", "failed", "ok", "failed", "ok", "failed", "ok", "failed", "ok"}));
     EXPECT_NE(ReadFile(m_report.Path()).find("\"reason\":\"VELT_TRACE cannot be written: \\\"/dev/full\\\""),
               std::string::npos);
     // A copy shares settings only.

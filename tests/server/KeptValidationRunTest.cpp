@@ -66,7 +66,8 @@ bool TreeValid(xmlSchema* schema, xmlNode* element) {
 DocPtr InEnvelope(const std::string& element) {
     const std::string text =
         "<env xmlns:t='urn:t' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
-        "xmlns:xsd='http://www.w3.org/2001/XMLSchema'><body>" + element + "</body></env>";
+        "xmlns:xsd='http://www.w3.org/2001/XMLSchema'><body>" +
+        element + "</body></env>";
     return DocPtr(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET));
 }
 
