@@ -40,7 +40,14 @@ constexpr std::array<std::uint32_t, 65536> MakeBase64Pairs() {
     }
     return pairs;
 }
-constexpr auto kBase64Pairs = MakeBase64Pairs();
+using Base64PairTable = std::array<std::uint32_t, 65536>;
+
+// The 64 Ki-entry tables are made at their first use: a compiler may evaluate them at compile
+// time (gcc does) but need not (clang's constant evaluation stops short of them).
+const Base64PairTable& Base64Pairs() {
+    static const Base64PairTable pairs = MakeBase64Pairs();
+    return pairs;
+}
 
 // 12 bits to their two characters.
 constexpr std::array<std::array<char, 2>, 4096> MakeBase64Digits() {
@@ -71,19 +78,25 @@ constexpr std::array<std::uint16_t, 65536> MakeHexPairs() {
     }
     return pairs;
 }
-constexpr auto kHexPairs = MakeHexPairs();
+const std::array<std::uint16_t, 65536>& HexPairs() {
+    static const std::array<std::uint16_t, 65536> pairs = MakeHexPairs();
+    return pairs;
+}
 
 constexpr std::array<std::uint8_t, 65536> MakeHexPairClasses() {
     std::array<std::uint8_t, 65536> classes{};
     for (int index = 0; index < 65536; ++index) {
         const int first = index & 0xFF, second = index >> 8;
-        classes[index] = kHexPairs[index] == kHexOutside                                      ? kHexStray
+        classes[index] = HexValue(first) < 0 || HexValue(second) < 0                          ? kHexStray
                          : (first >= 'a' && first <= 'f') || (second >= 'a' && second <= 'f') ? kHexLower
                                                                                               : 0;
     }
     return classes;
 }
-constexpr auto kHexPairClasses = MakeHexPairClasses();
+const std::array<std::uint8_t, 65536>& HexPairClasses() {
+    static const std::array<std::uint8_t, 65536> classes = MakeHexPairClasses();
+    return classes;
+}
 
 constexpr std::array<std::array<char, 2>, 256> MakeHexDigits() {
     std::array<std::array<char, 2>, 256> digits{};
@@ -94,7 +107,9 @@ constexpr auto kHexDigitPairs = MakeHexDigits();
 
 unsigned Pair(const unsigned char* at) { return at[0] | unsigned{at[1]} << 8; }
 
-std::uint32_t Base64Group(const unsigned char* at) { return kBase64Pairs[Pair(at)] << 12 | kBase64Pairs[Pair(at + 2)]; }
+std::uint32_t Base64Group(const Base64PairTable& pairs, const unsigned char* at) {
+    return pairs[Pair(at)] << 12 | pairs[Pair(at + 2)];
+}
 
 std::uint64_t BigEndian64(const unsigned char* at) {
     std::uint64_t bits;
@@ -130,11 +145,12 @@ void EncodeSix(const unsigned char* at, char* digits) {
 
 // The OR of the classes of size characters at at: below 64 when all are in the alphabet.
 std::uint8_t Base64Classes(const unsigned char* at, std::size_t size) {
+    const Base64PairTable& table = Base64Pairs();
     std::uint32_t pairs = 0;
     std::size_t i = 0;
     // Sixteen characters a step, up to the first stray.
     for (; size - i >= 16 && !(pairs & kPairOutside); i += 16) {
-        for (std::size_t k = 0; k < 16; k += 2) pairs |= kBase64Pairs[Pair(at + i + k)];
+        for (std::size_t k = 0; k < 16; k += 2) pairs |= table[Pair(at + i + k)];
     }
     std::uint8_t classes = pairs & kPairOutside ? kStray : 0;
     for (; i < size; ++i) classes |= kBase64Values[at[i]];
@@ -219,6 +235,7 @@ void AppendHex(const unsigned char* data, std::size_t size, std::string& out) {
 }
 
 std::size_t DecodeBase64(std::string_view text, unsigned char* bytes) {
+    const Base64PairTable& pairs = Base64Pairs();
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = at + text.size();
     unsigned char* out = bytes;
@@ -228,7 +245,7 @@ std::size_t DecodeBase64(std::string_view text, unsigned char* bytes) {
         // ahead.
         const unsigned char* stop = end - at >= 12 ? end - 11 : at;
         while (at < stop) {
-            const std::uint32_t first = Base64Group(at), second = Base64Group(at + 4);
+            const std::uint32_t first = Base64Group(pairs, at), second = Base64Group(pairs, at + 4);
             if ((first | second) >> 31) break;
             StoreGroupsAhead(out, first, second);
             out += 6;
@@ -256,17 +273,18 @@ std::size_t DecodeHex(std::string_view text, unsigned char* bytes) {
     if (text.size() % 2 != 0) return kNotBinary;
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t count = text.size() / 2;
+    const auto& pairs = HexPairs();
     unsigned outside = 0;
     std::size_t i = 0;
     for (; count - i >= 8; i += 8) {
         for (std::size_t k = 0; k < 8; ++k) {
-            const unsigned byte = kHexPairs[Pair(at + 2 * (i + k))];
+            const unsigned byte = pairs[Pair(at + 2 * (i + k))];
             outside |= byte;
             bytes[i + k] = static_cast<unsigned char>(byte);
         }
     }
     for (; i < count; ++i) {
-        const unsigned byte = kHexPairs[Pair(at + 2 * i)];
+        const unsigned byte = pairs[Pair(at + 2 * i)];
         outside |= byte;
         bytes[i] = static_cast<unsigned char>(byte);
     }
@@ -307,12 +325,13 @@ std::optional<std::string> CanonicalHex(std::string_view text) {
     while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
     if (text.size() % 2 != 0) return std::nullopt;
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto& table = HexPairClasses();
     std::uint8_t classes = 0;
     std::size_t i = 0;
     for (; text.size() - i >= 16; i += 16) {
-        for (std::size_t k = 0; k < 16; k += 2) classes |= kHexPairClasses[Pair(at + i + k)];
+        for (std::size_t k = 0; k < 16; k += 2) classes |= table[Pair(at + i + k)];
     }
-    for (; i < text.size(); i += 2) classes |= kHexPairClasses[Pair(at + i)];
+    for (; i < text.size(); i += 2) classes |= table[Pair(at + i)];
     if (classes & kHexStray) return std::nullopt;
     std::string canonical(text);
     if (classes & kHexLower) {
