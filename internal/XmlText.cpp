@@ -1,5 +1,7 @@
 #include "XmlText.h"
 
+#include <cstring>
+
 #include "Utf8.h"
 
 namespace velt {
@@ -44,6 +46,35 @@ const char* EscapeFor(char c) {
     }
 }
 
+// Sixteen bytes, compared all at once (the compiler's vector extension: SSE2 on x86-64,
+// NEON on ARM, a loop elsewhere).
+typedef signed char Bytes16 __attribute__((vector_size(16)));
+
+// Whether some byte of `bytes` may ask for more than a copy: a control byte, one beyond ASCII
+// (both below 0x20 as signed bytes) or a markup character. Tab and line feed count too; the
+// byte loop then sorts them out.
+bool MayNeedLook(Bytes16 bytes, bool attribute) {
+    Bytes16 flags = (bytes < 0x20) | (bytes == '&') | (bytes == '<') | (bytes == '>');
+    if (attribute) flags |= bytes == '"';
+    uint64_t halves[2];
+    std::memcpy(halves, &flags, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The end of the run of plain bytes from `at`: sixteen bytes a step while none of them needs
+// a look (base64 and hex text never does), a byte a step through those that may.
+size_t PlainRunEnd(const char* data, size_t at, size_t size, bool attribute, const ByteKind* kinds) {
+    for (;;) {
+        for (Bytes16 bytes; size - at >= sizeof bytes; at += sizeof bytes) {
+            std::memcpy(&bytes, data + at, sizeof bytes);
+            if (MayNeedLook(bytes, attribute)) break;
+        }
+        const size_t end = size - at < sizeof(Bytes16) ? size : at + sizeof(Bytes16);
+        while (at < end && kinds[static_cast<unsigned char>(data[at])] == kPlain) ++at;
+        if (at < end || at == size) return at;
+    }
+}
+
 }  // namespace
 
 size_t PlainContentLengths(const char* const* texts, size_t count, size_t* lengths) {
@@ -84,7 +115,7 @@ bool AppendXmlEscaped(std::string& out, std::string_view text, bool attribute, U
     const size_t size = text.size();
     size_t plain = 0;  // the start of the run not yet copied
     for (size_t at = 0;;) {
-        while (at < size && kinds[static_cast<unsigned char>(data[at])] == kPlain) ++at;
+        at = PlainRunEnd(data, at, size, attribute, kinds);
         if (at == size) break;
         if (kinds[static_cast<unsigned char>(data[at])] == kEscape) {
             out.append(data + plain, at - plain);

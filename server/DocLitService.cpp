@@ -6,6 +6,20 @@
 #include "RequestText.h"
 
 namespace velt::server {
+namespace {
+
+// The binary values' lexical form is checked by their canonical form, more strictly than
+// libxml2 checks it; the validation sees a short valid value in their place.
+TextStandIns BinaryStandIns(const DocLitService::SimpleElements& simpleElements) {
+    TextStandIns standIns;
+    for (const auto& [name, type] : simpleElements) {
+        if (type == SimpleType::Base64Binary) standIns.emplace_back(name, "AAAA");
+        if (type == SimpleType::HexBinary) standIns.emplace_back(name, "00");
+    }
+    return standIns;
+}
+
+}  // namespace
 
 DocLitService::DocLitService(std::string name, std::map<std::string, Reply> operations, SimpleElements simpleElements,
                              RequestRules rules)
@@ -13,7 +27,7 @@ DocLitService::DocLitService(std::string name, std::map<std::string, Reply> oper
       m_operations(operations.begin(), operations.end()),
       m_simpleElements(std::move(simpleElements)),
       m_rules(rules),
-      m_validator(EmbeddedWsdl(m_name + ".wsdl"), m_name) {}
+      m_validator(EmbeddedWsdl(m_name + ".wsdl"), m_name, BinaryStandIns(m_simpleElements)) {}
 
 XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
     CheckRequestTime();

@@ -39,7 +39,8 @@ bool HasElementChild(const xmlNode* element) {
 
 }  // namespace
 
-KeptValidationRun::KeptValidationRun(xmlSchema* schema) : m_schema(schema) {}
+KeptValidationRun::KeptValidationRun(xmlSchema* schema, TextStandIns standIns)
+    : m_schema(schema), m_standIns(std::move(standIns)) {}
 
 KeptValidationRun::~KeptValidationRun() {
     End();
@@ -108,8 +109,17 @@ void KeptValidationRun::CollectNamespaces(const xmlNode* element, bool isRoot) {
     }
 }
 
+const std::string* KeptValidationRun::StandInFor(const xmlNode* element) const {
+    const char* elementName = reinterpret_cast<const char*>(element->name);
+    for (const auto& [name, standIn] : m_standIns) {
+        // The first letter first: most names differ there, and every leaf is looked up.
+        if (name[0] == elementName[0] && std::strcmp(name.c_str(), elementName) == 0) return &standIn;
+    }
+    return nullptr;
+}
+
 // The text of an element without element children, as one characters event without the
-// white space around it. One text node, the usual case, is fed in place.
+// white space around it, or its stand-in. One text node, the usual case, is fed in place.
 void KeptValidationRun::FeedTrimmedText(const xmlNode* element) {
     const xmlChar* text = nullptr;
     std::size_t length = 0;
@@ -128,7 +138,12 @@ void KeptValidationRun::FeedTrimmedText(const xmlNode* element) {
     }
     while (length > 0 && IsBlank(*text)) ++text, --length;
     while (length > 0 && IsBlank(text[length - 1])) --length;
-    if (length > 0) m_sax->characters(m_userData, text, static_cast<int>(length));
+    if (length == 0) return;
+    if (const std::string* standIn = StandInFor(element)) {
+        text = reinterpret_cast<const xmlChar*>(standIn->data());
+        length = standIn->size();
+    }
+    m_sax->characters(m_userData, text, static_cast<int>(length));
 }
 
 bool KeptValidationRun::Feed(const xmlNode* element, bool isRoot) {

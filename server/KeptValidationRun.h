@@ -9,13 +9,20 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velt::server {
 
+// Texts libxml2 is shown in place of the text of an element without element children, by the
+// element's local name: for values whose lexical form the caller checks itself, at least as
+// strictly, so that a long binary value is not looked at twice. A stand-in is valid for the
+// element's type and not empty, so that every other rule (xsi:type, xsi:nil) is judged as it was.
+using TextStandIns = std::vector<std::pair<std::string, std::string>>;
+
 class KeptValidationRun {
 public:
-    explicit KeptValidationRun(xmlSchema* schema);
+    explicit KeptValidationRun(xmlSchema* schema, TextStandIns standIns = {});
     ~KeptValidationRun();
     KeptValidationRun(const KeptValidationRun&) = delete;
     KeptValidationRun& operator=(const KeptValidationRun&) = delete;
@@ -35,7 +42,10 @@ private:
     void FeedTrimmedText(const xmlNode* element);
     void CollectNamespaces(const xmlNode* element, bool isRoot);
 
+    const std::string* StandInFor(const xmlNode* element) const;
+
     xmlSchema* m_schema;
+    const TextStandIns m_standIns;
     xmlSchemaValidCtxt* m_context = nullptr;
     xmlSchemaSAXPlugPtr m_plug = nullptr;
     // The plug writes the handler and its data back through these on unplugging, so they

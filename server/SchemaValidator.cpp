@@ -94,7 +94,8 @@ std::uint64_t NextValidatorId() {
 }
 }  // namespace
 
-SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& serviceName) : m_id(NextValidatorId()) {
+SchemaValidator::SchemaValidator(std::string_view wsdlText, const std::string& serviceName, TextStandIns standIns)
+    : m_standIns(std::move(standIns)), m_id(NextValidatorId()) {
     XmlDocPtr wsdl(
         xmlReadMemory(wsdlText.data(), static_cast<int>(wsdlText.size()), nullptr, nullptr, XML_PARSE_NONET));
     xmlNode* definitions = wsdl ? xmlDocGetRootElement(wsdl.get()) : nullptr;
@@ -139,7 +140,7 @@ KeptValidationRun& SchemaValidator::ThreadRun() const {
     for (const Entry& entry : runs) {
         if (entry.validator == m_id) return *entry.run;
     }
-    auto run = std::make_unique<KeptValidationRun>(m_schema.get());
+    auto run = std::make_unique<KeptValidationRun>(m_schema.get(), m_standIns);
     KeptValidationRun* found = run.get();
     {
         const std::lock_guard lock(m_runsMutex);

@@ -23,7 +23,7 @@ namespace velt::server {
 class SchemaValidator {
 public:
     // Throws std::runtime_error when the WSDL or its schemas do not compile.
-    SchemaValidator(std::string_view wsdlText, const std::string& serviceName);
+    SchemaValidator(std::string_view wsdlText, const std::string& serviceName, TextStandIns standIns = {});
 
     // The first validation error for the element and its subtree, or nothing when it is
     // valid; KeptValidationRun::FirstError says how it is judged.
@@ -36,6 +36,7 @@ private:
         void operator()(xmlSchema* schema) const { xmlSchemaFree(schema); }
     };
     std::unique_ptr<xmlSchema, SchemaFree> m_schema;
+    const TextStandIns m_standIns;
     // One run per thread that validates, owned here; threads find theirs by m_id.
     const std::uint64_t m_id;
     mutable std::mutex m_runsMutex;
