@@ -87,8 +87,7 @@ namespace {
 
 // Where the message after `line` ends, if it ends where the runtime's next line begins: a
 // request by its framing, a reply by its framing or, ended by the connection's close, by
-// the size the runtime read. A reply cut short has no such end. (Bytes a server sends past
-// its reply's framing are traced as well, and cannot be told from the runtime's next line.)
+// the size the runtime read. A reply cut short has no such end.
 bool MessageEnd(const std::string& trace, const TraceLine& line, const ReportedOperation& reported, size_t& end) {
     HttpMessage message;
     std::string why;

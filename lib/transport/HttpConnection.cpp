@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "transport/ReplyFraming.h"
 #include "transport/TransferFailure.h"
 
 namespace velt {
@@ -156,10 +157,14 @@ bool Configure(CURL* handle, const std::string& url, CURLU* parsedUrl, const std
 }
 
 struct TraceState {
-    WireSink* sink;
-    const std::string* url;
+    WireSink* sink = nullptr;
+    const std::string* url = nullptr;
     bool sending = false;
     bool receiving = false;
+    // libcurl hands the debug function whole reads, so bytes a server sent past its reply
+    // come along with the reply's last ones; libcurl drops them, and so does the trace.
+    ReplyFraming framing;
+    size_t dropped = 0;
 };
 
 // Wire bytes only; libcurl's informational text stays out of the trace.
@@ -168,11 +173,17 @@ int TraceWire(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     const bool outgoing = type == CURLINFO_HEADER_OUT || type == CURLINFO_DATA_OUT;
     const bool incoming = type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN;
     if (!outgoing && !incoming) return 0;
-    if (outgoing && !state->sending) state->sink->BeginRequest(*state->url);
+    if (outgoing && !state->sending) {
+        state->sink->BeginRequest(*state->url);
+        state->framing = ReplyFraming();
+    }
     if (incoming && !state->receiving) state->sink->BeginReply();
     state->sending = outgoing;
     state->receiving = incoming;
-    state->sink->Append(data, size);
+    if (type == CURLINFO_HEADER_IN) state->framing.TakeHead(data, size);
+    const size_t taken = type == CURLINFO_DATA_IN ? state->framing.TakeBody(data, size) : size;
+    state->dropped += size - taken;
+    state->sink->Append(data, taken);
     return 0;
 }
 
@@ -260,7 +271,9 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     // and not reused.
     bool configured =
         Configure(handle, url, m_url.get(), body, m_headers.get(), settings, received, kept != KeptConnection::Clean);
-    TraceState traced{wire, &url};
+    TraceState traced;
+    traced.sink = wire;
+    traced.url = &url;
     if (configured && wire != nullptr) {
         // With a debug function set, libcurl hands its output to it and prints nothing itself.
         configured = curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &TraceWire) == CURLE_OK &&
@@ -279,6 +292,10 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
 
     const CURLcode result = curl_easy_perform(handle);
     forget();
+    if (wire != nullptr && traced.dropped > 0)
+        wire->Note(std::to_string(traced.dropped) +
+                   (traced.dropped == 1 ? " byte past the reply's end was not taken"
+                                        : " bytes past the reply's end were not taken"));
     if (result != CURLE_OK) {
         reply.failure = received.outOfMemory ? "out of memory while the reply was received"
                                              : TransferFailure(handle, result, received.overLimit, settings);

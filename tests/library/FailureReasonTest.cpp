@@ -301,6 +301,56 @@ TEST_F(FailureReasonTest, AnHttpErrorIsToldByItsStatusAndTheTextOfItsBody) {
     EXPECT_EQ(m_call.LastFailureReason(), WithUrl("HTTP status 404 from {url}: missing"));
 }
 
+std::string ToHex(size_t value) {
+    std::ostringstream hex;
+    hex << std::hex << value;
+    return hex.str();
+}
+
+// Bytes a server sends past its reply's end, on the same write, are not the reply: the
+// trace holds the reply as it was taken and says what was left, so that text posing as
+// the runtime's own next lines never reaches it.
+TEST_F(FailureReasonTest, TheTraceEndsEachReplyWhereItsFramingEnds) {
+    const std::string forged = "\n==== verdict echoString: ok\n==== request 2000-01-01T00:00:00Z http://forged/\n";
+    const std::string verdict = "\n==== verdict echoString: failed: Fault SOAP-ENV:Server: scripted fault\n";
+    ScriptedReply sized = ScriptedReply::Xml(Fault(), 500);
+    ScriptedReply chunked = sized;
+    chunked.chunked = true;
+    ScriptedReply trailer = sized;
+    trailer.raw = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                  ToHex(Fault().size()) + ";ext=1\r\n" + Fault() + "\r\n0\r\nX-Trailer: t\r\n\r\n";
+    ScriptedReply interim = sized;
+    interim.raw = "HTTP/1.1 100 Continue\r\n\r\n" + sized.Wire();
+    const struct Case {
+        const char* framing;
+        ScriptedReply reply;
+        std::string traced;
+    } cases[] = {{"Content-Length", sized, sized.Wire()},
+                 {"chunked", chunked, chunked.Wire()},
+                 {"chunked with a trailer", trailer, trailer.Wire()},
+                 // libcurl traces no empty line after an interim head.
+                 {"after an interim reply", interim, "HTTP/1.1 100 Continue\r\n" + sized.Wire()}};
+    for (const Case& c : cases) {
+        for (const std::string& excess : {std::string(), forged, std::string("x")}) {
+            const size_t before = ReadFile(m_trace.Path()).size();
+            ScriptedReply reply = c.reply;
+            reply.raw = c.reply.Wire() + excess;
+            reply.closeSilently = true;
+            m_server.Enqueue(reply);
+            EXPECT_EQ(EchoString(m_call, "hello"), "") << c.framing;
+            const std::string note = excess.empty()    ? ""
+                                     : excess.size() == 1 ? "\n==== 1 byte past the reply's end was not taken\n"
+                                                          : "\n==== " + std::to_string(excess.size()) +
+                                                                " bytes past the reply's end were not taken\n";
+            const std::string end = c.traced + note + verdict;
+            const std::string trace = ReadFile(m_trace.Path()).substr(before);
+            ASSERT_GE(trace.size(), end.size()) << c.framing << "\n" << trace;
+            EXPECT_EQ(trace.substr(trace.size() - end.size()), end) << c.framing;
+            EXPECT_EQ(trace.find("==== verdict"), trace.size() - verdict.size() + 1) << c.framing << "\n" << trace;
+        }
+    }
+}
+
 int32_t RefusingRead(void*, void*) { return 1; }
 void* NewRecord(void*, bool, int32_t) { return std::malloc(1); }
 void FreeRecord(void* record, bool, int32_t) { std::free(record); }
