@@ -293,9 +293,9 @@ bool HttpConnection::Post(const std::string& url, const std::string& soapAction,
     const CURLcode result = curl_easy_perform(handle);
     forget();
     if (wire != nullptr && traced.dropped > 0)
-        wire->Note(std::to_string(traced.dropped) +
-                   (traced.dropped == 1 ? " byte past the reply's end was not taken"
-                                        : " bytes past the reply's end were not taken"));
+        wire->Note(std::to_string(traced.dropped) + (traced.dropped == 1
+                                                         ? " byte past the reply's end was not taken"
+                                                         : " bytes past the reply's end were not taken"));
     if (result != CURLE_OK) {
         reply.failure = received.outOfMemory ? "out of memory while the reply was received"
                                              : TransferFailure(handle, result, received.overLimit, settings);

@@ -46,7 +46,7 @@ int HexValue(char c) {
     return -1;
 }
 
-// More hex digits than a chunk size of 64 bits holds.
+// The most hex digits a chunk size of 64 bits holds.
 constexpr int kMaxChunkDigits = 16;
 
 }  // namespace
@@ -65,9 +65,10 @@ void ReplyFraming::HeadLine(std::string_view line) {
         // Each status line, interim or final, starts a head of its own.
         const size_t code = line.find(' ');
         m_status = 0;
-        for (size_t i = code == std::string_view::npos ? line.size() : code + 1;
-             i < line.size() && i < code + 4 && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
-            m_status = m_status * 10 + (line[i] - '0');
+        if (code != std::string_view::npos)
+            for (size_t i = code + 1;
+                 i < line.size() && i <= code + 3 && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
+                m_status = m_status * 10 + (line[i] - '0');
         m_chunked = m_sized = false;
         m_body = Body::Head;
         return;

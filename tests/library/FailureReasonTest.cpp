@@ -338,7 +338,7 @@ TEST_F(FailureReasonTest, TheTraceEndsEachReplyWhereItsFramingEnds) {
             reply.closeSilently = true;
             m_server.Enqueue(reply);
             EXPECT_EQ(EchoString(m_call, "hello"), "") << c.framing;
-            const std::string note = excess.empty()    ? ""
+            const std::string note = excess.empty()       ? ""
                                      : excess.size() == 1 ? "\n==== 1 byte past the reply's end was not taken\n"
                                                           : "\n==== " + std::to_string(excess.size()) +
                                                                 " bytes past the reply's end were not taken\n";
