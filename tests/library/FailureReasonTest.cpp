@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "NumberPlaceholders.h"
 #include "ScriptedCallTest.h"
@@ -349,6 +351,27 @@ TEST_F(FailureReasonTest, TheTraceEndsEachReplyWhereItsFramingEnds) {
             EXPECT_EQ(trace.find("==== verdict"), trace.size() - verdict.size() + 1) << c.framing << "\n" << trace;
         }
     }
+    // Framing followed across reads: the body comes a byte at a time, the excess with its last.
+    const std::string wire = trailer.Wire();
+    const size_t bodyAt = wire.find("\r\n\r\n") + 4;
+    ScriptedReply piecemeal;
+    piecemeal.raw = wire.substr(0, bodyAt);
+    piecemeal.closeSilently = true;
+    auto next = std::make_shared<size_t>(bodyAt);
+    piecemeal.stream = [wire, forged, next]() -> std::string {
+        const size_t at = (*next)++;
+        // A pause, so that the client's reads end between the pieces.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (at + 1 < wire.size()) return wire.substr(at, 1);
+        return at + 1 == wire.size() ? wire.substr(at) + forged : std::string();
+    };
+    m_server.Enqueue(piecemeal);
+    EXPECT_EQ(EchoString(m_call, "hello"), "");
+    const std::string trace = ReadFile(m_trace.Path());
+    const std::string end =
+        wire + "\n==== " + std::to_string(forged.size()) + " bytes past the reply's end were not taken\n" + verdict;
+    ASSERT_GE(trace.size(), end.size());
+    EXPECT_EQ(trace.substr(trace.size() - end.size()), end);
 }
 
 int32_t RefusingRead(void*, void*) { return 1; }
