@@ -31,7 +31,8 @@ DocLitService::DocLitService(std::string name, std::map<std::string, Reply> oper
 
 XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
     CheckRequestTime();
-    XmlElement element(LocalName(node));
+    // The request's document outlives the reply written from this tree.
+    XmlElement element(XmlName::Borrowed(reinterpret_cast<const char*>(node->name)));
     if (HasElementChildren(node)) {
         const std::vector<xmlNode*> children = ElementChildren(node);
         element.children.reserve(children.size());
@@ -75,7 +76,7 @@ XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
 
 DocLitService::Reply EchoEachChildAs(std::string resultName) {
     return [resultName = std::move(resultName)](XmlElement request) {
-        for (XmlElement& child : request.children) child.name = resultName;
+        for (XmlElement& child : request.children) child.name = XmlName::Borrowed(resultName);
         return std::move(request.children);
     };
 }
