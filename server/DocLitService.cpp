@@ -26,12 +26,14 @@ DocLitService::DocLitService(std::string name, std::map<std::string, Reply> oper
     : m_name(std::move(name)),
       m_operations(operations.begin(), operations.end()),
       m_simpleElements(std::move(simpleElements)),
+      m_simpleTypeByName(m_simpleElements.begin(), m_simpleElements.end()),
       m_rules(rules),
       m_validator(EmbeddedWsdl(m_name + ".wsdl"), m_name, BinaryStandIns(m_simpleElements)) {}
 
 XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
     CheckRequestTime();
-    XmlElement element(LocalName(node));
+    // The request's document outlives the reply written from this tree.
+    XmlElement element(XmlName::Borrowed(reinterpret_cast<const char*>(node->name)));
     if (HasElementChildren(node)) {
         const std::vector<xmlNode*> children = ElementChildren(node);
         element.children.reserve(children.size());
@@ -45,8 +47,8 @@ XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
 // The canonical form of a simple value, by the type its element's name has in the schema.
 std::string DocLitService::CanonicalValue(const xmlNode* node) const {
     std::string text = TextContent(node);
-    const auto simple = m_simpleElements.find(reinterpret_cast<const char*>(node->name));
-    if (simple == m_simpleElements.end() || simple->second == SimpleType::String) return text;
+    const auto simple = m_simpleTypeByName.find(reinterpret_cast<const char*>(node->name));
+    if (simple == m_simpleTypeByName.end() || simple->second == SimpleType::String) return text;
     std::optional<std::string> canonical = CanonicalText(simple->second, text);
     if (!canonical)
         throw RequestRejected(SafeText(LocalName(node)) + ": " + Quoted(text) +
@@ -75,7 +77,7 @@ XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
 
 DocLitService::Reply EchoEachChildAs(std::string resultName) {
     return [resultName = std::move(resultName)](XmlElement request) {
-        for (XmlElement& child : request.children) child.name = resultName;
+        for (XmlElement& child : request.children) child.name = XmlName::Borrowed(resultName);
         return std::move(request.children);
     };
 }

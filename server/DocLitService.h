@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +43,8 @@ private:
     std::string m_name;
     std::map<std::string, Reply, std::less<>> m_operations;
     SimpleElements m_simpleElements;
+    // The same, found by a node's name in place: views of m_simpleElements' keys.
+    std::unordered_map<std::string_view, SimpleType> m_simpleTypeByName;
     RequestRules m_rules;
     SchemaValidator m_validator;
 };

@@ -30,6 +30,8 @@ public:
 
     // Checks a request for one of its operations against the service description and returns
     // the response wrapper (unprefixed name, e.g. "echoStringResponse"). Throws RequestRejected.
+    // Its names may borrow from the request's document and the service: write the reply
+    // while both live.
     virtual XmlElement Answer(const SoapEnvelope& request) const = 0;
 };
 

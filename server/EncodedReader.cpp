@@ -105,7 +105,7 @@ void EncodedReader::ExpectType(const xmlNode* value, const std::string& name, co
 void EncodedReader::Spend(const XmlElement& element) {
     // Every value read is spent: the one place that sees them all.
     CheckRequestTime();
-    std::size_t bytes = 2 * element.name.size() + element.text.size() + 5;
+    std::size_t bytes = 2 * element.name.View().size() + element.text.size() + 5;
     for (const auto& [attribute, value] : element.attributes) bytes += attribute.size() + value.size() + 4;
     m_spent += bytes;
     if (m_spent > m_replyBudget)
