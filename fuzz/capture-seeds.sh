@@ -17,12 +17,8 @@ trap cleanup EXIT
 
 "$build/bin/velt-echo-server" --listen 127.0.0.1:0 >"$work/server.out" 2>/dev/null &
 server_pid=$!
-for _ in $(seq 100); do
-  grep -q '^listening on http://' "$work/server.out" && break
-  sleep 0.1
-done
-port=$(sed -n 's/^listening on http:\/\/.*:\([0-9]*\).*/\1/p' "$work/server.out" | head -1)
-[ -n "$port" ] || { echo "the reference server did not start" >&2; exit 1; }
+url=$("$fuzz/../scripts/listening-url.sh" "$work/server.out") || { echo "the reference server did not start" >&2; exit 1; }
+port=${url##*:}
 
 for name in echocore echonest echoflat; do
   VELT_TRACE="$work/$name.trace" "$build/bin/$name" 127.0.0.1 "$port" </dev/null >/dev/null

@@ -42,12 +42,9 @@ DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${debs[@]}" >"$work/
 step "the installed server answers the installed clients"
 /usr/bin/velt-echo-server --listen 127.0.0.1:0 >"$work/server.log" &
 server=$!
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$work/server.log" && break
-  sleep 0.1
-done
-port=$(sed -n 's|^listening on http://127.0.0.1:||p' "$work/server.log")
-[ -n "$port" ] || { echo "the installed server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+url=$("$root/scripts/listening-url.sh" "$work/server.log") ||
+  { echo "the installed server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+port=${url##*:}
 echo | /usr/bin/echocore 127.0.0.1 "$port" >"$work/echocore.out"
 calls=$(grep -c '^invoking ' "$work/echocore.out")
 if grep -q '^failed$' "$work/echocore.out" || [ "$calls" -ne 14 ]; then

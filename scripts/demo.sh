@@ -22,12 +22,8 @@ log=$(mktemp)
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$log"' EXIT
 
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$log" && break
-  sleep 0.1
-done
-address=$(sed -n 's|^listening on http://||p' "$log")
-[ -n "$address" ] || { echo "the reference server did not start" >&2; exit 1; }
+url=$("$root/scripts/listening-url.sh" "$log") || { echo "the reference server did not start" >&2; exit 1; }
+address=${url#http://}
 host=${address%:*}
 port=${address##*:}
 step "the reference server listens on http://$host:$port"

@@ -24,12 +24,7 @@ done
 
 "$prefix/bin/velt-echo-server" --listen 127.0.0.1:0 --strict >"$work/server.out" &
 server=$!
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$work/server.out" && break
-  sleep 0.1
-done
-base=$(sed -n 's|^listening on ||p' "$work/server.out")
-[ -n "$base" ] || fail "the installed reference server did not start"
+base=$("$source/../../scripts/listening-url.sh" "$work/server.out") || fail "the installed reference server did not start"
 endpoint=$base/velt/baseDL
 
 export PKG_CONFIG_PATH
