@@ -5,6 +5,8 @@
 #include "RequestRejected.h"
 #include "RequestText.h"
 
+#include <stdexcept>
+
 namespace velt::server {
 namespace {
 
@@ -30,48 +32,28 @@ DocLitService::DocLitService(std::string name, std::map<std::string, Reply> oper
       m_rules(rules),
       m_validator(EmbeddedWsdl(m_name + ".wsdl"), m_name, BinaryStandIns(m_simpleElements)) {}
 
-XmlElement DocLitService::CanonicalTree(const xmlNode* node) const {
-    CheckRequestTime();
-    // The request's document outlives the reply written from this tree.
-    XmlElement element(XmlName::Borrowed(reinterpret_cast<const char*>(node->name)));
-    if (HasElementChildren(node)) {
-        const std::vector<xmlNode*> children = ElementChildren(node);
-        element.children.reserve(children.size());
-        for (const xmlNode* child : children) element.children.push_back(CanonicalTree(child));
-        return element;
-    }
-    element.text = CanonicalValue(node);
-    return element;
-}
-
-// The canonical form of a simple value, by the type its element's name has in the schema.
-std::string DocLitService::CanonicalValue(const xmlNode* node) const {
-    std::string text = TextContent(node);
-    const auto simple = m_simpleTypeByName.find(reinterpret_cast<const char*>(node->name));
-    if (simple == m_simpleTypeByName.end() || simple->second == SimpleType::String) return text;
-    std::optional<std::string> canonical = CanonicalText(simple->second, text);
-    if (!canonical)
-        throw RequestRejected(SafeText(LocalName(node)) + ": " + Quoted(text) +
-                              " is not an xsd:" + SchemaTypeName(simple->second));
-    return std::move(*canonical);
-}
-
 bool DocLitService::HasOperation(std::string_view operation) const {
     return m_operations.find(operation) != m_operations.end();
 }
 
+std::unique_ptr<ElementEvents> DocLitService::OperationReader() const {
+    return std::make_unique<DocLitReading>(m_validator.ThreadRun(), m_simpleTypeByName);
+}
+
 XmlElement DocLitService::Answer(const SoapEnvelope& request) const {
+    auto* reading = dynamic_cast<DocLitReading*>(request.operationReader.get());
+    if (!reading) throw std::logic_error(m_name + ": the request was not read by the service's OperationReader");
     if (!request.independentElements.empty())
         throw RequestRejected("a document/literal Body must hold exactly one element");
     if (EncodingStyleAt(request.operation))
         throw RequestRejected("a document/literal request carries no SOAP-ENV:encodingStyle");
-    if (std::optional<std::string> error = m_validator.Validate(request.operation))
+    if (std::optional<std::string> error = reading->ValidationError())
         throw RequestRejected("request does not match the schema: " + *error);
 
     CheckRequestTime();
     const std::string operation = LocalName(request.operation);
     XmlElement response(operation + "Response");
-    response.children = m_operations.find(operation)->second(CanonicalTree(request.operation));
+    response.children = m_operations.find(operation)->second(reading->TakeTree());
     return response;
 }
 

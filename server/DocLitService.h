@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CanonicalForms.h"
+#include "DocLitReading.h"
 #include "EchoService.h"
 #include "SchemaValidator.h"
 
@@ -34,17 +35,17 @@ public:
     EnvelopeStyle Style() const override { return EnvelopeStyle::Literal; }
     RequestRules Rules() const override { return m_rules; }
     bool HasOperation(std::string_view operation) const override;
+    // A DocLitReading, which validates the operation element and makes its tree as it is parsed.
+    std::unique_ptr<ElementEvents> OperationReader() const override;
     XmlElement Answer(const SoapEnvelope& request) const override;
 
 private:
-    XmlElement CanonicalTree(const xmlNode* node) const;
-    std::string CanonicalValue(const xmlNode* node) const;
 
     std::string m_name;
     std::map<std::string, Reply, std::less<>> m_operations;
     SimpleElements m_simpleElements;
-    // The same, found by a node's name in place: views of m_simpleElements' keys.
-    std::unordered_map<std::string_view, SimpleType> m_simpleTypeByName;
+    // The same, found by a name in place: views of m_simpleElements' keys.
+    DocLitReading::SimpleTypes m_simpleTypeByName;
     RequestRules m_rules;
     SchemaValidator m_validator;
 };

@@ -67,7 +67,7 @@ EchoOutcome AnswerSoapRequest(const EchoService& service, std::string_view conte
         // Ends with the try, so that a Fault is written whatever the time.
         const RequestDeadline deadline(budget);
         CheckContentType(contentType);
-        SoapEnvelope request = ReadSoapEnvelope(body);
+        SoapEnvelope request = ReadSoapEnvelope(body, service.OperationReader());
         const std::string operation = LocalName(request.operation);
         if (NamespaceOf(request.operation) != kOperationsNs || !service.HasOperation(operation))
             throw RequestRejected("no operation {" + SafeText(NamespaceOf(request.operation)) + "}" +

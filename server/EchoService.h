@@ -5,6 +5,7 @@
 #include "SoapEnvelope.h"
 #include "XmlElement.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ public:
     virtual EnvelopeStyle Style() const = 0;
     virtual RequestRules Rules() const = 0;
     virtual bool HasOperation(std::string_view operation) const = 0;
+
+    // What reads a request's operation element as it is parsed, for Answer; none when Answer
+    // reads it from the request's tree.
+    virtual std::unique_ptr<ElementEvents> OperationReader() const { return nullptr; }
 
     // Checks a request for one of its operations against the service description and returns
     // the response wrapper (unprefixed name, e.g. "echoStringResponse"). Throws RequestRejected.

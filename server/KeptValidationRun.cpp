@@ -1,6 +1,5 @@
 #include "KeptValidationRun.h"
 
-#include "RequestDeadline.h"
 #include "RequestText.h"
 
 #include <cstring>
@@ -17,6 +16,8 @@ constexpr int kElementsPerRun = 100;
 // is kept, and cut, since a message quotes names and values of the request.
 constexpr std::size_t kErrorChars = 400;
 
+constexpr std::size_t kKeptTextBytes = 64 * 1024;
+
 void KeepFirstError(void* sink, xmlErrorPtr error) {
     auto* first = static_cast<std::string*>(sink);
     if (!error || error->level < XML_ERR_ERROR || !first->empty()) return;
@@ -29,13 +30,6 @@ void KeepFirstError(void* sink, xmlErrorPtr error) {
 const xmlChar* Empty() { return reinterpret_cast<const xmlChar*>(""); }
 
 bool IsBlank(xmlChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool HasElementChild(const xmlNode* element) {
-    for (const xmlNode* child = element->children; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -71,31 +65,90 @@ void KeptValidationRun::End() {
     m_plug = nullptr;
 }
 
-std::optional<std::string> KeptValidationRun::FirstError(const xmlNode* element) {
-    if (m_plug && m_elements >= kElementsPerRun) End();
-    if (!m_plug && !Begin()) return std::string("out of memory");
-    ++m_elements;
-    m_firstError.clear();
-    bool fed = false;
-    try {
-        fed = Feed(element, true);
-    } catch (...) {
-        End();
-        throw;
+void KeptValidationRun::StartElement(const xmlNode* claimed, const ElementStart& start) {
+    if (claimed) {
+        // A run left in the middle of an element (its parse failed), or past an error nobody
+        // asked for, is not trusted further.
+        if (m_feeding && (!m_complete || !m_firstError.empty() || xmlSchemaIsValid(m_context) != 1)) End();
+        if (m_plug && m_elements >= kElementsPerRun) End();
+        m_feeding = true;
+        m_depth = 0;
+        m_complete = false;
+        m_hadChild = false;
+        if (m_text.capacity() > kKeptTextBytes) std::string().swap(m_text);
+        m_text.clear();
+        m_firstError.clear();
+        if (!m_plug && !Begin()) m_firstError = "out of memory";
+        ++m_elements;
     }
-    if (fed && m_firstError.empty() && xmlSchemaIsValid(m_context) == 1) return std::nullopt;
+    if (!m_feeding || !m_firstError.empty()) return;
+    FeedText();
+    const xmlChar** namespaces = start.namespaces;
+    int namespaceCount = start.namespaceCount;
+    if (claimed) {
+        CollectNamespaces(claimed);
+        namespaces = m_namespaces.data();
+        namespaceCount = static_cast<int>(m_namespaces.size() / 2);
+    }
+    ++m_depth;
+    m_hadChild = false;
+    m_sax->startElementNs(m_userData, start.localName, start.prefix, start.uri, namespaceCount, namespaces,
+                          start.attributeCount, 0, start.attributes);
+}
+
+void KeptValidationRun::Characters(const xmlChar* text, int length) {
+    if (m_feeding && m_firstError.empty()) m_text.append(reinterpret_cast<const char*>(text), length);
+}
+
+void KeptValidationRun::EndElement(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
+    if (!m_feeding || !m_firstError.empty()) return;
+    if (m_hadChild)
+        FeedText();
+    else
+        FeedSimpleValue(localName);
+    if (!m_firstError.empty()) return;
+    m_sax->endElementNs(m_userData, localName, prefix, uri);
+    m_hadChild = true;  // the parent's
+    m_complete = --m_depth == 0;
+}
+
+std::optional<std::string> KeptValidationRun::Verdict() {
+    const bool complete = m_feeding && m_complete;
+    m_feeding = false;
+    // The run is kept by its thread: a long value's text is not kept with it.
+    if (m_text.capacity() > kKeptTextBytes) std::string().swap(m_text);
+    if (complete && m_firstError.empty() && xmlSchemaIsValid(m_context) == 1) return std::nullopt;
     // A run that has seen an error, or an element it could not take, is not trusted further.
     End();
     if (!m_firstError.empty()) return m_firstError;
-    return std::string(fed ? "invalid" : "the request holds a node the validation does not take");
+    return std::string(complete ? "invalid" : "the element was not read to its end");
 }
 
-// The start event's namespaces: those the element declares, and for the root every one in
-// scope, since the run has not seen its ancestors. The nearest declaration of a prefix wins.
-void KeptValidationRun::CollectNamespaces(const xmlNode* element, bool isRoot) {
+// The text gathered since the innermost element's start or its last child, as it stands.
+void KeptValidationRun::FeedText() {
+    if (!m_text.empty())
+        m_sax->characters(m_userData, reinterpret_cast<const xmlChar*>(m_text.data()), static_cast<int>(m_text.size()));
+    m_text.clear();
+}
+
+// The text of an element without element children, as one characters event without the
+// white space around it, or its stand-in; none when it is only white space.
+void KeptValidationRun::FeedSimpleValue(const xmlChar* elementName) {
+    std::string_view text = m_text;
+    while (!text.empty() && IsBlank(static_cast<xmlChar>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(static_cast<xmlChar>(text.back()))) text.remove_suffix(1);
+    if (!text.empty()) {
+        if (const std::string* standIn = StandInFor(elementName)) text = *standIn;
+        m_sax->characters(m_userData, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+    }
+    m_text.clear();
+}
+
+// The root's start event's namespaces: every one in scope, since the run has not seen its
+// ancestors. The nearest declaration of a prefix wins.
+void KeptValidationRun::CollectNamespaces(const xmlNode* element) {
     m_namespaces.clear();
-    for (const xmlNode* node = element; node && node->type == XML_ELEMENT_NODE;
-         node = isRoot ? node->parent : nullptr) {
+    for (const xmlNode* node = element; node && node->type == XML_ELEMENT_NODE; node = node->parent) {
         for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
             bool shadowed = false;
             for (std::size_t i = 0; i < m_namespaces.size() && !shadowed; i += 2) {
@@ -109,117 +162,14 @@ void KeptValidationRun::CollectNamespaces(const xmlNode* element, bool isRoot) {
     }
 }
 
-const std::string* KeptValidationRun::StandInFor(const xmlNode* element) const {
-    const char* elementName = reinterpret_cast<const char*>(element->name);
-    for (const auto& [name, standIn] : m_standIns) {
+const std::string* KeptValidationRun::StandInFor(const xmlChar* elementName) const {
+    const char* name = reinterpret_cast<const char*>(elementName);
+    if (!name) return nullptr;
+    for (const auto& [standInName, standIn] : m_standIns) {
         // The first letter first: most names differ there, and every leaf is looked up.
-        if (name[0] == elementName[0] && std::strcmp(name.c_str(), elementName) == 0) return &standIn;
+        if (standInName[0] == name[0] && std::strcmp(standInName.c_str(), name) == 0) return &standIn;
     }
     return nullptr;
-}
-
-// The text of an element without element children, as one characters event without the
-// white space around it, or its stand-in. One text node, the usual case, is fed in place.
-void KeptValidationRun::FeedTrimmedText(const xmlNode* element) {
-    const xmlChar* text = nullptr;
-    std::size_t length = 0;
-    const xmlNode* only = element->children;
-    if (only && !only->next && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) {
-        text = only->content;
-        length = text ? std::strlen(reinterpret_cast<const char*>(text)) : 0;
-    } else {
-        m_text.clear();
-        for (const xmlNode* child = element->children; child; child = child->next) {
-            if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
-                m_text += reinterpret_cast<const char*>(child->content);
-        }
-        text = reinterpret_cast<const xmlChar*>(m_text.data());
-        length = m_text.size();
-    }
-    while (length > 0 && IsBlank(*text)) ++text, --length;
-    while (length > 0 && IsBlank(text[length - 1])) --length;
-    if (length == 0) return;
-    if (const std::string* standIn = StandInFor(element)) {
-        text = reinterpret_cast<const xmlChar*>(standIn->data());
-        length = standIn->size();
-    }
-    m_sax->characters(m_userData, text, static_cast<int>(length));
-}
-
-bool KeptValidationRun::Feed(const xmlNode* element, bool isRoot) {
-    CheckRequestTime();
-    CollectNamespaces(element, isRoot);
-    const int namespaceCount = static_cast<int>(m_namespaces.size() / 2);
-
-    // Attribute values as the SAX layer hands them over: it turns "&#38;" back into "&", so
-    // every "&" of the tree's decoded value goes in that way. All values are made before any
-    // pointer into them is taken, so that none moves while the event is built.
-    std::size_t attributeCount = 0;
-    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) ++attributeCount;
-    if (m_values.size() < attributeCount) m_values.resize(attributeCount);
-    std::size_t index = 0;
-    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next, ++index) {
-        std::string& value = m_values[index];
-        value.clear();
-        for (const xmlNode* part = attribute->children; part; part = part->next) {
-            if (part->type != XML_TEXT_NODE) return false;
-            for (const xmlChar* c = part->content; c && *c; ++c) {
-                if (*c == '&')
-                    value += "&#38;";
-                else
-                    value += static_cast<char>(*c);
-            }
-        }
-    }
-    m_attributes.clear();
-    index = 0;
-    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next, ++index) {
-        const std::string& value = m_values[index];
-        const xmlChar* text = reinterpret_cast<const xmlChar*>(value.data());
-        m_attributes.push_back(attribute->name);
-        m_attributes.push_back(attribute->ns ? attribute->ns->prefix : nullptr);
-        m_attributes.push_back(attribute->ns ? attribute->ns->href : nullptr);
-        m_attributes.push_back(text);
-        m_attributes.push_back(text + value.size());
-    }
-
-    const xmlChar* prefix = element->ns ? element->ns->prefix : nullptr;
-    const xmlChar* uri = element->ns ? element->ns->href : nullptr;
-    m_sax->startElementNs(m_userData, element->name, prefix, uri, namespaceCount, m_namespaces.data(),
-                          static_cast<int>(attributeCount), 0, m_attributes.data());
-    // Past the first error the rest is not looked at: its reason is the request's.
-    if (!m_firstError.empty()) return false;
-    if (!HasElementChild(element)) {
-        for (const xmlNode* child = element->children; child; child = child->next) {
-            if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE &&
-                child->type != XML_COMMENT_NODE && child->type != XML_PI_NODE)
-                return false;
-        }
-        FeedTrimmedText(element);
-    } else {
-        for (const xmlNode* child = element->children; child; child = child->next) {
-            if (!m_firstError.empty()) return false;
-            switch (child->type) {
-                case XML_ELEMENT_NODE:
-                    if (!Feed(child, false)) return false;
-                    break;
-                case XML_TEXT_NODE:
-                case XML_CDATA_SECTION_NODE:
-                    if (child->content)
-                        m_sax->characters(m_userData, child->content,
-                                          static_cast<int>(std::strlen(reinterpret_cast<const char*>(child->content))));
-                    break;
-                case XML_COMMENT_NODE:
-                case XML_PI_NODE:
-                    break;
-                default:
-                    return false;
-            }
-        }
-    }
-    if (!m_firstError.empty()) return false;
-    m_sax->endElementNs(m_userData, element->name, prefix, uri);
-    return true;
 }
 
 }  // namespace velt::server

@@ -1,8 +1,10 @@
 // A libxml2 schema validation run kept open across many elements, each fed to it as SAX
-// events walked from its tree. Every run libxml2 starts and ends frees and remakes a
+// events while it is parsed. Every run libxml2 starts and ends frees and remakes a
 // dictionary, which takes its one process-wide lock; threads answering at once queue on that
 // lock and sleep, so a run is kept for many elements and ended only now and then.
 #pragma once
+
+#include "XmlDocument.h"
 
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
@@ -20,29 +22,34 @@ namespace velt::server {
 // element's type and not empty, so that every other rule (xsi:type, xsi:nil) is judged as it was.
 using TextStandIns = std::vector<std::pair<std::string, std::string>>;
 
-class KeptValidationRun {
+class KeptValidationRun : public ElementEvents {
 public:
     explicit KeptValidationRun(xmlSchema* schema, TextStandIns standIns = {});
-    ~KeptValidationRun();
+    ~KeptValidationRun() override;
     KeptValidationRun(const KeptValidationRun&) = delete;
     KeptValidationRun& operator=(const KeptValidationRun&) = delete;
 
-    // The first error of the element and its subtree against the schema's global declaration
-    // of it, or nothing when they are valid. The text of simple values is judged without the
-    // white space around it, which XML Schema collapses for numbers, dates and the like and
-    // libxml2 does not; no string is made invalid by that, as the schemas put no facets on
-    // strings. Feeding stops at the first error and looks at the request's time as it goes
-    // (CheckRequestTime may throw).
-    std::optional<std::string> FirstError(const xmlNode* element);
+    // An element and its subtree are fed as they are parsed (ParseUntrustedXml's events), from
+    // the element's start, which begins its judgement, to its end; then Verdict() gives the
+    // first error against the schema's global declaration of it, or nothing when they are
+    // valid. The text of simple values is judged without the white space around it, which XML
+    // Schema collapses for numbers, dates and the like and libxml2 does not; no string is made
+    // invalid by that, as the schemas put no facets on strings. Past the first error nothing
+    // more is looked at.
+    void StartElement(const xmlNode* claimed, const ElementStart& start) override;
+    void Characters(const xmlChar* text, int length) override;
+    void EndElement(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) override;
+    // A subtree that was not fed to its end is invalid.
+    std::optional<std::string> Verdict();
 
 private:
     bool Begin();
     void End();
-    bool Feed(const xmlNode* element, bool isRoot);
-    void FeedTrimmedText(const xmlNode* element);
-    void CollectNamespaces(const xmlNode* element, bool isRoot);
+    void FeedText();
+    void FeedSimpleValue(const xmlChar* elementName);
+    void CollectNamespaces(const xmlNode* element);
 
-    const std::string* StandInFor(const xmlNode* element) const;
+    const std::string* StandInFor(const xmlChar* elementName) const;
 
     xmlSchema* m_schema;
     const TextStandIns m_standIns;
@@ -53,13 +60,19 @@ private:
     xmlSAXHandler* m_sax = nullptr;
     void* m_userData = nullptr;
     int m_elements = 0;
+    // The element being fed: whether the run took its start, how deep the feed is, and whether
+    // its end was seen.
+    bool m_feeding = false;
+    int m_depth = 0;
+    bool m_complete = false;
     // The first error of the element being fed, worded; empty while there is none.
     std::string m_firstError;
-    // Scratch for one element's start event, kept to spare an allocation per element.
-    std::vector<const xmlChar*> m_namespaces;
-    std::vector<const xmlChar*> m_attributes;
-    std::vector<std::string> m_values;
+    // The text of the innermost open element since its start or its last child, and whether
+    // it has had an element child.
     std::string m_text;
+    bool m_hadChild = false;
+    // Scratch for the root's start event, kept to spare an allocation per element.
+    std::vector<const xmlChar*> m_namespaces;
 };
 
 }  // namespace velt::server

@@ -150,8 +150,4 @@ KeptValidationRun& SchemaValidator::ThreadRun() const {
     return *found;
 }
 
-std::optional<std::string> SchemaValidator::Validate(const xmlNode* element) const {
-    return ThreadRun().FirstError(element);
-}
-
 }  // namespace velt::server

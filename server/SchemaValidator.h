@@ -25,12 +25,10 @@ public:
     // Throws std::runtime_error when the WSDL or its schemas do not compile.
     SchemaValidator(std::string_view wsdlText, const std::string& serviceName, TextStandIns standIns = {});
 
-    // The first validation error for the element and its subtree, or nothing when it is
-    // valid; KeptValidationRun::FirstError says how it is judged.
-    std::optional<std::string> Validate(const xmlNode* element) const;
+    // The calling thread's run, which judges elements as they are parsed.
+    KeptValidationRun& ThreadRun() const;
 
 private:
-    KeptValidationRun& ThreadRun() const;
 
     struct SchemaFree {
         void operator()(xmlSchema* schema) const { xmlSchemaFree(schema); }

@@ -21,12 +21,28 @@ void CheckHeader(const xmlNode* header) {
     }
 }
 
+// The operation element, as it is started: the first element of a SOAP 1.1 Body that is the
+// child of the document's SOAP 1.1 Envelope.
+bool IsOperationElement(const xmlNode* element) {
+    const xmlNode* body = element->parent;
+    if (!IsElement(body, kEnvelopeNs, "Body")) return false;
+    const xmlNode* envelope = body->parent;
+    if (!IsElement(envelope, kEnvelopeNs, "Envelope") || !envelope->parent ||
+        envelope->parent->type != XML_DOCUMENT_NODE)
+        return false;
+    for (const xmlNode* before = element->prev; before; before = before->prev) {
+        if (before->type == XML_ELEMENT_NODE) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-SoapEnvelope ReadSoapEnvelope(std::string_view text) {
+SoapEnvelope ReadSoapEnvelope(std::string_view text, std::unique_ptr<ElementEvents> operationReader) {
     SoapEnvelope message;
     message.size = text.size();
-    message.doc = ParseUntrustedXml(text);
+    message.doc = ParseUntrustedXml(text, IsOperationElement, operationReader.get());
+    message.operationReader = std::move(operationReader);
     message.envelope = xmlDocGetRootElement(message.doc.get());
     if (IsElement(message.envelope, kSoap12EnvelopeNs, "Envelope"))
         throw RequestRejected("only SOAP 1.1 envelopes are served", RequestRejected::Code::VersionMismatch);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace velt::server {
@@ -28,7 +29,29 @@ struct ParserCtxtFree {
 struct ParseState {
     bool sawDoctype = false;
     bool outOfTime = false;
+    SubtreeClaim claim = nullptr;
+    ElementEvents* events = nullptr;
+    // Open elements of the claimed subtree, itself included; once it has ended, -1.
+    int claimedDepth = 0;
+    std::exception_ptr eventsFailed;
 };
+
+ParseState& StateOf(void* context) {
+    return *static_cast<ParseState*>(static_cast<xmlParserCtxt*>(context)->_private);
+}
+
+// An exception must not cross libxml2's frames: it stops the parse and waits beside it.
+template <typename Event>
+void Handing(void* context, Event&& event) {
+    ParseState& state = StateOf(context);
+    try {
+        event(*state.events);
+    } catch (...) {
+        state.eventsFailed = std::current_exception();
+        state.claimedDepth = -1;
+        xmlStopParser(static_cast<xmlParserCtxt*>(context));
+    }
+}
 
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtFree>;
 
@@ -42,14 +65,54 @@ void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*
 void StartElementInTime(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                         int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                         const xmlChar** attributes) {
+    auto* ctxt = static_cast<xmlParserCtxt*>(context);
+    ParseState& state = StateOf(context);
     if (RequestTimeRanOut()) {
-        auto* ctxt = static_cast<xmlParserCtxt*>(context);
-        static_cast<ParseState*>(ctxt->_private)->outOfTime = true;
+        state.outOfTime = true;
         xmlStopParser(ctxt);
         return;
     }
+    // Without a DTD no attribute is defaulted: every one the start holds was written.
+    const ElementStart start{localName, prefix, uri, namespaceCount, namespaces, attributeCount, attributes};
+    if (state.claimedDepth > 0) {
+        ++state.claimedDepth;
+        return Handing(context, [&](ElementEvents& events) { events.StartElement(nullptr, start); });
+    }
+    const xmlNode* parent = ctxt->node;
     xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
                           attributes);
+    const xmlNode* made = ctxt->node;
+    if (state.claimedDepth == 0 && state.claim && made && made != parent && state.claim(made)) {
+        state.claimedDepth = 1;
+        Handing(context, [&](ElementEvents& events) { events.StartElement(made, start); });
+    }
+}
+
+void EndElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
+    ParseState& state = StateOf(context);
+    if (state.claimedDepth > 0) {
+        Handing(context, [&](ElementEvents& events) { events.EndElement(localName, prefix, uri); });
+        if (state.claimedDepth < 0) return;
+        if (--state.claimedDepth > 0) return;
+        state.claimedDepth = -1;  // the claimed element itself ends in the tree too
+    }
+    xmlSAX2EndElementNs(context, localName, prefix, uri);
+}
+
+void Characters(void* context, const xmlChar* text, int length) {
+    ParseState& state = StateOf(context);
+    if (state.claimedDepth > 0)
+        return Handing(context, [&](ElementEvents& events) { events.Characters(text, length); });
+    xmlSAX2Characters(context, text, length);
+}
+
+// Comments and processing instructions are no part of a value: a claimed subtree skips them.
+void Comment(void* context, const xmlChar* text) {
+    if (StateOf(context).claimedDepth <= 0) xmlSAX2Comment(context, text);
+}
+
+void ProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data) {
+    if (StateOf(context).claimedDepth <= 0) xmlSAX2ProcessingInstruction(context, target, data);
 }
 
 std::string LastErrorText(xmlParserCtxt* ctxt) {
@@ -244,6 +307,11 @@ ParserCtxtPtr NewParser() {
     ctxt->sax->internalSubset = RefuseDoctype;
     ctxt->sax->externalSubset = RefuseDoctype;
     ctxt->sax->startElementNs = StartElementInTime;
+    ctxt->sax->endElementNs = EndElement;
+    ctxt->sax->characters = Characters;
+    ctxt->sax->ignorableWhitespace = Characters;
+    ctxt->sax->comment = Comment;
+    ctxt->sax->processingInstruction = ProcessingInstruction;
     ctxt->sax->serror = SilentlyStructured;
     ctxt->vctxt.error = Silently;
     ctxt->vctxt.warning = Silently;
@@ -290,7 +358,7 @@ private:
 
 }  // namespace
 
-XmlDocPtr ParseUntrustedXml(std::string_view text) {
+XmlDocPtr ParseUntrustedXml(std::string_view text, SubtreeClaim claim, ElementEvents* events) {
     if (text.size() > static_cast<std::size_t>(INT32_MAX) / 2) throw RequestRejected("request too large");
     // NODICT: a document sharing its parser's dictionary takes libxml2's process-wide lock
     // twice more (when made and when freed), which threads answering at once contend for.
@@ -329,9 +397,13 @@ XmlDocPtr ParseUntrustedXml(std::string_view text) {
     xmlParserCtxt* ctxt = ThreadParser(options, uncached);
     const InputReleasedWhenLarge release(ctxt, text.size());
     ParseState state;
+    if (events) state.claim = claim;
+    state.events = events;
     ctxt->_private = &state;
     // Text nodes may be as long as the request cap allows; with HUGE they are read whole.
     XmlDocPtr doc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, encoding, options));
+    ctxt->_private = nullptr;
+    if (state.eventsFailed) std::rethrow_exception(state.eventsFailed);
     if (state.outOfTime) CheckRequestTime();
     if (state.sawDoctype || (doc && (doc->intSubset || doc->extSubset)))
         throw RequestRejected("a DOCTYPE is not allowed in a SOAP message");

@@ -190,6 +190,9 @@ public:
     EnvelopeStyle Style() const override { return m_service->Style(); }
     RequestRules Rules() const override { return m_service->Rules(); }
     bool HasOperation(std::string_view operation) const override { return m_service->HasOperation(operation); }
+    std::unique_ptr<velt::server::ElementEvents> OperationReader() const override {
+        return m_service->OperationReader();
+    }
     XmlElement Answer(const SoapEnvelope& request) const override {
         if (xmlStrEqual(request.operation->name, reinterpret_cast<const xmlChar*>("echoVoid")))
             std::this_thread::sleep_for(1s);

@@ -1,11 +1,12 @@
-// A validation run kept open across elements judges each element as a fresh libxml2 tree
-// validation does once its simple values are trimmed: namespaces in scope from the element's
+// A validation run kept open across elements, fed each as it is parsed, judges it as a fresh
+// libxml2 tree validation does once its simple values are trimmed: namespaces in scope from the element's
 // ancestors, attribute values with ampersands, several attributes in one start event, padded
 // values, an invalid element between valid ones, and runs ended and begun again.
 
 #include "KeptValidationRun.h"
 #include "RequestDeadline.h"
 #include "RequestRejected.h"
+#include "XmlDocument.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -63,12 +64,23 @@ bool TreeValid(xmlSchema* schema, xmlNode* element) {
 }
 
 // The element is the first child of an envelope that declares the prefixes t, xsi and xsd.
+std::string EnvelopeText(const std::string& element) {
+    return "<env xmlns:t='urn:t' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+           "xmlns:xsd='http://www.w3.org/2001/XMLSchema'><body>" +
+           element + "</body></env>";
+}
+
 DocPtr InEnvelope(const std::string& element) {
-    const std::string text =
-        "<env xmlns:t='urn:t' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
-        "xmlns:xsd='http://www.w3.org/2001/XMLSchema'><body>" +
-        element + "</body></env>";
+    const std::string text = EnvelopeText(element);
     return DocPtr(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET));
+}
+
+bool IsInBody(const xmlNode* element) { return xmlStrEqual(element->parent->name, BAD_CAST "body"); }
+
+// The run's verdict on the element, fed to it as it is parsed.
+std::optional<std::string> Judged(KeptValidationRun& run, const std::string& element) {
+    velt::server::ParseUntrustedXml(EnvelopeText(element), IsInBody, &run);
+    return run.Verdict();
 }
 
 xmlNode* Operation(xmlDoc* doc) { return xmlFirstElementChild(xmlFirstElementChild(xmlDocGetRootElement(doc))); }
@@ -129,18 +141,16 @@ TEST(KeptValidationRunTest, JudgesEachElementAsATreeValidationDoes) {
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : kCases) {
             for (int repeat = 0; repeat < 10; ++repeat) {
-                const DocPtr doc = InEnvelope(c.element);
-                ASSERT_TRUE(doc) << c.name;
-                xmlNode* element = Operation(doc.get());
                 const DocPtr trimmed = InEnvelope(c.trimmed ? c.trimmed : c.element);
+                ASSERT_TRUE(trimmed) << c.name;
                 ASSERT_EQ(TreeValid(schema.get(), Operation(trimmed.get())), c.valid) << c.name;
-                EXPECT_EQ(!run.FirstError(element), c.valid) << c.name << ", round " << round;
+                EXPECT_EQ(!Judged(run, c.element), c.valid) << c.name << ", round " << round;
             }
         }
     }
 }
 
-// The feed looks at the request's time as it goes: a run whose time ran out stops, and the
+// The parse looks at the request's time as it goes: a run whose time ran out stops, and the
 // next element is judged afresh.
 TEST(KeptValidationRunTest, StopsWhenTheRequestsTimeRunsOutAndJudgesTheNextAfresh) {
     const auto schema = CompiledSchema();
@@ -148,13 +158,12 @@ TEST(KeptValidationRunTest, StopsWhenTheRequestsTimeRunsOutAndJudgesTheNextAfres
     KeptValidationRun run(schema.get());
     std::string tags;
     for (int i = 0; i < 1000; ++i) tags += "<tag>t</tag>";
-    const DocPtr doc = InEnvelope("<t:record><name>n</name><count>1</count>" + tags + "</t:record>");
-    ASSERT_TRUE(doc);
+    const std::string record = "<t:record><name>n</name><count>1</count>" + tags + "</t:record>";
     {
         const velt::server::RequestDeadline spent(std::chrono::seconds(0));
-        EXPECT_THROW(run.FirstError(Operation(doc.get())), velt::server::RequestRejected);
+        EXPECT_THROW(Judged(run, record), velt::server::RequestRejected);
     }
-    EXPECT_EQ(run.FirstError(Operation(doc.get())), std::nullopt);
+    EXPECT_EQ(Judged(run, record), std::nullopt);
 }
 
 }  // namespace

@@ -39,11 +39,14 @@ std::string EchoStringArray(const std::string& items) {
            items + "</ns1:echoStringArray></e:Body></e:Envelope>";
 }
 
-xmlNode* Operation(xmlDoc* doc) { return xmlFirstElementChild(xmlFirstElementChild(xmlDocGetRootElement(doc))); }
+bool IsInBody(const xmlNode* element) { return xmlStrEqual(element->parent->name, BAD_CAST "Body"); }
 
-long AllocationsToValidate(const SchemaValidator& validator, xmlNode* operation) {
+// What parsing the request and judging its operation element as it is parsed allocates.
+long AllocationsToValidate(const SchemaValidator& validator, const std::string& request) {
+    velt::server::KeptValidationRun& run = validator.ThreadRun();
     const long before = g_allocations;
-    EXPECT_TRUE(validator.Validate(operation));
+    velt::server::ParseUntrustedXml(request, IsInBody, &run);
+    EXPECT_TRUE(run.Verdict());
     return g_allocations - before;
 }
 
@@ -55,12 +58,12 @@ TEST(ValidationWork, AnInvalidRequestIsJudgedByItsFirstErrorAlone) {
     const std::string bad = "<inputStringArray" + attributes + ">x</inputStringArray>";
     std::string manyBad;
     for (int i = 0; i < 500; ++i) manyBad += bad;
-    const auto one = velt::server::ParseUntrustedXml(EchoStringArray(bad + "<inputStringArray>y</inputStringArray>"));
-    const auto many = velt::server::ParseUntrustedXml(EchoStringArray(bad + manyBad));
+    const std::string one = EchoStringArray(bad + "<inputStringArray>y</inputStringArray>");
+    const std::string many = EchoStringArray(bad + manyBad);
 
-    AllocationsToValidate(validator, Operation(one.get()));  // the thread's run made
-    const long forOne = AllocationsToValidate(validator, Operation(one.get()));
-    const long forMany = AllocationsToValidate(validator, Operation(many.get()));
+    AllocationsToValidate(validator, one);  // the thread's run and parser made
+    const long forOne = AllocationsToValidate(validator, one);
+    const long forMany = AllocationsToValidate(validator, many);
     // 500 more elements of 64 errors each would take some 100,000 more.
     EXPECT_LT(forMany, forOne + 100) << forOne << " allocations for one error, " << forMany << " for many";
 }

@@ -1,0 +1,92 @@
+#include "DocLitReading.h"
+
+#include "RequestRejected.h"
+#include "RequestText.h"
+
+#include <algorithm>
+
+namespace velt::server {
+namespace {
+
+bool IsBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+}  // namespace
+
+DocLitReading::DocLitReading(KeptValidationRun& validation, const SimpleTypes& simpleTypes)
+    : m_validation(validation), m_simpleTypes(simpleTypes) {}
+
+DocLitReading::~DocLitReading() {
+    if (m_judged) return;
+    try {
+        m_validation.Verdict();
+    } catch (...) {
+        // Out of memory: the run's next element finds it unfinished and ends it.
+    }
+}
+
+std::optional<std::string> DocLitReading::ValidationError() {
+    m_judged = true;
+    return m_validation.Verdict();
+}
+
+const DocLitReading::Name& DocLitReading::NameOf(const xmlChar* localName) {
+    const auto found = m_names.find(localName);
+    if (found != m_names.end()) return found->second;
+    const std::string& text = m_nameTexts.emplace_back(reinterpret_cast<const char*>(localName));
+    const auto simple = m_simpleTypes.find(text);
+    const SimpleType* type =
+        simple == m_simpleTypes.end() || simple->second == SimpleType::String ? nullptr : &simple->second;
+    return m_names.emplace(localName, Name{text, type}).first->second;
+}
+
+// Only the first problem is the request's reason; the validation's verdict comes before it.
+void DocLitReading::Reject(std::string reason) {
+    if (!m_firstProblem) m_firstProblem = std::move(reason);
+}
+
+void DocLitReading::StartElement(const xmlNode* claimed, const ElementStart& start) {
+    m_validation.StartElement(claimed, start);
+    if (!m_open.empty() && !IsBlank(m_text))
+        Reject("unexpected text inside element " + std::string(m_open.back().name.View()));
+    m_text.clear();
+    m_hadChild = false;
+    m_open.emplace_back(XmlName::Borrowed(NameOf(start.localName).text));
+}
+
+void DocLitReading::Characters(const xmlChar* text, int length) {
+    m_validation.Characters(text, length);
+    m_text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+}
+
+void DocLitReading::EndElement(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
+    m_validation.EndElement(localName, prefix, uri);
+    if (m_open.empty()) return;
+    XmlElement element = std::move(m_open.back());
+    m_open.pop_back();
+    if (m_hadChild) {
+        if (!IsBlank(m_text)) Reject("unexpected text inside element " + std::string(element.name.View()));
+    } else if (const SimpleType* type = NameOf(localName).type) {
+        if (std::optional<std::string> canonical = CanonicalText(*type, m_text))
+            element.text = std::move(*canonical);
+        else
+            Reject(SafeText(element.name.View()) + ": " + Quoted(m_text) + " is not an xsd:" + SchemaTypeName(*type));
+    } else {
+        element.text = std::move(m_text);
+    }
+    m_text.clear();
+    m_hadChild = true;  // the parent's
+    if (m_open.empty())
+        m_tree = std::move(element);
+    else
+        m_open.back().children.push_back(std::move(element));
+}
+
+XmlElement DocLitReading::TakeTree() {
+    if (m_firstProblem) throw RequestRejected(*m_firstProblem);
+    if (!m_tree) throw RequestRejected("the operation element was not read to its end");
+    return std::move(*m_tree);
+}
+
+}  // namespace velt::server
