@@ -64,22 +64,29 @@ constexpr int HexValue(int c) {
                                   : -1;
 }
 
-// Two hex characters (first | second << 8) to their byte, or kHexOutside.
-constexpr std::uint16_t kHexOutside = 0x100;
+// Two hex characters (first | second << 8) to their byte, or kHexOutside, shifted left by 0
+// for the first pair of two and by 8 for the second: the OR of the two looks is both bytes
+// in its low 16 bits, with a bit above them set when either pair is no pair of digits.
+constexpr std::uint32_t kHexOutside = 0x10000;
 // And for the canonical form: whether a pair holds a lower-case digit, or a character that
 // is no digit.
 constexpr std::uint8_t kHexLower = 1, kHexStray = 2;
 
-constexpr std::array<std::uint16_t, 65536> MakeHexPairs() {
-    std::array<std::uint16_t, 65536> pairs{};
+using HexPairTable = std::array<std::uint32_t, 65536>;
+
+constexpr HexPairTable MakeHexPairs(int shift) {
+    HexPairTable pairs{};
     for (int index = 0; index < 65536; ++index) {
         const int high = HexValue(index & 0xFF), low = HexValue(index >> 8);
-        pairs[index] = high < 0 || low < 0 ? kHexOutside : static_cast<std::uint16_t>(high << 4 | low);
+        pairs[index] = (high < 0 || low < 0 ? kHexOutside : static_cast<std::uint32_t>(high << 4 | low)) << shift;
     }
     return pairs;
 }
-const std::array<std::uint16_t, 65536>& HexPairs() {
-    static const std::array<std::uint16_t, 65536> pairs = MakeHexPairs();
+struct HexPairTables {
+    HexPairTable first = MakeHexPairs(0), second = MakeHexPairs(8);
+};
+const HexPairTables& HexPairs() {
+    static const HexPairTables pairs;
     return pairs;
 }
 
@@ -128,6 +135,15 @@ void StoreGroupsAhead(unsigned char* at, std::uint32_t first, std::uint32_t seco
     bytes = __builtin_bswap64(bytes);
 #endif
     std::memcpy(at, &bytes, 8);
+}
+
+// The two bytes in the low 16 bits of two, the first in the lower 8.
+void StoreTwo(unsigned char* at, std::uint32_t two) {
+    auto bytes = static_cast<std::uint16_t>(two);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    bytes = __builtin_bswap16(bytes);
+#endif
+    std::memcpy(at, &bytes, 2);
 }
 
 // Encoded text goes through a buffer on the stack appended a piece at a time, so that the
@@ -273,22 +289,24 @@ std::size_t DecodeHex(std::string_view text, unsigned char* bytes) {
     if (text.size() % 2 != 0) return kNotBinary;
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t count = text.size() / 2;
-    const auto& pairs = HexPairs();
-    unsigned outside = 0;
+    const HexPairTables& pairs = HexPairs();
+    std::uint32_t outside = 0;
     std::size_t i = 0;
-    for (; count - i >= 8; i += 8) {
-        for (std::size_t k = 0; k < 8; ++k) {
-            const unsigned byte = pairs[Pair(at + 2 * (i + k))];
-            outside |= byte;
-            bytes[i + k] = static_cast<unsigned char>(byte);
+    // Two bytes from each two looks, sixteen a step; the outside bits are looked at once, at
+    // the end.
+    for (; count - i >= 16; i += 16) {
+        for (std::size_t k = i; k < i + 16; k += 2) {
+            const std::uint32_t two = pairs.first[Pair(at + 2 * k)] | pairs.second[Pair(at + 2 * k + 2)];
+            outside |= two;
+            StoreTwo(bytes + k, two);
         }
     }
     for (; i < count; ++i) {
-        const unsigned byte = pairs[Pair(at + 2 * i)];
+        const std::uint32_t byte = pairs.first[Pair(at + 2 * i)];
         outside |= byte;
         bytes[i] = static_cast<unsigned char>(byte);
     }
-    return outside & kHexOutside ? kNotBinary : count;
+    return outside >> 16 ? kNotBinary : count;
 }
 
 std::optional<std::string> CanonicalBase64(std::string_view text) {

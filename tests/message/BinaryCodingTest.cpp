@@ -152,7 +152,7 @@ TEST(BinaryCoding, ReadsBase64AsTheCharacterAtATimeReading) {
 
 TEST(BinaryCoding, ReadsHexAsTheCharacterAtATimeReading) {
     std::mt19937 random(13);
-    for (std::size_t size : {0, 1, 7, 8, 9, 17}) {
+    for (std::size_t size : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
         std::string text;
         AppendHex(Data(RandomBytes(size, random)), size, text);
         for (const std::string& variant : Variants(text, "g 0aF\t\x80")) {
