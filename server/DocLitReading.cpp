@@ -4,6 +4,7 @@
 #include "RequestText.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace velt::server {
 namespace {
@@ -32,13 +33,18 @@ std::optional<std::string> DocLitReading::ValidationError() {
 }
 
 const DocLitReading::Name& DocLitReading::NameOf(const xmlChar* localName) {
-    const auto found = m_names.find(localName);
-    if (found != m_names.end()) return found->second;
-    const std::string& text = m_nameTexts.emplace_back(reinterpret_cast<const char*>(localName));
-    const auto simple = m_simpleTypes.find(text);
-    const SimpleType* type =
-        simple == m_simpleTypes.end() || simple->second == SimpleType::String ? nullptr : &simple->second;
-    return m_names.emplace(localName, Name{text, type}).first->second;
+    auto& recent = m_recentNames[(reinterpret_cast<std::uintptr_t>(localName) >> 3) % kRecentNames];
+    if (recent.first == localName) return *recent.second;
+    auto found = m_names.find(localName);
+    if (found == m_names.end()) {
+        const std::string& text = m_nameTexts.emplace_back(reinterpret_cast<const char*>(localName));
+        const auto simple = m_simpleTypes.find(text);
+        const SimpleType* type =
+            simple == m_simpleTypes.end() || simple->second == SimpleType::String ? nullptr : &simple->second;
+        found = m_names.emplace(localName, Name{text, type}).first;
+    }
+    recent = {localName, &found->second};
+    return found->second;
 }
 
 // Only the first problem is the request's reason; the validation's verdict comes before it.

@@ -51,9 +51,12 @@ private:
     KeptValidationRun& m_validation;
     const SimpleTypes& m_simpleTypes;
     // The parser hands each name over as the same pointer all through a parse: names are
-    // copied once, the first time they are seen.
+    // copied once, the first time they are seen, and the last one seen at each slot is found
+    // without hashing.
     std::unordered_map<const xmlChar*, Name> m_names;
     std::deque<std::string> m_nameTexts;
+    static constexpr std::size_t kRecentNames = 16;
+    std::pair<const xmlChar*, const Name*> m_recentNames[kRecentNames] = {};
     std::vector<XmlElement> m_open;
     // The text of the innermost open element since its start or its last child, and whether
     // it has had an element child.

@@ -94,7 +94,7 @@ private:
 
     // Declared so that the loops go first: the connections their pending handlers still hold
     // then find the table, the router and the workers in place.
-    const HttpLimits m_limits;  // with the number of loops made real
+    const HttpLimits m_limits;  // with the numbers of loops and workers made real
     const RequestRouter m_router;
     ConnectionTable m_table{m_limits};
     BodyBudget m_bodies{m_limits.maxBufferedBodyBytes, m_limits.maxBodiesUnderWay,
@@ -118,10 +118,11 @@ private:
 HttpFront::Impl::Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)
     : m_limits([&] {
           if (limits.loops == 0) limits.loops = UsableCpus();
+          if (limits.workers == 0) limits.workers = std::max<std::size_t>(4, UsableCpus());
           return limits;
       }()),
       m_router(std::move(services), log, limits.requestTimeout),
-      m_workers(std::max<std::size_t>(1, limits.workers)),
+      m_workers(m_limits.workers),
       m_loops([&] {
           std::vector<std::unique_ptr<asio::io_context>> loops(m_limits.loops);
           for (auto& loop : loops) loop = std::make_unique<asio::io_context>(1);
