@@ -52,8 +52,17 @@ void DocLitReading::Reject(std::string reason) {
     if (!m_firstProblem) m_firstProblem = std::move(reason);
 }
 
+bool DocLitReading::Abandoned() {
+    if (m_abandoned || !m_validation.Failed()) return m_abandoned;
+    m_abandoned = true;
+    std::vector<XmlElement>().swap(m_open);
+    std::string().swap(m_text);
+    return true;
+}
+
 void DocLitReading::StartElement(const xmlNode* claimed, const ElementStart& start) {
     m_validation.StartElement(claimed, start);
+    if (Abandoned()) return;
     if (!m_open.empty() && !IsBlank(m_text))
         Reject("unexpected text inside element " + std::string(m_open.back().name.View()));
     m_text.clear();
@@ -63,12 +72,13 @@ void DocLitReading::StartElement(const xmlNode* claimed, const ElementStart& sta
 
 void DocLitReading::Characters(const xmlChar* text, int length) {
     m_validation.Characters(text, length);
+    if (m_abandoned) return;
     m_text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
 }
 
 void DocLitReading::EndElement(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
     m_validation.EndElement(localName, prefix, uri);
-    if (m_open.empty()) return;
+    if (Abandoned() || m_open.empty()) return;
     XmlElement element = std::move(m_open.back());
     m_open.pop_back();
     if (m_hadChild) {
@@ -90,6 +100,7 @@ void DocLitReading::EndElement(const xmlChar* localName, const xmlChar* prefix, 
 }
 
 XmlElement DocLitReading::TakeTree() {
+    if (m_abandoned) throw RequestRejected("request does not match the schema");
     if (m_firstProblem) throw RequestRejected(*m_firstProblem);
     if (!m_tree) throw RequestRejected("the operation element was not read to its end");
     return std::move(*m_tree);

@@ -47,6 +47,7 @@ private:
     };
     const Name& NameOf(const xmlChar* localName);
     void Reject(std::string reason);
+    bool Abandoned();
 
     KeptValidationRun& m_validation;
     const SimpleTypes& m_simpleTypes;
@@ -65,6 +66,9 @@ private:
     std::optional<std::string> m_firstProblem;
     std::optional<XmlElement> m_tree;
     bool m_judged = false;
+    // An invalid element's tree would never be written: once the validation has failed, what
+    // was made of it is let go and nothing more is.
+    bool m_abandoned = false;
 };
 
 }  // namespace velt::server

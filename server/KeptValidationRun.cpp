@@ -67,9 +67,9 @@ void KeptValidationRun::End() {
 
 void KeptValidationRun::StartElement(const xmlNode* claimed, const ElementStart& start) {
     if (claimed) {
-        // A run left in the middle of an element (its parse failed), or past an error nobody
-        // asked for, is not trusted further.
-        if (m_feeding && (!m_complete || !m_firstError.empty() || xmlSchemaIsValid(m_context) != 1)) End();
+        // A run left in an element whose verdict nobody asked for (its parse failed) is not
+        // trusted further.
+        if (m_feeding) End();
         if (m_plug && m_elements >= kElementsPerRun) End();
         m_feeding = true;
         m_depth = 0;

@@ -41,6 +41,8 @@ public:
     void EndElement(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) override;
     // A subtree that was not fed to its end is invalid.
     std::optional<std::string> Verdict();
+    // Whether the element being fed has been found invalid already.
+    bool Failed() const { return m_feeding && !m_firstError.empty(); }
 
 private:
     bool Begin();

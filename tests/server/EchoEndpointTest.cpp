@@ -97,6 +97,12 @@ TEST_F(EchoEndpointTest, ValidRequestsGetTheirEcho) {
          "<ns1:echoSimpleTypesAsStructResponse><echoSimpleTypesAsStructReturn><varString> s </varString><varInt> 12 </varInt><varFloat>\n 1.5 </varFloat></echoSimpleTypesAsStructReturn></ns1:echoSimpleTypesAsStructResponse>"},
         {"baseDL", "echoString", "<ns1:echoString><inputString><![CDATA[<&>]]></inputString></ns1:echoString>",
          "<ns1:echoStringResponse><echoStringReturn>&lt;&amp;&gt;</echoStringReturn></ns1:echoStringResponse>"},
+        // A value read in pieces: comments and processing instructions are no part of it.
+        {"baseDL", "echoInteger",
+         "<ns1:echoInteger><inputInteger> 4<!-- c -->2<?p x?> </inputInteger></ns1:echoInteger>",
+         "<ns1:echoIntegerResponse><echoIntegerReturn>42</echoIntegerReturn></ns1:echoIntegerResponse>"},
+        {"baseDL", "echoString", "<ns1:echoString><inputString>a<!-- c -->&amp;<?p?>b</inputString></ns1:echoString>",
+         "<ns1:echoStringResponse><echoStringReturn>a&amp;b</echoStringReturn></ns1:echoStringResponse>"},
         {"groupBDL", "echoStructAsSimpleTypes",
          "<ns1:echoStructAsSimpleTypes><inputStruct>" + kLiteralStruct + "</inputStruct></ns1:echoStructAsSimpleTypes>",
          "<ns1:echoStructAsSimpleTypesResponse><String>a &amp; b</String><Int>5000</Int><Float>12345.734</Float></ns1:echoStructAsSimpleTypesResponse>"},
@@ -226,6 +232,17 @@ TEST_F(EchoEndpointTest, RequestsOutsideTheDescriptionGetAFault) {
          Envelope("<ns1:echoInteger><inputString>1</inputString></ns1:echoInteger>"), "schema"},
         {"wrong type", "baseDL", "\"baseDL#echoInteger\"",
          Envelope("<ns1:echoInteger><inputInteger>five</inputInteger></ns1:echoInteger>"), "xs:int"},
+        // The operation is judged as it is read, but what is not well-formed is told first.
+        {"wrong type, then not well-formed", "baseDL", "\"baseDL#echoInteger\"",
+         Envelope("<ns1:echoInteger><inputInteger>five</inputInteger></ns1:echoInteger>") + "<x>",
+         "not well-formed XML"},
+        {"wrong type in a truncated request", "baseDL", "\"baseDL#echoInteger\"",
+         Envelope("<ns1:echoInteger><inputInteger>five</inputInteger>"), "not well-formed XML"},
+        {"a second operation element", "baseDL", "\"baseDL#echoInteger\"",
+         Envelope("<ns1:echoInteger><inputInteger>1</inputInteger></ns1:echoInteger><ns1:echoVoid/>"),
+         "exactly one element"},
+        {"text beside a record's members", "baseDL", "\"baseDL#echoStruct\"",
+         Envelope("<ns1:echoStruct><structInput>x" + kLiteralStruct + "</structInput></ns1:echoStruct>"), "schema"},
         // The Fault names the item that is wrong, not one that is only padded.
         {"a bad int after a padded one", "baseDL", "\"baseDL#echoIntegerArray\"",
          Envelope("<ns1:echoIntegerArray><inputIntegerArray> 1 </inputIntegerArray>"
@@ -542,6 +559,27 @@ struct CanonicalCase {
 
 // The echo writes back what the server understood, in the one form of the wire contract, so
 // a client that writes a wrong text cannot read it back unchanged.
+// A request refused before its schema verdict was asked for (here by its SOAPAction) leaves
+// the thread's validation fit for the next: each is judged as if it came alone, past the
+// point where the thread's run is ended and begun again.
+TEST_F(EchoEndpointTest, RequestsRefusedBeforeTheirVerdictLeaveTheNextJudgedAlone) {
+    const std::string valid = Envelope("<ns1:echoInteger><inputInteger>7</inputInteger></ns1:echoInteger>");
+    const std::string invalid = Envelope("<ns1:echoInteger><inputInteger>x</inputInteger></ns1:echoInteger>");
+    const EchoService& service = Service("baseDL", RequestRules::Strict);
+    const auto post = [&](const std::string& action, const std::string& body) {
+        return AnswerSoapRequest(service, "text/xml; charset=utf-8", "\"baseDL#" + action + "\"", body);
+    };
+    for (int i = 0; i < 120; ++i) {
+        SCOPED_TRACE("round " + std::to_string(i));
+        ExpectFault(post("echoString", invalid), "does not match the operation");
+        const EchoOutcome echoed = post("echoInteger", valid);
+        EXPECT_EQ(echoed.verdict, "echoed");
+        EXPECT_NE(echoed.envelope.find("<echoIntegerReturn>7</echoIntegerReturn>"), std::string::npos);
+        ExpectFault(post("echoString", valid), "does not match the operation");
+        ExpectFault(post("echoInteger", invalid), "'x' is not a valid value");
+    }
+}
+
 TEST_F(EchoEndpointTest, EchoesComeBackInCanonicalForm) {
     const auto base = [](const std::string& operation, const std::string& parameter, const std::string& value) {
         return "<ns1:" + operation + "><" + parameter + ">" + value + "</" + parameter + "></ns1:" + operation + ">";
