@@ -93,10 +93,14 @@ void DocLitReading::EndElement(const xmlChar* localName, const xmlChar* prefix, 
     }
     m_text.clear();
     m_hadChild = true;  // the parent's
-    if (m_open.empty())
+    if (m_open.empty()) {
         m_tree = std::move(element);
-    else
-        m_open.back().children.push_back(std::move(element));
+        return;
+    }
+    std::vector<XmlElement>& siblings = m_open.back().children;
+    // A record's few members in one block, not three.
+    if (siblings.empty()) siblings.reserve(4);
+    siblings.push_back(std::move(element));
 }
 
 XmlElement DocLitReading::TakeTree() {

@@ -15,6 +15,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -147,6 +148,13 @@ constexpr std::size_t kMaxDepth = 256;
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The characters that end a name in the counts' reading of markup.
+constexpr auto kEndsName = [] {
+    std::array<bool, 256> ends{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '/', '>', '=', '<'}) ends[c] = true;
+    return ends;
+}();
+
 // One linear pass over the markup of a document in UTF-8 (or any encoding that keeps ASCII
 // as it is). Stops quietly at anything malformed: the parser then says what is wrong.
 void CheckMarkupCounts(std::string_view text) {
@@ -168,24 +176,24 @@ void CheckMarkupCounts(std::string_view text) {
         return at == std::string_view::npos ? text.size() : at + end.size();
     };
     const auto nameEnd = [&text](std::size_t from) {
-        while (from < text.size() && !IsXmlSpace(text[from]) && text[from] != '/' && text[from] != '>' &&
-               text[from] != '=' && text[from] != '<')
-            ++from;
+        while (from < text.size() && !kEndsName[static_cast<unsigned char>(text[from])]) ++from;
         return from;
     };
     std::size_t at = 0;
     while ((at = text.find('<', at)) != std::string_view::npos) {
         CheckRequestTime();
         const std::string_view rest = text.substr(at);
-        if (rest.rfind("<!--", 0) == 0) {
+        // Most markup is element tags: the character after '<' tells them from the rest.
+        const char kind = rest.size() > 1 ? rest[1] : '\0';
+        if (kind == '!' && rest.rfind("<!--", 0) == 0) {
             at = skipPast(at + 4, "-->");
-        } else if (rest.rfind("<![CDATA[", 0) == 0) {
+        } else if (kind == '!' && rest.rfind("<![CDATA[", 0) == 0) {
             at = skipPast(at + 9, "]]>");
-        } else if (rest.rfind("<?", 0) == 0) {
+        } else if (kind == '?') {
             at = skipPast(at + 2, "?>");
-        } else if (rest.rfind("<!", 0) == 0) {
+        } else if (kind == '!') {
             return;  // a DOCTYPE: refused by the parse
-        } else if (rest.rfind("</", 0) == 0) {
+        } else if (kind == '/') {
             if (declaredAt.empty()) return;
             inScope -= declaredAt.back();
             declaredAt.pop_back();
