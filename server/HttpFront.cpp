@@ -118,7 +118,7 @@ private:
 HttpFront::Impl::Impl(std::vector<std::unique_ptr<EchoService>> services, RequestLog* log, HttpLimits limits)
     : m_limits([&] {
           if (limits.loops == 0) limits.loops = UsableCpus();
-          if (limits.workers == 0) limits.workers = std::max<std::size_t>(4, UsableCpus());
+          if (limits.workers == 0) limits.workers = std::clamp<std::size_t>(UsableCpus(), 4, 8);
           return limits;
       }()),
       m_router(std::move(services), log, limits.requestTimeout),

@@ -15,7 +15,7 @@ namespace velt::server {
 // on persistent HTTP/1.1 connections. A listener thread admits the connections; a few event
 // loop threads share them and do all network input and output, so no connection holds a
 // thread; each answers the small requests it reads, and large ones, and those of an address
-// whose requests have lately been costly, go to a pool of workers (one per CPU) that takes the
+// whose requests have lately been costly, go to a pool of workers (one per CPU, 4 to 8) that takes the
 // addresses in turn.
 class HttpFront {
 public:

@@ -46,8 +46,9 @@ struct HttpLimits {
     std::size_t maxBodiesUnderWay = 512;
     std::size_t maxBodiesUnderWayPerAddress = 64;
     // Large requests parsed and answered at once, on workers beside the loops; the others
-    // wait without holding a thread. 0: one per CPU the process may run on, and at least 4,
-    // so that on a small machine a few large requests still go at once.
+    // wait without holding a thread. 0: one per CPU the process may run on, from 4 (a few large
+    // requests still go at once on a small machine) to 8 (each holds what a large request's
+    // echo is made of, which more CPUs would multiply).
     std::size_t workers = 0;
     // With nothing ready, a loop looks again this long before it sleeps in the kernel: a
     // kept-alive client's next request often comes within tens of microseconds, and sleeping
