@@ -55,7 +55,8 @@ void DocLitReading::Reject(std::string reason) {
 bool DocLitReading::Abandoned() {
     if (m_abandoned || !m_validation.Failed()) return m_abandoned;
     m_abandoned = true;
-    std::vector<XmlElement>().swap(m_open);
+    m_open.clear();
+    m_tree.reset();
     std::string().swap(m_text);
     return true;
 }
@@ -63,11 +64,18 @@ bool DocLitReading::Abandoned() {
 void DocLitReading::StartElement(const xmlNode* claimed, const ElementStart& start) {
     m_validation.StartElement(claimed, start);
     if (Abandoned()) return;
-    if (!m_open.empty() && !IsBlank(m_text))
-        Reject("unexpected text inside element " + std::string(m_open.back().name.View()));
+    const XmlName name = XmlName::Borrowed(NameOf(start.localName).text);
+    if (m_open.empty()) {
+        m_open.push_back(&m_tree.emplace(name));
+    } else {
+        XmlElement& parent = *m_open.back();
+        if (!IsBlank(m_text)) Reject("unexpected text inside element " + std::string(parent.name.View()));
+        // A record's few members in one block, not three.
+        if (parent.children.empty()) parent.children.reserve(4);
+        m_open.push_back(&parent.children.emplace_back(name));
+    }
     m_text.clear();
     m_hadChild = false;
-    m_open.emplace_back(XmlName::Borrowed(NameOf(start.localName).text));
 }
 
 void DocLitReading::Characters(const xmlChar* text, int length) {
@@ -79,7 +87,7 @@ void DocLitReading::Characters(const xmlChar* text, int length) {
 void DocLitReading::EndElement(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
     m_validation.EndElement(localName, prefix, uri);
     if (Abandoned() || m_open.empty()) return;
-    XmlElement element = std::move(m_open.back());
+    XmlElement& element = *m_open.back();
     m_open.pop_back();
     if (m_hadChild) {
         if (!IsBlank(m_text)) Reject("unexpected text inside element " + std::string(element.name.View()));
@@ -93,20 +101,13 @@ void DocLitReading::EndElement(const xmlChar* localName, const xmlChar* prefix, 
     }
     m_text.clear();
     m_hadChild = true;  // the parent's
-    if (m_open.empty()) {
-        m_tree = std::move(element);
-        return;
-    }
-    std::vector<XmlElement>& siblings = m_open.back().children;
-    // A record's few members in one block, not three.
-    if (siblings.empty()) siblings.reserve(4);
-    siblings.push_back(std::move(element));
+    m_complete = m_open.empty();
 }
 
 XmlElement DocLitReading::TakeTree() {
     if (m_abandoned) throw RequestRejected("request does not match the schema");
     if (m_firstProblem) throw RequestRejected(*m_firstProblem);
-    if (!m_tree) throw RequestRejected("the operation element was not read to its end");
+    if (!m_complete) throw RequestRejected("the operation element was not read to its end");
     return std::move(*m_tree);
 }
 

@@ -58,13 +58,16 @@ private:
     std::deque<std::string> m_nameTexts;
     static constexpr std::size_t kRecentNames = 16;
     std::pair<const xmlChar*, const Name*> m_recentNames[kRecentNames] = {};
-    std::vector<XmlElement> m_open;
+    // The open elements, outermost first: each is the last child of the one before, and
+    // only the innermost gains children, so none of them moves while it is open.
+    std::vector<XmlElement*> m_open;
     // The text of the innermost open element since its start or its last child, and whether
     // it has had an element child.
     std::string m_text;
     bool m_hadChild = false;
     std::optional<std::string> m_firstProblem;
     std::optional<XmlElement> m_tree;
+    bool m_complete = false;
     bool m_judged = false;
     // An invalid element's tree would never be written: once the validation has failed, what
     // was made of it is let go and nothing more is.
