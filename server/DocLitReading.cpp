@@ -57,51 +57,47 @@ bool DocLitReading::Abandoned() {
     m_abandoned = true;
     m_open.clear();
     m_tree.reset();
-    std::string().swap(m_text);
     return true;
 }
 
+// Each element's text is the validation's, read before the event that feeds it on.
 void DocLitReading::StartElement(const xmlNode* claimed, const ElementStart& start) {
+    if (!Abandoned() && !m_open.empty() && !IsBlank(m_validation.PendingText()))
+        Reject("unexpected text inside element " + std::string(m_open.back()->name.View()));
     m_validation.StartElement(claimed, start);
     if (Abandoned()) return;
     const XmlName name = XmlName::Borrowed(NameOf(start.localName).text);
     if (m_open.empty()) {
         m_open.push_back(&m_tree.emplace(name));
-    } else {
-        XmlElement& parent = *m_open.back();
-        if (!IsBlank(m_text)) Reject("unexpected text inside element " + std::string(parent.name.View()));
-        // A record's few members in one block, not three.
-        if (parent.children.empty()) parent.children.reserve(4);
-        m_open.push_back(&parent.children.emplace_back(name));
+        return;
     }
-    m_text.clear();
-    m_hadChild = false;
+    XmlElement& parent = *m_open.back();
+    // A record's few members in one block, not three.
+    if (parent.children.empty()) parent.children.reserve(4);
+    m_open.push_back(&parent.children.emplace_back(name));
 }
 
-void DocLitReading::Characters(const xmlChar* text, int length) {
-    m_validation.Characters(text, length);
-    if (m_abandoned) return;
-    m_text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
-}
+void DocLitReading::Characters(const xmlChar* text, int length) { m_validation.Characters(text, length); }
 
 void DocLitReading::EndElement(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
-    m_validation.EndElement(localName, prefix, uri);
-    if (Abandoned() || m_open.empty()) return;
-    XmlElement& element = *m_open.back();
-    m_open.pop_back();
-    if (m_hadChild) {
-        if (!IsBlank(m_text)) Reject("unexpected text inside element " + std::string(element.name.View()));
-    } else if (const SimpleType* type = NameOf(localName).type) {
-        if (std::optional<std::string> canonical = CanonicalText(*type, m_text))
-            element.text = std::move(*canonical);
-        else
-            Reject(SafeText(element.name.View()) + ": " + Quoted(m_text) + " is not an xsd:" + SchemaTypeName(*type));
-    } else {
-        element.text = std::move(m_text);
+    if (!Abandoned() && !m_open.empty()) {
+        XmlElement& element = *m_open.back();
+        m_open.pop_back();
+        const std::string_view text = m_validation.PendingText();
+        if (m_validation.PendingHadChild()) {
+            if (!IsBlank(text)) Reject("unexpected text inside element " + std::string(element.name.View()));
+        } else if (const SimpleType* type = NameOf(localName).type) {
+            if (std::optional<std::string> canonical = CanonicalText(*type, text))
+                element.text = std::move(*canonical);
+            else
+                Reject(SafeText(element.name.View()) + ": " + Quoted(text) + " is not an xsd:" + SchemaTypeName(*type));
+        } else {
+            element.text = text;
+        }
+        m_complete = m_open.empty();
     }
-    m_text.clear();
-    m_hadChild = true;  // the parent's
-    m_complete = m_open.empty();
+    m_validation.EndElement(localName, prefix, uri);
+    Abandoned();
 }
 
 XmlElement DocLitReading::TakeTree() {

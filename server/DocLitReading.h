@@ -61,10 +61,6 @@ private:
     // The open elements, outermost first: each is the last child of the one before, and
     // only the innermost gains children, so none of them moves while it is open.
     std::vector<XmlElement*> m_open;
-    // The text of the innermost open element since its start or its last child, and whether
-    // it has had an element child.
-    std::string m_text;
-    bool m_hadChild = false;
     std::optional<std::string> m_firstProblem;
     std::optional<XmlElement> m_tree;
     bool m_complete = false;

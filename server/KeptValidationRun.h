@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     std::optional<std::string> Verdict();
     // Whether the element being fed has been found invalid already.
     bool Failed() const { return m_feeding && !m_firstError.empty(); }
+    // While nothing has failed: the text of the innermost open element since its start or its
+    // last child, which its next event feeds, and whether it has had an element child.
+    std::string_view PendingText() const { return m_text; }
+    bool PendingHadChild() const { return m_hadChild; }
 
 private:
     bool Begin();
